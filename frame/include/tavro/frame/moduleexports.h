@@ -1,0 +1,95 @@
+#pragma once
+
+// Library exports of a module. Use TAVRO_MODULE_EXPORTS(ClientClass) once in one source file of
+// the module; ClientClass derives from TInterfacedClient. Both exports create the module's single
+// client object at the first call of either and hand out a new counted reference to it.
+
+#include "tavro/frame/interfacedclient.h"
+
+#include <QtGlobal>
+
+namespace tavro {
+
+// Module-wide state: the single client object, held by a plain pointer that the client clears
+// when it is destroyed, so it never dangles.
+template <typename Client>
+struct ModuleState {
+    static inline Client *client = nullptr;
+    static inline IServicesInterface *services = nullptr; // counted; dropped at unload
+};
+
+// Returns the module's client, creating it on first use.
+template <typename Client>
+Client *moduleClient()
+{
+    if (!ModuleState<Client>::client)
+        ModuleState<Client>::client = new Client;
+    return ModuleState<Client>::client;
+}
+
+// Base for module clients: keeps the module-wide pointer honest and holds the services
+// reference given to Register until the module unloads.
+template <typename Client>
+class TModuleClient : public TInterfacedClient {
+public:
+    QString ConnectionKey;
+
+    static Client *instance() { return ModuleState<Client>::client; }
+    static IServicesInterface *services() { return ModuleState<Client>::services; }
+
+protected:
+    ~TModuleClient() override
+    {
+        if (ModuleState<Client>::client == static_cast<Client *>(this))
+            ModuleState<Client>::client = nullptr;
+    }
+    static void keepServices(IServicesInterface *s)
+    {
+        if (s == ModuleState<Client>::services)
+            return;
+        if (s)
+            s->AddRef();
+        if (ModuleState<Client>::services)
+            ModuleState<Client>::services->Release();
+        ModuleState<Client>::services = s;
+    }
+};
+
+} // namespace tavro
+
+using TavroHostValue = intptr_t;
+
+#define TAVRO_MODULE_EXPORTS(ClientClass)                                                          \
+    extern "C" Q_DECL_EXPORT void CreateClient(tavro::IModuleClient **result, TavroHostValue,      \
+                                               tavro::IInterface *hostIntf)                        \
+    {                                                                                              \
+        if (hostIntf)                                                                              \
+            hostIntf->AddRef();                                                                    \
+        tavro::IModuleClient *intf = tavro::moduleClient<ClientClass>();                           \
+        intf->AddRef();                                                                            \
+        *result = intf;                                                                            \
+        if (hostIntf)                                                                              \
+            hostIntf->Release();                                                                   \
+    }                                                                                              \
+    extern "C" Q_DECL_EXPORT void CreateUniClient(tavro::IModuleRegistration **result,             \
+                                                  TavroHostValue, tavro::IInterface *hostIntf)     \
+    {                                                                                              \
+        if (hostIntf)                                                                              \
+            hostIntf->AddRef();                                                                    \
+        tavro::IModuleRegistration *intf = tavro::moduleClient<ClientClass>();                     \
+        intf->AddRef();                                                                            \
+        *result = intf;                                                                            \
+        if (hostIntf)                                                                              \
+            hostIntf->Release();                                                                   \
+    }                                                                                              \
+    extern "C" Q_DECL_EXPORT void TavroModuleUnload()                                              \
+    {                                                                                              \
+        tavro::ModuleState<ClientClass>::services                                                  \
+            ? (void)tavro::ModuleState<ClientClass>::services->Release() : (void)0;                \
+        tavro::ModuleState<ClientClass>::services = nullptr;                                       \
+    }
+
+// Signatures the host resolves.
+using TavroCreateClientFn = void (*)(tavro::IModuleClient **, TavroHostValue, tavro::IInterface *);
+using TavroCreateUniClientFn = void (*)(tavro::IModuleRegistration **, TavroHostValue, tavro::IInterface *);
+using TavroModuleUnloadFn = void (*)();

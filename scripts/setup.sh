@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs (only what is missing), then configures and
+# builds the whole tree with Ninja into ./build. Safe to run again at any time.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  cmake g++ ninja-build ccache pkg-config
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc
+  libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl libfreexl-dev libxlsxwriter-dev
+  libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev
+  fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "正在安装缺少的软件包: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -q >/dev/null
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=${TAVRO_BUILD_DIR:-$here/build}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
