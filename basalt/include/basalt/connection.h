@@ -1,0 +1,134 @@
+#pragma once
+
+#include "basalt/dataset.h"
+#include "basalt/dialect.h"
+#include "basalt/export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+namespace tavro {
+
+// The database connection the modules use. Values typed by users or passed in links are bound
+// parameters (":name" placeholders with the values in params); table and column names are
+// checked and quoted through dialect(). Every failure throws DbError.
+class BASALT_EXPORT IConnection {
+public:
+    virtual ~IConnection();
+
+    virtual const Dialect &dialect() const = 0;
+
+    // A new dataset holding the statement's result; the caller owns it.
+    virtual std::unique_ptr<DataSet> OpenQuery(const QString &sql, const QVariantMap &params = {}) = 0;
+    // A new, empty, inactive dataset; the caller owns it.
+    virtual std::unique_ptr<DataSet> NewDataSet() = 0;
+    // Replaces the dataset's fields and rows with the statement's result.
+    virtual void OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) = 0;
+    // Returns the number of rows affected.
+    virtual int ExecSQL(const QString &sql, const QVariantMap &params = {}) = 0;
+
+    // Writes the dataset's pending inserts, updates and deletes to table in one transaction.
+    // On success the dataset's changes are committed and inserted rows whose auto key was empty
+    // (null or 0) carry their new key; on failure everything is rolled back, the changes stay
+    // pending and DbError is thrown.
+    virtual void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) = 0;
+    // Inserts one row and returns its key (the new auto key when values leave it empty).
+    virtual QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) = 0;
+
+    // Blob column of the row meeting condition (SQL text; a text value in it stands as a literal
+    // made by dialect().quoteString, or as a ":name" placeholder with params).
+    // LoadBlob gives an empty array for a null blob and throws when no row matches.
+    virtual QByteArray LoadBlob(const QString &table, const QString &column, const QString &condition,
+                                const QVariantMap &params = {}) = 0;
+    virtual void SaveBlob(const QString &table, const QString &column, const QString &condition,
+                          const QByteArray &data, const QVariantMap &params = {}) = 0;
+    void LoadBlob(const QString &table, const QString &column, const QString &condition, QIODevice &out,
+                  const QVariantMap &params = {});
+    void SaveBlob(const QString &table, const QString &column, const QString &condition, QIODevice &in,
+                  const QVariantMap &params = {});
+
+    // Rows offset..offset+size-1 of sql in keyField order. Reading pages one after the other
+    // costs in proportion to the page, not to the offset.
+    virtual void OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
+                          const QVariantMap &params = {}) = 0;
+
+    // A stored procedure's result (an empty dataset when it returns none).
+    virtual std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) = 0;
+
+    // Queues one SMS batch: mobiles is the number text (numbers each followed by ","). Returns a
+    // short result text for the user.
+    virtual QString SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
+                            const QString &sendTime = {}, const QString &extra = {}) = 0;
+
+    virtual bool InTransaction() const = 0;
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void RollbackTrans() = 0;
+
+    virtual QStringList tableColumns(const QString &table) = 0;
+    virtual bool tableExists(const QString &table) = 0;
+};
+
+// The one implementation, over Qt SQL.
+//
+// SMS batches go to the outbox table written by SendSMS:
+//   Sys_SMSOutbox(iNo auto key, vMobiles TEXT, vText TEXT, iCount INTEGER, vUserCode VARCHAR(50),
+//                 vSendTime VARCHAR(50), vExtra VARCHAR(200), dCreateDate DATETIME, vState VARCHAR(20))
+// vState starts as "待发送"; a gateway process picks the rows up.
+class BASALT_EXPORT SqlConnection : public IConnection {
+public:
+    // A procedure implemented in C++ (for databases without stored procedures, like SQLite).
+    using Procedure = std::function<std::unique_ptr<DataSet>(IConnection &connection, const QVariantList &args)>;
+
+    // "sqlite:PATH", "mysql://user:pass@host:port/db[?socket=PATH]" (also "mariadb://"),
+    // "odbc:DSN or connection string". Throws DbError when the database cannot be opened.
+    static std::unique_ptr<SqlConnection> open(const QString &url);
+    ~SqlConnection() override;
+
+    const Dialect &dialect() const override;
+    using IConnection::LoadBlob;
+    using IConnection::SaveBlob;
+
+    std::unique_ptr<DataSet> OpenQuery(const QString &sql, const QVariantMap &params = {}) override;
+    std::unique_ptr<DataSet> NewDataSet() override;
+    void OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) override;
+    int ExecSQL(const QString &sql, const QVariantMap &params = {}) override;
+    void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) override;
+    QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) override;
+    QByteArray LoadBlob(const QString &table, const QString &column, const QString &condition,
+                        const QVariantMap &params = {}) override;
+    void SaveBlob(const QString &table, const QString &column, const QString &condition, const QByteArray &data,
+                  const QVariantMap &params = {}) override;
+    void OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
+                  const QVariantMap &params = {}) override;
+    std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) override;
+    QString SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
+                    const QString &sendTime = {}, const QString &extra = {}) override;
+    bool InTransaction() const override;
+    void BeginTrans() override;
+    void CommitTrans() override;
+    void RollbackTrans() override;
+    QStringList tableColumns(const QString &table) override;
+    bool tableExists(const QString &table) override;
+
+    // Starts a transaction that holds the write lock at once (serialises writers on SQLite).
+    void BeginWriteTrans();
+    void registerProcedure(const QString &name, Procedure procedure);
+    // Qt SQL connection name of this object (unique per object).
+    QString connectionName() const;
+
+private:
+    struct Private;
+    explicit SqlConnection(std::unique_ptr<Private> d);
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tavro

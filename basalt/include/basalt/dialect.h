@@ -1,0 +1,65 @@
+#pragma once
+
+#include "basalt/dataset.h"
+#include "basalt/export.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tavro {
+
+// Everything that differs between the databases we speak. No other code writes
+// database-specific SQL: ask the dialect.
+class BASALT_EXPORT Dialect {
+public:
+    enum class Kind { SQLite, MySQL, MSSQL };
+    virtual ~Dialect();
+
+    static std::unique_ptr<Dialect> create(Kind kind);
+
+    virtual Kind kind() const = 0;
+    // "SQLite", "MySQL" (also for MariaDB) or "MSSQL"; the framework variable "DBType" holds it.
+    virtual QString name() const = 0;
+
+    // Letters, digits and "_", optionally one "schema." prefix (letters include CJK characters).
+    static bool isValidIdentifier(const QString &name);
+    // Throws DbError "非法的标识符: X" for anything else.
+    static void checkIdentifier(const QString &name);
+    // Checked and quoted ("a"."b", `a`.`b`, [a].[b]).
+    QString quoteIdentifier(const QString &name) const;
+    // A text literal with inner quotes doubled (and, on MySQL, backslashes doubled).
+    virtual QString quoteString(const QString &value) const;
+
+    // A query that returns no rows but the table's columns.
+    virtual QString emptyStructureQuery(const QString &table) const = 0;
+    // Up to size rows of sql taken in key order after the bound value :tavro_lastkey
+    // (or from the start when firstPage).
+    virtual QString keysetPageQuery(const QString &sql, const QString &keyField, bool firstPage, int size) const = 0;
+    // Rows offset..offset+size-1 of sql in key order (any order when keyField is empty).
+    virtual QString offsetPageQuery(const QString &sql, const QString &keyField, qint64 offset, int size) const = 0;
+    // Column definition of an integer key filled by the database.
+    virtual QString autoKeyColumn(const QString &column) const = 0;
+    // Column type for a field type in CREATE TABLE.
+    virtual QString columnType(FieldType type, int size = 0) const = 0;
+    // Query returning the key made by the last insert on this connection.
+    virtual QString lastInsertIdQuery() const = 0;
+    // Byte length of a blob column expression.
+    virtual QString blobLength(const QString &expression) const = 0;
+    // Concatenation of SQL text expressions.
+    virtual QString concat(const QStringList &expressions) const = 0;
+    // Current date and time as an SQL expression.
+    virtual QString now() const = 0;
+    // Statement calling a stored procedure with argCount bound placeholders :p0, :p1, ...
+    virtual QString procedureCall(const QString &procedure, int argCount) const = 0;
+    // Statement starting a transaction; writeLock asks for the write lock at once (SQLite).
+    virtual QString beginTransaction(bool writeLock = false) const = 0;
+    // Whether dates travel as ISO text (SQLite) and must be converted by us.
+    virtual bool datesAsText() const { return false; }
+
+protected:
+    virtual QString quoteName(const QString &part) const = 0;
+};
+
+} // namespace tavro
