@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl libfreexl-dev libxlsxwriter-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
+  libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
 )
 
 missing=()
