@@ -85,6 +85,8 @@ CREATE TABLE IF NOT EXISTS Dic_Department (
   iOrder INT NOT NULL DEFAULT 0
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
+-- Outgoing SMS for the gateway: the stored procedure queues one row per number (vMobile, vContent,
+-- vSender); the connection's SendSMS queues one row per batch (vMobiles, vText, iCount, ...).
 CREATE TABLE IF NOT EXISTS Sys_SMSOutbox (
   iNo INT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   vMobile VARCHAR(50),
@@ -92,7 +94,13 @@ CREATE TABLE IF NOT EXISTS Sys_SMSOutbox (
   vSender VARCHAR(50),
   dCreateDate DATETIME DEFAULT CURRENT_TIMESTAMP,
   vState VARCHAR(20),
-  vResult VARCHAR(200)
+  vResult VARCHAR(200),
+  vMobiles TEXT,
+  vText TEXT,
+  iCount INT,
+  vUserCode VARCHAR(50),
+  vSendTime VARCHAR(50),
+  vExtra VARCHAR(200)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Call centre -----------------------------------------------------------------------------

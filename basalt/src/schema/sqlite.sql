@@ -85,6 +85,8 @@ CREATE TABLE IF NOT EXISTS Dic_Department (
   iOrder INTEGER NOT NULL DEFAULT 0
 );
 
+-- Outgoing SMS for the gateway: the stored procedure queues one row per number (vMobile, vContent,
+-- vSender); the connection's SendSMS queues one row per batch (vMobiles, vText, iCount, ...).
 CREATE TABLE IF NOT EXISTS Sys_SMSOutbox (
   iNo INTEGER PRIMARY KEY AUTOINCREMENT,
   vMobile VARCHAR(50),
@@ -92,7 +94,13 @@ CREATE TABLE IF NOT EXISTS Sys_SMSOutbox (
   vSender VARCHAR(50),
   dCreateDate DATETIME DEFAULT (strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')),
   vState VARCHAR(20),
-  vResult VARCHAR(200)
+  vResult VARCHAR(200),
+  vMobiles TEXT,
+  vText TEXT,
+  iCount INTEGER,
+  vUserCode VARCHAR(50),
+  vSendTime VARCHAR(50),
+  vExtra VARCHAR(200)
 );
 
 -- Call centre -----------------------------------------------------------------------------

@@ -1,0 +1,216 @@
+#include "basedata.h"
+
+#include "seedwriter.h"
+
+#include <initializer_list>
+
+namespace tavro {
+
+namespace {
+
+struct Option {
+    const char *name;
+    const char *value;
+    const char *memo;
+};
+
+// Defaults as the modules document them. The FTP account is a deployment setting: no user name
+// or password is built in, and an empty host means the application server's address.
+const Option kOptions[] = {
+    {"MG_DirectPrint", "否", "Excel报表是否直接打印：是/否"},
+    {"SMSType", "DB", "短信发送方式：DB 存储过程 SP_SendSMS_Mobile，HTTP 短信网关"},
+    {"SMSCharControl", "", "短信计算字数上限（整数，空为0）"},
+    {"RecordIO", "", "记录运行日志的类型，可含“导入”“导出”"},
+    {"ImportClear", "", "导入前允许清除原数据：是/否"},
+    {"MainCustomer", "", "文档默认所属：类别:表名，例如 客户:Cust_Customer"},
+    {"FTPLimit", "10", "上传文件大小上限（MB）"},
+    {"FTPHost", "", "FTP服务器地址，空为应用服务器地址"},
+    {"FTPPost", "21", "FTP服务器端口"},
+    {"FTPUserName", "", "FTP用户名"},
+    {"FTPPassword", "", "FTP密码"},
+};
+
+struct Numbering {
+    const char *kind;
+    const char *prefix;
+    int width;
+    const char *dateFormat;
+};
+
+const Numbering kNumbering[] = {
+    {"员工", "YG", 4, ""},
+    {"劳动合同", "HT", 4, ""},
+    {"客户", "KH", 4, ""},
+    {"导入", "DR", 4, "yyyyMMdd"},
+};
+
+struct DocKind {
+    const char *docKind;
+    const char *table;
+    const char *keyField;
+    const char *listTable;
+    const char *caption;
+};
+
+const DocKind kDocKinds[] = {
+    {"呼叫中心用户管理", "Sys_DialoraUser", "iNo", "Sys_DialoraUser", "座席用户"},
+    {"员工", "HR_Employee", "iCustomerNo", "HR_Employee", "员工"},
+    {"劳动合同", "HR_Contract", "iNo", "HR_Contract", "劳动合同"},
+    {"公告", "HR_Notice", "iNo", "HR_Notice", "公告"},
+    {"工作流", "WF_Record", "iNo", "WF_Record", "工作流"},
+    {"通讯录", "HR_AddressList", "iNo", "HR_AddressList", "通讯录"},
+    {"文档", "Doc_FTP", "iNo", "View_Doc_FTP", "文档"},
+    {"客户端升级", "Sys_ClientUpdate", "iNo", "View_Sys_ClientUpdate", "客户端升级"},
+    {"客户", "Cust_Customer", "iCustomerNo", "Cust_Customer", "客户"},
+};
+
+struct Dictionary {
+    const char *name;
+    std::initializer_list<const char *> items;
+};
+
+const Dictionary kDictionaries[] = {
+    {"vMarried", {"未婚", "已婚", "离异", "丧偶"}},
+    {"vPolity", {"群众", "共青团员", "中共党员", "民主党派"}},
+    {"vKind", {"管理", "销售", "技术", "行政", "财务", "客服"}},
+    {"vPosition", {"总经理", "部门经理", "主管", "职员", "实习生"}},
+    {"vSource", {"招聘网站", "校园招聘", "内部推荐", "猎头", "其他"}},
+    {"vLanguageLevel", {"无", "英语四级", "英语六级", "英语专业八级", "其他"}},
+    {"vSecure", {"五险一金", "五险", "商业保险", "无"}},
+    {"vDegree", {"高中及以下", "大专", "本科", "硕士", "博士"}},
+    {"vComputerLevel", {"一般", "熟练", "计算机二级", "计算机三级", "专业"}},
+    {"vOperator", {"王芳", "刘洋"}},
+    {"vContractName", {"劳动合同", "保密协议", "竞业限制协议", "实习协议"}},
+    {"vContractKind", {"固定期限", "无固定期限", "以完成一定工作任务为期限"}},
+    {"vContractEdition", {"2024版", "2025版"}},
+};
+
+struct CodedItem {
+    const char *code;
+    const char *name;
+};
+
+const CodedItem kWorkflowKinds[] = {
+    {"01", "请假"}, {"02", "出差"}, {"03", "加班"}, {"04", "外出"}, {"05", "报销"},
+};
+
+struct Caption {
+    const char *field;
+    const char *caption;
+    bool visible;
+};
+
+struct TableCaptions {
+    const char *table;
+    std::initializer_list<Caption> captions;
+};
+
+const TableCaptions kCaptions[] = {
+    {"HR_Employee",
+     {{"iCustomerNo", "员工号", false}, {"vCode", "编号", true}, {"vCustomerName", "姓名", true},
+      {"vDepartCode", "部门编码", false}, {"vDepartment", "部门", true}, {"vSex", "性别", true},
+      {"vMobile", "手机", true}, {"vTel", "电话", true}, {"vMail", "邮箱", true}, {"vKind", "工种", true},
+      {"vPosition", "职务", true}, {"vDegree", "学历", true}, {"dBirthday", "生日", true},
+      {"dInDate", "入职日期", true}, {"dOutDate", "离职日期", true}, {"fSalary", "薪资", false}}},
+    {"HR_Contract",
+     {{"iNo", "序号", false}, {"vCode", "单号", true}, {"vDepartment", "部门", true},
+      {"vCustomerName", "员工", true}, {"vContractName", "名称", true}, {"vContractKind", "类型", true},
+      {"vContractNo", "编号", true}, {"dDate", "签订日期", true}, {"dStartDate", "开始日期", true},
+      {"dEndDate", "终止日期", true}, {"fTimeLimit", "期限（年）", true}, {"vOperator", "经手人", true}}},
+    {"HR_Notice",
+     {{"iNo", "编号", true}, {"vTopic", "主题", true}, {"vKind", "类别", true}, {"dDate", "日期", true},
+      {"vUserName", "发布人", true}, {"iValidity", "有效期", true}, {"vSignState", "状态", true},
+      {"vText", "内容", false}, {"vReader", "已阅人员", false}}},
+    {"WF_Record",
+     {{"iNo", "编号", true}, {"vKind", "类别", true}, {"dDate", "日期", true}, {"dDate1", "开始时间", true},
+      {"dDate2", "结束时间", true}, {"fDays", "天数", true}, {"vUserName", "员工", true},
+      {"vDepartment", "部门", true}, {"vResult", "工作结果", true}, {"vSignState", "状态", true},
+      {"vText", "内容", false}}},
+    {"HR_AddressList",
+     {{"iNo", "序号", false}, {"vCompany", "企业", true}, {"vContact", "联系人", true}, {"vMobile", "手机", true},
+      {"vTel", "电话", true}, {"vMail", "邮箱", true}, {"vDescription", "描述", true}}},
+    {"Cust_Customer",
+     {{"iCustomerNo", "客户号", false}, {"vCode", "编号", true}, {"vCustomerName", "客户名称", true},
+      {"vContact", "联系人", true}, {"vTel", "电话", true}, {"vMobile", "手机", true}, {"vMail", "邮箱", true},
+      {"vAddress", "地址", true}, {"vDepartment", "部门", true}}},
+    {"View_Doc_FTP",
+     {{"iNo", "编号", true}, {"vMainkind", "所属类别", true}, {"vCustomerName", "所属", true},
+      {"vKind", "文档类型", true}, {"vTopic", "主题", true}, {"vFileName", "文件", true}, {"dDate", "日期", true},
+      {"vCreator", "发布人", true}, {"vMemo", "备注", true}}},
+    {"View_Sys_ClientUpdate",
+     {{"iNo", "编号", true}, {"vFilePath", "路径", true}, {"vFileName", "文件", true},
+      {"vDepartment", "部门", true}, {"dFileDate", "日期", true}, {"vMemo", "备注", true},
+      {"vOwner", "发布人", true}, {"iFileSize", "大小（字节）", true}}},
+    {"Sys_DialoraUser",
+     {{"iNo", "序号", false}, {"vUserName", "系统用户", true}, {"CUserName", "座席名(英文)", true},
+      {"vTelNo", "绑定号码", true}, {"vUserType", "用户类型", true}, {"bRecording", "录音", true},
+      {"bRegistered", "已注册", true}}},
+    {"sys_ExcelReports",
+     {{"iNo", "序号", false}, {"vReportType", "所属组", true}, {"vReportName", "报表名称", true},
+      {"vDataFileName", "数据文件", true}, {"vFormatFileName", "格式文件", true}}},
+};
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+void BaseData::install(const SeedWriter &writer)
+{
+    for (const Option &option : kOptions)
+        writer.ensure(QStringLiteral("Sys_Options"), {QStringLiteral("vName")},
+                      {{QStringLiteral("vName"), text(option.name)},
+                       {QStringLiteral("vValue"), text(option.value)},
+                       {QStringLiteral("vMemo"), text(option.memo)}});
+
+    for (const Numbering &numbering : kNumbering)
+        writer.ensure(QStringLiteral("Sys_Numbering"), {QStringLiteral("vKind")},
+                      {{QStringLiteral("vKind"), text(numbering.kind)},
+                       {QStringLiteral("vPrefix"), text(numbering.prefix)},
+                       {QStringLiteral("iNext"), 1},
+                       {QStringLiteral("iWidth"), numbering.width},
+                       {QStringLiteral("vDateFormat"), text(numbering.dateFormat)}});
+
+    for (const DocKind &kind : kDocKinds)
+        writer.ensure(QStringLiteral("Sys_DocKind"), {QStringLiteral("vDocKind")},
+                      {{QStringLiteral("vDocKind"), text(kind.docKind)},
+                       {QStringLiteral("vTable"), text(kind.table)},
+                       {QStringLiteral("vKeyField"), text(kind.keyField)},
+                       {QStringLiteral("vListTable"), text(kind.listTable)},
+                       {QStringLiteral("vCaption"), text(kind.caption)}});
+
+    auto dictionaryItem = [&writer](const QString &dictionary, const QString &code, const QString &name,
+                                    int order) {
+        writer.ensure(QStringLiteral("Sys_Dictionary"), {QStringLiteral("vDictName"), QStringLiteral("vCode")},
+                      {{QStringLiteral("vDictName"), dictionary},
+                       {QStringLiteral("vCode"), code},
+                       {QStringLiteral("vName"), name},
+                       {QStringLiteral("iOrder"), order}});
+    };
+    for (const Dictionary &dictionary : kDictionaries) {
+        int order = 0;
+        for (const char *item : dictionary.items) {
+            ++order;
+            dictionaryItem(text(dictionary.name), QStringLiteral("%1").arg(order, 2, 10, QLatin1Char('0')),
+                           text(item), order);
+        }
+    }
+    int order = 0;
+    for (const CodedItem &kind : kWorkflowKinds)
+        dictionaryItem(QStringLiteral("WorkflowKind"), text(kind.code), text(kind.name), ++order);
+
+    for (const TableCaptions &table : kCaptions) {
+        int fieldOrder = 0;
+        for (const Caption &caption : table.captions)
+            writer.ensure(QStringLiteral("Sys_FieldCaption"), {QStringLiteral("vTable"), QStringLiteral("vField")},
+                          {{QStringLiteral("vTable"), text(table.table)},
+                           {QStringLiteral("vField"), text(caption.field)},
+                           {QStringLiteral("vCaption"), text(caption.caption)},
+                           {QStringLiteral("bVisible"), caption.visible},
+                           {QStringLiteral("iOrder"), ++fieldOrder}});
+    }
+}
+
+} // namespace tavro

@@ -1,0 +1,54 @@
+#include "smsprocedure.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+
+#include <QDateTime>
+
+namespace tavro {
+
+std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const QVariantList &args)
+{
+    const QString content = args.value(0).toString();
+    const QStringList numbers = args.value(1).toString().split(QLatin1Char(','));
+    const QString sender = args.value(3).toString();
+
+    // A batch is queued whole or not at all, so a failure never leaves half a batch to resend.
+    const bool ownTransaction = !connection.InTransaction();
+    if (ownTransaction)
+        connection.BeginTrans();
+    int queued = 0;
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &number : numbers) {
+            const QString mobile = number.trimmed();
+            if (mobile.isEmpty())
+                continue;
+            connection.ExecSQL(QStringLiteral("INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState) "
+                                              "VALUES (:mobile, :content, :sender, :created, :state)"),
+                               {{QStringLiteral("mobile"), mobile},
+                                {QStringLiteral("content"), content},
+                                {QStringLiteral("sender"), sender},
+                                {QStringLiteral("created"), now},
+                                {QStringLiteral("state"), QStringLiteral("待发送")}});
+            ++queued;
+        }
+        if (ownTransaction)
+            connection.CommitTrans();
+    } catch (...) {
+        if (ownTransaction)
+            connection.RollbackTrans();
+        throw;
+    }
+
+    auto result = connection.NewDataSet();
+    FieldDef count;
+    count.name = QStringLiteral("iCount");
+    count.type = FieldType::Integer;
+    result->BeginLoad({count});
+    result->LoadRow({queued});
+    result->EndLoad();
+    return result;
+}
+
+} // namespace tavro
