@@ -83,6 +83,7 @@ public:
 //   Sys_SMSOutbox(iNo auto key, vMobiles TEXT, vText TEXT, iCount INTEGER, vUserCode VARCHAR(50),
 //                 vSendTime VARCHAR(50), vExtra VARCHAR(200), dCreateDate DATETIME, vState VARCHAR(20))
 // vState starts as "待发送"; a gateway process picks the rows up.
+// On SQLite dates are stored as ISO text ("2024-03-15", "2024-03-15T08:30:00").
 class BASALT_EXPORT SqlConnection : public IConnection {
 public:
     // A procedure implemented in C++ (for databases without stored procedures, like SQLite).

@@ -1,0 +1,125 @@
+#include "columntypes.h"
+
+#include "basalt/dialect.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+namespace tavro {
+
+namespace {
+
+FieldType fieldTypeFromMeta(const QSqlField &field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QTime:
+        return FieldType::Time;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        // Long text columns (TEXT, LONGTEXT, NVARCHAR(MAX)) report lengths far beyond a field.
+        return field.length() > 8000 || field.length() < 0 ? FieldType::Memo : FieldType::String;
+    }
+}
+
+QString sqliteDeclaredType(const QSqlQuery &query, int column)
+{
+    const QSqlResult *result = query.result();
+    if (!result)
+        return {};
+    const QVariant handle = result->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return {};
+    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    if (!stmt)
+        return {};
+    const char *declared = sqlite3_column_decltype(stmt, column);
+    return declared ? QString::fromUtf8(declared) : QString();
+}
+
+} // namespace
+
+FieldType fieldTypeFromDeclaration(const QString &declared, int *size)
+{
+    const QString t = declared.trimmed().toUpper();
+    static const QRegularExpression sizeRe(QStringLiteral("\\(\\s*(\\d+)"));
+    if (size) {
+        const auto m = sizeRe.match(t);
+        *size = m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    if (t.isEmpty())
+        return FieldType::String;
+    if (t.contains(QLatin1String("DATETIME")) || t.contains(QLatin1String("TIMESTAMP")))
+        return FieldType::DateTime;
+    if (t.startsWith(QLatin1String("DATE")))
+        return FieldType::Date;
+    if (t.startsWith(QLatin1String("TIME")))
+        return FieldType::Time;
+    if (t.startsWith(QLatin1String("BOOL")) || t == QLatin1String("BIT"))
+        return FieldType::Boolean;
+    if (t.contains(QLatin1String("CHAR")) && !t.contains(QLatin1String("MAX")))
+        return FieldType::String;
+    if (t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("MEMO"))
+        || t.contains(QLatin1String("CHAR")))
+        return FieldType::Memo;
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("BINARY")) || t.contains(QLatin1String("IMAGE")))
+        return FieldType::Blob;
+    if (t.contains(QLatin1String("MONEY")) || t.contains(QLatin1String("CURRENCY")))
+        return FieldType::Currency;
+    if (t.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB"))
+        || t.contains(QLatin1String("NUMERIC")) || t.contains(QLatin1String("DECIMAL")))
+        return FieldType::Float;
+    return FieldType::String;
+}
+
+QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
+{
+    const QSqlRecord record = query.record();
+    QList<FieldDef> defs;
+    defs.reserve(record.count());
+    const bool sqlite = dialect.kind() == Dialect::Kind::SQLite;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        FieldDef def;
+        def.name = field.name();
+        def.autoValue = field.isAutoValue();
+        const QString declared = sqlite ? sqliteDeclaredType(query, i) : QString();
+        if (!declared.isEmpty()) {
+            def.type = fieldTypeFromDeclaration(declared, &def.size);
+        } else {
+            def.type = fieldTypeFromMeta(field);
+            def.size = def.type == FieldType::String ? qMax(0, field.length()) : 0;
+        }
+        defs.append(def);
+    }
+    return defs;
+}
+
+} // namespace tavro

@@ -1,0 +1,649 @@
+#include "basalt/connection.h"
+
+#include "basalt/dberror.h"
+#include "columntypes.h"
+#include "fieldvalue.h"
+
+#include <QAtomicInt>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <map>
+
+namespace tavro {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+constexpr int maxRememberedPages = 32;
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = driver;
+    else if (!driver.isEmpty() && !text.contains(driver))
+        text = driver + QStringLiteral(": ") + text;
+    return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+
+// Stored configuration may carry "$name=value" notes after the statement (export links do);
+// they are for the caller, not for the database.
+QString statementOnly(const QString &sql)
+{
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+            quote = c;
+        else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('$')) {
+            static const QRegularExpression note(QStringLiteral("^\\s*[A-Za-z_]\\w*\\s*="));
+            if (note.match(sql.mid(i + 1)).hasMatch())
+                return sql.left(i);
+        }
+    }
+    return sql;
+}
+
+bool isEmptyKey(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().trimmed().isEmpty() || value.toString().trimmed() == QLatin1String("0");
+    bool ok = false;
+    return value.toLongLong(&ok) == 0 && ok;
+}
+
+QString paramsKey(const QVariantMap &params)
+{
+    QString key;
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        key += it.key() + QLatin1Char('=') + fieldvalue::toText(it.value()) + QLatin1Char('\x1f');
+    return key;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- IConnection helpers
+
+IConnection::~IConnection() = default;
+
+void IConnection::LoadBlob(const QString &table, const QString &column, const QString &condition, QIODevice &out,
+                           const QVariantMap &params)
+{
+    const QByteArray data = LoadBlob(table, column, condition, params);
+    if (out.write(data) != data.size())
+        throw DbError(QStringLiteral("写入文件失败: %1").arg(out.errorString()));
+}
+
+void IConnection::SaveBlob(const QString &table, const QString &column, const QString &condition, QIODevice &in,
+                           const QVariantMap &params)
+{
+    const QByteArray data = in.readAll();
+    if (in.bytesAvailable() > 0 || (!in.atEnd() && !in.isSequential()))
+        throw DbError(QStringLiteral("读取文件失败: %1").arg(in.errorString()));
+    SaveBlob(table, column, condition, data, params);
+}
+
+// ---------------------------------------------------------------- SqlConnection
+
+struct SqlConnection::Private {
+    QString name;
+    QSqlDatabase db;
+    std::unique_ptr<Dialect> dialect;
+    int transDepth = 0;
+    std::map<QString, Procedure> procedures; // lower-case name
+
+    struct PageMark {
+        QVariant lastKey;
+        qint64 nextOffset = 0;
+    };
+    QHash<QString, PageMark> pages;
+
+    QVariant toDb(const QVariant &value) const
+    {
+        if (value.isNull())
+            return value;
+        if (dialect->datesAsText()) {
+            switch (value.typeId()) {
+            case QMetaType::QDate:
+                return value.toDate().toString(Qt::ISODate);
+            case QMetaType::QDateTime: {
+                const QDateTime dt = value.toDateTime();
+                return dt.time().msec() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
+                                        : dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            }
+            case QMetaType::QTime:
+                return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+            case QMetaType::Bool:
+                return value.toBool() ? 1 : 0;
+            default:
+                break;
+            }
+        }
+        return value;
+    }
+
+    QVariant fromDb(const QVariant &value, FieldType type) const
+    {
+        if (value.isNull())
+            return {};
+        switch (type) {
+        case FieldType::Date:
+        case FieldType::DateTime:
+        case FieldType::Time:
+        case FieldType::Boolean:
+            if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::LongLong
+                || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::Char
+                || value.typeId() == QMetaType::SChar || value.typeId() == QMetaType::UChar) {
+                try {
+                    return fieldvalue::coerce(type, value, QString());
+                } catch (const DbError &) {
+                    return value; // a text that is no date stays as stored
+                }
+            }
+            return value;
+        case FieldType::Integer:
+            if (value.typeId() == QMetaType::Char || value.typeId() == QMetaType::SChar
+                || value.typeId() == QMetaType::UChar || value.typeId() == QMetaType::Bool)
+                return qint64(value.toInt());
+            return value;
+        default:
+            return value;
+        }
+    }
+
+    QSqlQuery run(const QString &sql, const QVariantMap &params)
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        // Exact decimals come back as text otherwise; a double is what the fields hold.
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        bool ok;
+        if (params.isEmpty()) {
+            ok = query.exec(sql);
+        } else {
+            if (!query.prepare(sql))
+                throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+            for (auto it = params.cbegin(); it != params.cend(); ++it) {
+                const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+                if (mentions(sql, placeholder))
+                    query.bindValue(placeholder, toDb(it.value()));
+            }
+            ok = query.exec();
+        }
+        if (!ok)
+            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+        return query;
+    }
+
+    static bool mentions(const QString &sql, const QString &placeholder)
+    {
+        qsizetype from = 0;
+        while ((from = sql.indexOf(placeholder, from, Qt::CaseInsensitive)) >= 0) {
+            const qsizetype end = from + placeholder.size();
+            if (end >= sql.size() || !(sql.at(end).isLetterOrNumber() || sql.at(end) == QLatin1Char('_')))
+                return true;
+            from = end;
+        }
+        return false;
+    }
+
+    void load(QSqlQuery &query, DataSet &dataSet)
+    {
+        const QList<FieldDef> defs = resultFields(query, *dialect);
+        dataSet.BeginLoad(defs);
+        try {
+            const int n = int(defs.size());
+            while (query.next()) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    values.append(fromDb(query.value(i), defs[i].type));
+                dataSet.LoadRow(std::move(values));
+            }
+        } catch (...) {
+            dataSet.EndLoad();
+            throw;
+        }
+        dataSet.EndLoad();
+        if (query.lastError().isValid())
+            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+    }
+
+    void execRaw(const QString &sql)
+    {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+    }
+
+    // Inserts one row; an empty key is left to the database and the new key returned.
+    QVariant insertRow(const QString &table, const QString &keyColumn, const QList<QPair<QString, QVariant>> &values)
+    {
+        QStringList columns, holders;
+        QVariantMap params;
+        QVariant key;
+        bool keyGiven = false;
+        for (const auto &[column, value] : values) {
+            const bool isKey = !keyColumn.isEmpty() && column.compare(keyColumn, Qt::CaseInsensitive) == 0;
+            if (isKey) {
+                if (isEmptyKey(value))
+                    continue;
+                key = value;
+                keyGiven = true;
+            }
+            if (value.isNull())
+                continue; // let the column's default apply
+            const QString holder = QStringLiteral(":v%1").arg(columns.size());
+            columns << dialect->quoteIdentifier(column);
+            holders << holder;
+            params.insert(holder.mid(1), value);
+        }
+        if (columns.isEmpty()) {
+            if (keyColumn.isEmpty())
+                throw DbError(QStringLiteral("没有要保存的字段: %1").arg(table));
+            columns << dialect->quoteIdentifier(keyColumn);
+            holders << QStringLiteral("NULL");
+        }
+        QSqlQuery query = run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")),
+                                       holders.join(QStringLiteral(", "))),
+                              params);
+        if (keyGiven || keyColumn.isEmpty())
+            return key;
+        QVariant id = query.lastInsertId();
+        if (!id.isValid() || id.isNull()) {
+            QSqlQuery last = run(dialect->lastInsertIdQuery(), {});
+            if (last.next())
+                id = last.value(0);
+        }
+        return id.isNull() ? QVariant() : QVariant(id.toLongLong());
+    }
+
+    void begin(bool writeLock)
+    {
+        if (transDepth == 0)
+            execRaw(dialect->beginTransaction(writeLock));
+        ++transDepth;
+    }
+};
+
+SqlConnection::SqlConnection(std::unique_ptr<Private> p)
+    : d(std::move(p))
+{
+}
+
+SqlConnection::~SqlConnection()
+{
+    if (d->transDepth > 0) {
+        try {
+            d->execRaw(QStringLiteral("ROLLBACK"));
+        } catch (const DbError &) {
+        }
+    }
+    d->db.close();
+    d->db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(d->name);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
+{
+    auto p = std::make_unique<Private>();
+    p->name = QStringLiteral("tavro-connection-%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1);
+    const QString lower = url.trimmed().toLower();
+    if (lower.startsWith(QLatin1String("sqlite:"))) {
+        p->dialect = Dialect::create(Dialect::Kind::SQLite);
+        p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
+        p->db.setDatabaseName(url.trimmed().mid(7));
+        // Writers from other processes wait for each other instead of failing at once.
+        p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else if (lower.startsWith(QLatin1String("mysql://")) || lower.startsWith(QLatin1String("mariadb://"))) {
+        const QUrl u(url.trimmed());
+        if (!u.isValid())
+            throw DbError(QStringLiteral("无效的数据库地址"));
+        p->dialect = Dialect::create(Dialect::Kind::MySQL);
+        p->db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), p->name);
+        p->db.setHostName(u.host().isEmpty() ? QStringLiteral("localhost") : u.host());
+        if (u.port() > 0)
+            p->db.setPort(u.port());
+        p->db.setUserName(u.userName());
+        p->db.setPassword(u.password());
+        p->db.setDatabaseName(u.path().mid(1));
+        const QString socket = QUrlQuery(u).queryItemValue(QStringLiteral("socket"), QUrl::FullyDecoded);
+        if (!socket.isEmpty())
+            p->db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+    } else if (lower.startsWith(QLatin1String("odbc:"))) {
+        p->dialect = Dialect::create(Dialect::Kind::MSSQL);
+        p->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->name);
+        p->db.setDatabaseName(url.trimmed().mid(5));
+    } else {
+        throw DbError(QStringLiteral("不支持的数据库地址"));
+    }
+    if (!p->db.isValid() || !p->db.open()) {
+        const QString text = errorText(p->db.lastError());
+        const QString name = p->name;
+        p->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(QStringLiteral("无法连接数据库: %1").arg(text));
+    }
+    if (p->dialect->kind() == Dialect::Kind::MySQL) {
+        // Texts are Unicode end to end whatever the server's default character set is.
+        QSqlQuery q(p->db);
+        q.exec(QStringLiteral("SET NAMES utf8mb4"));
+    }
+    return std::unique_ptr<SqlConnection>(new SqlConnection(std::move(p)));
+}
+
+const Dialect &SqlConnection::dialect() const { return *d->dialect; }
+QString SqlConnection::connectionName() const { return d->name; }
+
+std::unique_ptr<DataSet> SqlConnection::OpenQuery(const QString &sql, const QVariantMap &params)
+{
+    auto ds = std::make_unique<DataSet>();
+    OpenInto(*ds, sql, params);
+    return ds;
+}
+
+std::unique_ptr<DataSet> SqlConnection::NewDataSet() { return std::make_unique<DataSet>(); }
+
+void SqlConnection::OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = d->run(statementOnly(sql), params);
+    d->load(query, dataSet);
+}
+
+int SqlConnection::ExecSQL(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery query = d->run(sql, params);
+    return query.numRowsAffected();
+}
+
+void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField)
+{
+    Dialect::checkIdentifier(table);
+    Dialect::checkIdentifier(keyField);
+    if (dataSet.State() == DataSetState::Edit || dataSet.State() == DataSetState::Insert)
+        dataSet.Post();
+    if (!dataSet.HasPendingChanges())
+        return;
+    const int keyIndex = dataSet.FieldIndex(keyField);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+
+    // Only fields that are columns of the table are written (datasets may carry joined or
+    // computed columns); the table's own spelling is used.
+    const QStringList tableCols = tableColumns(table);
+    std::vector<QString> columnOf(size_t(dataSet.FieldCount()));
+    for (int f = 0; f < dataSet.FieldCount(); ++f)
+        for (const QString &c : tableCols)
+            if (c.compare(dataSet.FieldAt(f).FieldName(), Qt::CaseInsensitive) == 0)
+                columnOf[size_t(f)] = c;
+    const QString keyColumn = columnOf[size_t(keyIndex)];
+    if (keyColumn.isEmpty())
+        throw DbError(QStringLiteral("字段不存在: %1.%2").arg(table, keyField));
+    const QString quotedTable = d->dialect->quoteIdentifier(table);
+    const QString keyCondition = d->dialect->quoteIdentifier(keyColumn) + QStringLiteral(" = :tavro_key");
+
+    const QList<DataSet::PendingRow> pending = dataSet.PendingChanges();
+    QList<QPair<int, QVariant>> newKeys;
+    const bool own = d->transDepth == 0;
+    d->begin(false);
+    try {
+        for (const DataSet::PendingRow &row : pending) {
+            switch (row.state) {
+            case DataSet::RowState::Deleted: {
+                const QVariant key = row.original.value(keyIndex, row.values.value(keyIndex));
+                if (key.isNull())
+                    break;
+                d->run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable, keyCondition),
+                       {{QStringLiteral("tavro_key"), key}});
+                break;
+            }
+            case DataSet::RowState::Modified: {
+                QStringList sets;
+                QVariantMap params;
+                for (int f = 0; f < dataSet.FieldCount(); ++f) {
+                    if (columnOf[size_t(f)].isEmpty() || fieldvalue::same(row.values[f], row.original.value(f)))
+                        continue;
+                    const QString holder = QStringLiteral("v%1").arg(f);
+                    sets << d->dialect->quoteIdentifier(columnOf[size_t(f)]) + QStringLiteral(" = :") + holder;
+                    params.insert(holder, row.values[f]);
+                }
+                if (sets.isEmpty())
+                    break;
+                params.insert(QStringLiteral("tavro_key"), row.original.value(keyIndex));
+                d->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, sets.join(QStringLiteral(", ")), keyCondition),
+                       params);
+                break;
+            }
+            case DataSet::RowState::Inserted: {
+                QList<QPair<QString, QVariant>> values;
+                for (int f = 0; f < dataSet.FieldCount(); ++f)
+                    if (!columnOf[size_t(f)].isEmpty())
+                        values.append({columnOf[size_t(f)], row.values[f]});
+                const QVariant key = d->insertRow(table, keyColumn, values);
+                if (isEmptyKey(row.values[keyIndex]) && !key.isNull())
+                    newKeys.append({row.row, key});
+                break;
+            }
+            case DataSet::RowState::Unchanged:
+                break;
+            }
+        }
+        if (own)
+            CommitTrans();
+        else
+            --d->transDepth;
+    } catch (...) {
+        if (own && d->transDepth > 0)
+            RollbackTrans();
+        else if (!own)
+            --d->transDepth;
+        throw;
+    }
+    dataSet.CommitChanges();
+    for (const auto &[row, key] : newKeys)
+        dataSet.StoreLoadedValue(row, keyIndex, key);
+}
+
+QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values)
+{
+    Dialect::checkIdentifier(table);
+    if (!keyField.isEmpty())
+        Dialect::checkIdentifier(keyField);
+    QList<QPair<QString, QVariant>> list;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        list.append({it.key(), it.value()});
+    return d->insertRow(table, keyField, list);
+}
+
+QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,
+                                   const QVariantMap &params)
+{
+    const QString where = condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition;
+    QSqlQuery query = d->run(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                 .arg(d->dialect->quoteIdentifier(column), d->dialect->quoteIdentifier(table), where),
+                             params);
+    if (!query.next())
+        throw DbError(QStringLiteral("记录不存在: %1 WHERE %2").arg(table, condition));
+    const QVariant v = query.value(0);
+    if (v.isNull())
+        return {};
+    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+void SqlConnection::SaveBlob(const QString &table, const QString &column, const QString &condition,
+                             const QByteArray &data, const QVariantMap &params)
+{
+    const QString where = condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition;
+    const QString quotedTable = d->dialect->quoteIdentifier(table);
+    QVariantMap all = params;
+    // A non-null empty array: the column then holds an empty blob, not NULL.
+    all.insert(QStringLiteral("tavro_blob"), data.isNull() ? QByteArray("") : data);
+    const int affected = d->run(QStringLiteral("UPDATE %1 SET %2 = :tavro_blob WHERE %3")
+                                    .arg(quotedTable, d->dialect->quoteIdentifier(column), where),
+                                all)
+                             .numRowsAffected();
+    if (affected > 0)
+        return;
+    // MySQL counts only rows it changed; an identical blob is not a missing row.
+    QSqlQuery count = d->run(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(quotedTable, where), params);
+    if (!count.next() || count.value(0).toLongLong() == 0)
+        throw DbError(QStringLiteral("记录不存在: %1 WHERE %2").arg(table, condition));
+}
+
+void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
+                             const QVariantMap &params)
+{
+    if (size <= 0 || offset < 0)
+        throw DbError(QStringLiteral("分页参数无效"));
+    const QString statement = statementOnly(sql);
+    if (keyField.isEmpty()) {
+        OpenInto(dataSet, d->dialect->offsetPageQuery(statement, QString(), offset, size), params);
+        return;
+    }
+    const QString memo = statement + QLatin1Char('\x1e') + keyField + QLatin1Char('\x1e') + paramsKey(params);
+    const auto mark = d->pages.constFind(memo);
+    QVariantMap all = params;
+    QString query;
+    if (offset == 0) {
+        query = d->dialect->keysetPageQuery(statement, keyField, true, size);
+    } else if (mark != d->pages.cend() && mark->nextOffset == offset) {
+        // The page right after the one read last: continue after its last key.
+        query = d->dialect->keysetPageQuery(statement, keyField, false, size);
+        all.insert(QStringLiteral("tavro_lastkey"), mark->lastKey);
+    } else {
+        query = d->dialect->offsetPageQuery(statement, keyField, offset, size);
+    }
+    OpenInto(dataSet, query, all);
+    const int keyIndex = dataSet.FieldIndex(keyField);
+    if (keyIndex < 0)
+        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    if (dataSet.RecordCount() == 0) {
+        d->pages.remove(memo);
+        return;
+    }
+    if (d->pages.size() >= maxRememberedPages && !d->pages.contains(memo))
+        d->pages.clear();
+    d->pages.insert(memo, {dataSet.Value(dataSet.RecordCount() - 1, keyIndex), offset + dataSet.RecordCount()});
+}
+
+std::unique_ptr<DataSet> SqlConnection::CallProcedure(const QString &name, const QVariantList &args)
+{
+    const auto it = d->procedures.find(name.toLower());
+    if (it != d->procedures.end()) {
+        std::unique_ptr<DataSet> result = it->second(*this, args);
+        return result ? std::move(result) : NewDataSet();
+    }
+    QVariantMap params;
+    for (int i = 0; i < args.size(); ++i)
+        params.insert(QStringLiteral("p%1").arg(i), args[i]);
+    QSqlQuery query = d->run(d->dialect->procedureCall(name, int(args.size())), params);
+    auto ds = NewDataSet();
+    if (query.isSelect())
+        d->load(query, *ds);
+    return ds;
+}
+
+void SqlConnection::registerProcedure(const QString &name, Procedure procedure)
+{
+    Dialect::checkIdentifier(name);
+    d->procedures[name.toLower()] = std::move(procedure);
+}
+
+QString SqlConnection::SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
+                               const QString &sendTime, const QString &extra)
+{
+    QStringList numbers;
+    for (const QString &part : mobiles.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
+        numbers << part.trimmed();
+    if (numbers.isEmpty())
+        throw DbError(QStringLiteral("没有手机号码"));
+    InsertWithNewKey(QStringLiteral("Sys_SMSOutbox"), QStringLiteral("iNo"),
+                     {{QStringLiteral("vMobiles"), mobiles},
+                      {QStringLiteral("vText"), text},
+                      {QStringLiteral("iCount"), numbers.size()},
+                      {QStringLiteral("vUserCode"), userCode},
+                      {QStringLiteral("vSendTime"), sendTime},
+                      {QStringLiteral("vExtra"), extra},
+                      {QStringLiteral("dCreateDate"), QDateTime::currentDateTime()},
+                      {QStringLiteral("vState"), QStringLiteral("待发送")}});
+    return QStringLiteral("已提交%1条").arg(numbers.size());
+}
+
+bool SqlConnection::InTransaction() const { return d->transDepth > 0; }
+
+void SqlConnection::BeginTrans() { d->begin(false); }
+void SqlConnection::BeginWriteTrans() { d->begin(true); }
+
+void SqlConnection::CommitTrans()
+{
+    if (d->transDepth == 0)
+        throw DbError(QStringLiteral("没有活动的事务"));
+    if (d->transDepth > 1) {
+        --d->transDepth;
+        return;
+    }
+    try {
+        d->execRaw(QStringLiteral("COMMIT"));
+    } catch (...) {
+        RollbackTrans();
+        throw;
+    }
+    d->transDepth = 0;
+}
+
+void SqlConnection::RollbackTrans()
+{
+    if (d->transDepth == 0)
+        return;
+    d->transDepth = 0;
+    d->execRaw(QStringLiteral("ROLLBACK"));
+}
+
+QStringList SqlConnection::tableColumns(const QString &table)
+{
+    QSqlQuery query = d->run(d->dialect->emptyStructureQuery(table), {});
+    QStringList names;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return names;
+}
+
+bool SqlConnection::tableExists(const QString &table)
+{
+    Dialect::checkIdentifier(table);
+    const QStringList tables = d->db.tables(QSql::AllTables);
+    for (const QString &t : tables)
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    if (!table.contains(QLatin1Char('.')))
+        return false;
+    try {
+        tableColumns(table);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+} // namespace tavro

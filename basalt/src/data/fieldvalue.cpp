@@ -1,0 +1,241 @@
+#include "fieldvalue.h"
+
+#include "basalt/dberror.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace tavro::fieldvalue {
+
+namespace {
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void invalid(const QString &fieldName, const QVariant &value)
+{
+    throw DbError(QStringLiteral("字段 %1 的值无效: %2").arg(fieldName, value.toString()));
+}
+
+} // namespace
+
+QDateTime parseDateTime(const QString &input)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {};
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (dt.isValid())
+        return dt;
+    static const char *const formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
+                                          "yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy-M-d H:mm:ss"};
+    for (const char *f : formats) {
+        dt = QDateTime::fromString(text, QString::fromLatin1(f));
+        if (dt.isValid())
+            return dt;
+    }
+    static const char *const dateFormats[] = {"yyyy-MM-dd", "yyyy/M/d", "yyyy-M-d", "yyyyMMdd", "yyyy.M.d"};
+    for (const char *f : dateFormats) {
+        const QDate d = QDate::fromString(text, QString::fromLatin1(f));
+        if (d.isValid())
+            return d.startOfDay();
+    }
+    return {};
+}
+
+QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
+    switch (type) {
+    case FieldType::String:
+    case FieldType::Memo:
+        return toText(value);
+    case FieldType::Integer: {
+        if (emptyText)
+            return {};
+        bool ok = false;
+        qint64 n = value.toLongLong(&ok);
+        if (!ok) {
+            const double d = value.toString().trimmed().toDouble(&ok);
+            if (!ok)
+                invalid(fieldName, value);
+            n = qint64(d);
+        }
+        return n;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        if (emptyText)
+            return {};
+        bool ok = false;
+        const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                               : value.toDouble(&ok);
+        if (!ok)
+            invalid(fieldName, value);
+        return d;
+    }
+    case FieldType::Date: {
+        if (emptyText)
+            return {};
+        const QDateTime dt = toDateTime(value);
+        if (!dt.isValid())
+            invalid(fieldName, value);
+        return dt.date();
+    }
+    case FieldType::DateTime: {
+        if (emptyText)
+            return {};
+        const QDateTime dt = toDateTime(value);
+        if (!dt.isValid())
+            invalid(fieldName, value);
+        return dt;
+    }
+    case FieldType::Time: {
+        if (emptyText)
+            return {};
+        if (value.typeId() == QMetaType::QTime)
+            return value;
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().time();
+        QTime t = QTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (!t.isValid())
+            t = QTime::fromString(value.toString().trimmed(), QStringLiteral("H:mm"));
+        if (!t.isValid())
+            invalid(fieldName, value);
+        return t;
+    }
+    case FieldType::Boolean:
+        if (emptyText)
+            return {};
+        return toBool(value);
+    case FieldType::Blob:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+QString toText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+qint64 toInteger(const QVariant &value)
+{
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = value.toString().trimmed().toDouble(&ok);
+    return ok ? qint64(d) : 0;
+}
+
+double toFloat(const QVariant &value)
+{
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                           : value.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+QDateTime toDateTime(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return value.toDate().startOfDay();
+    case QMetaType::QString:
+        return parseDateTime(value.toString());
+    default:
+        return {};
+    }
+}
+
+bool toBool(const QVariant &value)
+{
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString) {
+        const QString s = value.toString().trimmed().toLower();
+        return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("yes")
+            || s == QStringLiteral("是") || s == QLatin1String("t") || s == QLatin1String("y")
+            || s == QLatin1String("-1");
+    }
+    if (isNumeric(value))
+        return value.toDouble() != 0;
+    return value.toBool();
+}
+
+int compare(const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumeric(a) && isNumeric(b)) {
+        if (a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double
+            && a.typeId() != QMetaType::Float && b.typeId() != QMetaType::Float) {
+            const qint64 x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const auto dateLike = [](const QVariant &v) {
+        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
+    };
+    if (dateLike(a) && dateLike(b)) {
+        const QDateTime x = toDateTime(a), y = toDateTime(b);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray().compare(b.toByteArray());
+    return toText(a).compare(toText(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+}
+
+bool same(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && compare(a, b) == 0;
+}
+
+} // namespace tavro::fieldvalue
