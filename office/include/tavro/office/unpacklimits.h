@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tavro::office {
+
+// Bounds on what reading a workbook may unpack, so that a hostile file cannot exhaust memory.
+struct UnpackLimits
+{
+    qint64 maxTotalBytes = qint64(512) << 20; // all parts read from one file together
+    qint64 maxEntryBytes = qint64(256) << 20; // any single part
+    qint64 maxFileBytes = qint64(256) << 20;  // the packed file itself
+    qint64 maxEntries = 10000;
+};
+
+} // namespace tavro::office

@@ -1,0 +1,464 @@
+#include "tavro/office/workbook.h"
+
+#include "sheetdata.h"
+#include "workbookdata.h"
+#include "xmlutil.h"
+
+#include <algorithm>
+
+namespace tavro::office {
+
+namespace {
+
+const char kRelOfficeDocument[] = "/officeDocument";
+const char kRelWorksheet[] = "/worksheet";
+const char kRelSharedStrings[] = "/sharedStrings";
+const char kRelStyles[] = "/styles";
+const char kRelCalcChain[] = "/calcChain";
+
+std::string prefixOf(const pugi::xml_node &node)
+{
+    const std::string qualified = node.name();
+    const size_t colon = qualified.find(':');
+    return colon == std::string::npos ? std::string() : qualified.substr(0, colon + 1);
+}
+
+bool endsWith(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+struct Relationship
+{
+    std::string id;
+    std::string type;
+    std::string target; // resolved part name
+    bool external = false;
+};
+
+std::vector<Relationship> readRelationships(ZipPackage &package, const std::string &part, QString *error)
+{
+    std::vector<Relationship> out;
+    const std::string relsPath = xml::relsPathFor(part);
+    if (!package.contains(relsPath))
+        return out;
+    std::string text;
+    if (!package.read(relsPath, text, error))
+        return out;
+    pugi::xml_document doc;
+    if (!xml::parse(doc, text))
+        return out;
+    for (pugi::xml_node r = doc.document_element().first_child(); r; r = r.next_sibling()) {
+        if (!xml::isNamed(r, "Relationship"))
+            continue;
+        Relationship rel;
+        rel.id = r.attribute("Id").value();
+        rel.type = r.attribute("Type").value();
+        rel.external = std::string_view(r.attribute("TargetMode").value()) == "External";
+        rel.target = rel.external ? std::string(r.attribute("Target").value())
+                                  : xml::resolveTarget(part, r.attribute("Target").value());
+        out.push_back(std::move(rel));
+    }
+    return out;
+}
+
+// A sheet name the spreadsheet accepts: 1..31 characters, none of []:*?/\, not starting or ending with '.
+bool validSheetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return false;
+    for (QChar c : name) {
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- WorkbookData -------------------------------------------------------------------------------------
+
+bool WorkbookData::load(const QString &path, const UnpackLimits &limits)
+{
+    if (!package.open(path, limits, &error))
+        return false;
+    QString relError;
+    for (const Relationship &rel : readRelationships(package, "", &relError)) {
+        if (endsWith(rel.type, kRelOfficeDocument))
+            workbookPath = rel.target;
+    }
+    if (!relError.isEmpty()) {
+        error = relError;
+        return false;
+    }
+    if (workbookPath.empty() || !package.contains(workbookPath)) {
+        error = QStringLiteral("不是有效的 .xlsx 工作簿：缺少工作簿部件");
+        return false;
+    }
+    std::string text;
+    if (!package.read(workbookPath, text, &error))
+        return false;
+    if (!xml::parse(workbookDoc, text)) {
+        error = QStringLiteral("工作簿部件无法解析");
+        return false;
+    }
+    const pugi::xml_node root = workbookDoc.document_element();
+    const pugi::xml_node pr = xml::child(root, "workbookPr");
+    const std::string_view d1904 = pr.attribute("date1904").value();
+    date1904 = d1904 == "1" || d1904 == "true";
+
+    const std::vector<Relationship> rels = readRelationships(package, workbookPath, &error);
+    if (!error.isEmpty())
+        return false;
+    for (const Relationship &rel : rels) {
+        if (endsWith(rel.type, kRelSharedStrings) && package.contains(rel.target) && !loadSharedStrings(rel.target))
+            return false;
+        if (endsWith(rel.type, kRelStyles) && package.contains(rel.target) && !loadStyles(rel.target))
+            return false;
+    }
+    for (pugi::xml_node s = xml::child(root, "sheets").first_child(); s; s = s.next_sibling()) {
+        if (!xml::isNamed(s, "sheet"))
+            continue;
+        const std::string rid = xml::attribute(s, "id").value();
+        const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship &r) { return r.id == rid; });
+        // Only worksheets are listed, as the spreadsheet's Worksheets collection does (no chart sheets).
+        if (rel == rels.end() || !endsWith(rel->type, kRelWorksheet) || !package.contains(rel->target))
+            continue;
+        SheetEntry entry;
+        entry.name = s.attribute("name").value();
+        entry.path = rel->target;
+        sheets.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool WorkbookData::loadSharedStrings(const std::string &path)
+{
+    std::string text;
+    if (!package.read(path, text, &error))
+        return false;
+    pugi::xml_document doc;
+    if (!xml::parse(doc, text)) {
+        error = QStringLiteral("共享字符串部件无法解析");
+        return false;
+    }
+    for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+        if (!xml::isNamed(si, "si"))
+            continue;
+        std::string value;
+        for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
+            if (xml::isNamed(c, "t"))
+                value += c.child_value();
+            else if (xml::isNamed(c, "r"))
+                value += xml::child(c, "t").child_value();
+        }
+        sharedStrings.push_back(std::move(value));
+    }
+    return true;
+}
+
+bool WorkbookData::loadStyles(const std::string &path)
+{
+    std::string text;
+    if (!package.read(path, text, &error))
+        return false;
+    if (!xml::parse(stylesDoc, text)) {
+        error = QStringLiteral("样式部件无法解析");
+        return false;
+    }
+    stylesPath = path;
+    const pugi::xml_node root = stylesDoc.document_element();
+    for (pugi::xml_node f = xml::child(root, "numFmts").first_child(); f; f = f.next_sibling()) {
+        if (xml::isNamed(f, "numFmt"))
+            customFormats[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
+    }
+    for (pugi::xml_node xf = xml::child(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+        if (xml::isNamed(xf, "xf"))
+            xfNumFmt.push_back(xf.attribute("numFmtId").as_int());
+    }
+    return true;
+}
+
+const NumberFormat &WorkbookData::formatForStyle(int style) const
+{
+    const int id = style >= 0 && static_cast<size_t>(style) < xfNumFmt.size() ? xfNumFmt[static_cast<size_t>(style)] : 0;
+    auto it = m_formatCache.find(id);
+    if (it != m_formatCache.end())
+        return it->second;
+    const auto custom = customFormats.find(id);
+    QString code = custom != customFormats.end() ? custom->second : NumberFormat::builtinCode(id);
+    return m_formatCache.emplace(id, NumberFormat(code)).first->second;
+}
+
+int WorkbookData::dateStyle(int baseStyle, bool withTime)
+{
+    const auto key = std::make_pair(baseStyle, withTime);
+    if (const auto it = dateStyles.find(key); it != dateStyles.end())
+        return it->second;
+    pugi::xml_node root = stylesDoc.document_element();
+    pugi::xml_node xfs = xml::child(root, "cellXfs");
+    if (!xfs)
+        return baseStyle; // no styles part: the number stays a plain serial
+    pugi::xml_node base;
+    int i = 0;
+    for (pugi::xml_node xf = xfs.first_child(); xf; xf = xf.next_sibling()) {
+        if (xml::isNamed(xf, "xf") && i++ == baseStyle) {
+            base = xf;
+            break;
+        }
+    }
+    pugi::xml_node copy = base ? xfs.append_copy(base) : xfs.append_child(prefixOf(xfs).append("xf").c_str());
+    const int numFmt = withTime ? 22 : 14;
+    if (!copy.attribute("numFmtId"))
+        copy.append_attribute("numFmtId");
+    copy.attribute("numFmtId").set_value(numFmt);
+    if (!copy.attribute("applyNumberFormat"))
+        copy.append_attribute("applyNumberFormat");
+    copy.attribute("applyNumberFormat").set_value(1);
+    const int index = static_cast<int>(xfNumFmt.size());
+    xfNumFmt.push_back(numFmt);
+    if (pugi::xml_attribute count = xfs.attribute("count"))
+        count.set_value(index + 1);
+    stylesDirty = true;
+    dateStyles[key] = index;
+    return index;
+}
+
+int WorkbookData::sheetIndexOf(const Sheet *sheet) const
+{
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].sheet.get() == sheet)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool WorkbookData::loadSheet(size_t index)
+{
+    SheetEntry &entry = sheets[index];
+    if (entry.sheet)
+        return true;
+    entry.sheet.reset(new Sheet());
+    entry.sheet->d->book = this;
+    entry.sheet->d->index = index;
+    std::string text;
+    QString err;
+    if (!package.read(entry.path, text, &err) || !entry.sheet->d->parse(text, &err)) {
+        error = err;
+        sheetLoadFailed = true;
+        entry.sheet->d->rows.clear();
+        entry.sheet->d->formulas.clear();
+        return false;
+    }
+    return true;
+}
+
+void WorkbookData::shiftDefinedNames(const std::string &sheetName, const RowShift &shift)
+{
+    pugi::xml_node names = xml::child(workbookDoc.document_element(), "definedNames");
+    for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
+        if (!xml::isNamed(n, "definedName"))
+            continue;
+        bool changed = false;
+        const std::string moved = shiftFormula(n.child_value(), shift, sheetName, false, &changed);
+        if (changed) {
+            n.text().set(moved.c_str());
+            workbookDirty = true;
+        }
+    }
+}
+
+bool WorkbookData::save(const QString &path)
+{
+    if (sheetLoadFailed) {
+        error = QStringLiteral("工作簿有工作表未能读取，为免丢失内容，不予保存：") + error;
+        return false;
+    }
+    std::map<std::string, std::string> replaced;
+    std::set<std::string> removed;
+    bool anyCellChange = cellsMoved;
+    for (const SheetEntry &entry : sheets) {
+        if (entry.sheet && entry.sheet->d->dirty) {
+            replaced[entry.path] = entry.sheet->d->serialize();
+            anyCellChange = true;
+        }
+    }
+    if (anyCellChange) {
+        // Cached results may be stale and the calculation chain names cells that moved: let the
+        // spreadsheet rebuild both when it opens the file.
+        pugi::xml_node root = workbookDoc.document_element();
+        pugi::xml_node calc = xml::child(root, "calcPr");
+        if (!calc) {
+            const std::string name = prefixOf(root) + "calcPr";
+            // calcPr follows definedNames in the schema order; insert after the last of the elements before it.
+            pugi::xml_node after;
+            for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+                const std::string_view local = xml::localName(c.name());
+                if (local == "fileVersion" || local == "fileSharing" || local == "workbookPr" || local == "workbookProtection"
+                    || local == "bookViews" || local == "sheets" || local == "functionGroups" || local == "externalReferences"
+                    || local == "definedNames")
+                    after = c;
+            }
+            calc = after ? root.insert_child_after(name.c_str(), after) : root.prepend_child(name.c_str());
+        }
+        if (!calc.attribute("fullCalcOnLoad"))
+            calc.append_attribute("fullCalcOnLoad");
+        calc.attribute("fullCalcOnLoad").set_value("1");
+        workbookDirty = true;
+
+        const std::string relsPath = xml::relsPathFor(workbookPath);
+        QString err;
+        for (const Relationship &rel : readRelationships(package, workbookPath, &err)) {
+            if (!endsWith(rel.type, kRelCalcChain))
+                continue;
+            removed.insert(rel.target);
+            std::string text;
+            pugi::xml_document rels;
+            if (package.read(relsPath, text, &error) && xml::parse(rels, text)) {
+                for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling()) {
+                    if (rel.id == r.attribute("Id").value()) {
+                        rels.document_element().remove_child(r);
+                        break;
+                    }
+                }
+                replaced[relsPath] = xml::serialize(rels);
+            }
+            std::string types;
+            pugi::xml_document ct;
+            if (package.read("[Content_Types].xml", types, &error) && xml::parse(ct, types)) {
+                const std::string partName = "/" + rel.target;
+                for (pugi::xml_node o = ct.document_element().first_child(); o; o = o.next_sibling()) {
+                    if (partName == o.attribute("PartName").value()) {
+                        ct.document_element().remove_child(o);
+                        break;
+                    }
+                }
+                replaced["[Content_Types].xml"] = xml::serialize(ct);
+            }
+        }
+    }
+    if (workbookDirty)
+        replaced[workbookPath] = xml::serialize(workbookDoc);
+    if (stylesDirty && !stylesPath.empty())
+        replaced[stylesPath] = xml::serialize(stylesDoc);
+    return package.save(path, replaced, removed, &error);
+}
+
+// ---- Workbook -----------------------------------------------------------------------------------------
+
+Workbook::Workbook()
+    : d(std::make_unique<WorkbookData>())
+{
+}
+
+Workbook::~Workbook() = default;
+
+bool Workbook::open(const QString &path, const UnpackLimits &limits)
+{
+    d = std::make_unique<WorkbookData>();
+    if (!d->load(path, limits))
+        return false;
+    if (d->sheets.empty()) {
+        d->error = QStringLiteral("工作簿中没有工作表");
+        return false;
+    }
+    return true;
+}
+
+QString Workbook::errorString() const
+{
+    return d->error;
+}
+
+int Workbook::sheetCount() const
+{
+    return static_cast<int>(d->sheets.size());
+}
+
+QString Workbook::sheetName(int index) const
+{
+    if (index < 0 || index >= sheetCount())
+        return {};
+    return QString::fromStdString(d->sheets[static_cast<size_t>(index)].name);
+}
+
+bool Workbook::renameSheet(int index, const QString &name)
+{
+    if (index < 0 || index >= sheetCount()) {
+        d->error = QStringLiteral("工作表序号无效");
+        return false;
+    }
+    if (!validSheetName(name)) {
+        d->error = QStringLiteral("工作表名称无效：%1").arg(name);
+        return false;
+    }
+    for (int i = 0; i < sheetCount(); ++i) {
+        if (i != index && sheetName(i).compare(name, Qt::CaseInsensitive) == 0) {
+            d->error = QStringLiteral("工作表名称重复：%1").arg(name);
+            return false;
+        }
+    }
+    const std::string oldName = d->sheets[static_cast<size_t>(index)].name;
+    const std::string newName = name.toStdString();
+    if (oldName == newName)
+        return true;
+    // Formulas anywhere may name the sheet; read every sheet so that they follow the new name.
+    for (size_t i = 0; i < d->sheets.size(); ++i) {
+        if (!d->loadSheet(i))
+            return false;
+    }
+    pugi::xml_node root = d->workbookDoc.document_element();
+    for (pugi::xml_node s = xml::child(root, "sheets").first_child(); s; s = s.next_sibling()) {
+        if (xml::isNamed(s, "sheet") && oldName == s.attribute("name").value()) {
+            s.attribute("name").set_value(newName.c_str());
+            break;
+        }
+    }
+    for (pugi::xml_node n = xml::child(root, "definedNames").first_child(); n; n = n.next_sibling()) {
+        if (!xml::isNamed(n, "definedName"))
+            continue;
+        bool changed = false;
+        const std::string text = renameSheetInFormula(n.child_value(), oldName, newName, &changed);
+        if (changed)
+            n.text().set(text.c_str());
+    }
+    d->sheets[static_cast<size_t>(index)].name = newName;
+    for (auto &entry : d->sheets)
+        entry.sheet->d->renameInFormulas(oldName, newName);
+    d->workbookDirty = true;
+    return true;
+}
+
+Sheet &Workbook::sheet(int index)
+{
+    if (d->sheets.empty()) {
+        // Not opened: hand out an empty sheet rather than crash; save() refuses anyway.
+        d->sheets.push_back(WorkbookData::SheetEntry{"Sheet1", "", std::unique_ptr<Sheet>(new Sheet())});
+        d->sheets.back().sheet->d->book = d.get();
+        d->sheetLoadFailed = true;
+        return *d->sheets.back().sheet;
+    }
+    index = std::clamp(index, 0, std::max(0, sheetCount() - 1));
+    const size_t i = static_cast<size_t>(index);
+    if (!d->sheets[i].sheet) {
+        d->loadSheet(i);
+        // Structural edits here must reach formulas on the other sheets, so those are read as well.
+        for (size_t k = 0; k < d->sheets.size(); ++k) {
+            if (k != i)
+                d->loadSheet(k);
+        }
+    }
+    return *d->sheets[i].sheet;
+}
+
+bool Workbook::date1904() const
+{
+    return d->date1904;
+}
+
+bool Workbook::save(const QString &path)
+{
+    return d->save(path);
+}
+
+} // namespace tavro::office

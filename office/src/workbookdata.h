@@ -1,0 +1,61 @@
+#pragma once
+
+#include "tavro/office/numberformat.h"
+#include "tavro/office/sheet.h"
+#include "zippackage.h"
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace tavro::office {
+
+// State shared by a workbook and its sheets: the package, the workbook part, styles and shared strings.
+class WorkbookData
+{
+public:
+    struct SheetEntry
+    {
+        std::string name; // UTF-8
+        std::string path; // part name inside the package
+        std::unique_ptr<Sheet> sheet;
+    };
+
+    ZipPackage package;
+    std::string workbookPath;
+    pugi::xml_document workbookDoc;
+    bool workbookDirty = false;
+    bool cellsMoved = false; // the calculation chain no longer matches the sheets
+    std::vector<SheetEntry> sheets;
+    std::vector<std::string> sharedStrings;
+    bool date1904 = false;
+    QString error;
+    bool sheetLoadFailed = false;
+
+    std::string stylesPath;
+    pugi::xml_document stylesDoc;
+    bool stylesDirty = false;
+    std::vector<int> xfNumFmt;             // cellXfs index -> numFmtId
+    std::map<int, QString> customFormats;  // numFmtId -> code
+    std::map<std::pair<int, bool>, int> dateStyles;
+
+    bool load(const QString &path, const UnpackLimits &limits);
+    bool loadSheet(size_t index);
+    const NumberFormat &formatForStyle(int style) const;
+    bool styleIsDate(int style) const { return formatForStyle(style).isDate(); }
+    int dateStyle(int baseStyle, bool withTime);
+    int sheetIndexOf(const Sheet *sheet) const;
+    // Defined names (print areas, print titles) follow cells moved on `sheetName`.
+    void shiftDefinedNames(const std::string &sheetName, const struct RowShift &shift);
+    bool save(const QString &path);
+
+private:
+    bool loadSharedStrings(const std::string &path);
+    bool loadStyles(const std::string &path);
+    mutable std::map<int, NumberFormat> m_formatCache;
+};
+
+} // namespace tavro::office
