@@ -12,7 +12,7 @@ namespace tavro::office {
 
 namespace {
 
-const char kSheetDataMarker[] = "\x01TAVRO-SHEETDATA\x01";
+const char kSheetDataMarker[] = "@@TAVRO-SHEETDATA@@";
 
 int toInt(const char *text, int fallback = 0)
 {
@@ -339,7 +339,9 @@ std::string Sheet::Data::serialize() const
     }
 
     const std::string outer = xml::serialize(doc);
-    const size_t mark = outer.find(kSheetDataMarker);
+    // The marker is looked up together with the closing tag, so text elsewhere cannot be mistaken for it.
+    const std::string closing = std::string(kSheetDataMarker) + "</" + prefix + "sheetData>";
+    const size_t mark = outer.find(closing);
     std::string out;
     out.reserve(outer.size() + rows.size() * 64);
     out.append(outer, 0, mark);

@@ -1,0 +1,268 @@
+// Editing .xlsx workbooks: reading cells, moving rows and cells with everything that points at them,
+// keeping what was not touched, and refusing hostile packages.
+#include "tavro/office/workbook.h"
+#include "xlsxfixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavro::office;
+using namespace tavro::office::test;
+
+class TestOfficeWorkbook : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString makeTemplate(const QString &name = QStringLiteral("t.xlsx"))
+    {
+        const QString path = m_dir.filePath(name);
+        if (!writeZip(path, templateParts()))
+            return {};
+        return path;
+    }
+
+    // Opens, runs `edit` on the first sheet, saves and opens the result again.
+    template<typename Edit>
+    Parts editAndSave(Edit edit, Workbook &reopened)
+    {
+        Workbook wb;
+        if (!wb.open(makeTemplate()))
+            qFatal("open: %s", qPrintable(wb.errorString()));
+        edit(wb.sheet(0));
+        const QString out = m_dir.filePath(QStringLiteral("out.xlsx"));
+        if (!wb.save(out))
+            qFatal("save: %s", qPrintable(wb.errorString()));
+        if (!reopened.open(out))
+            qFatal("reopen: %s", qPrintable(reopened.errorString()));
+        return readZip(out);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void readsValuesAndDisplayedTexts()
+    {
+        Workbook wb;
+        QVERIFY2(wb.open(makeTemplate()), qPrintable(wb.errorString()));
+        QCOMPARE(wb.sheetCount(), 2);
+        QCOMPARE(wb.sheetName(0), QStringLiteral("模板"));
+        Sheet &s = wb.sheet(0);
+        QCOMPARE(s.cellText(1, 1), QStringLiteral("销售日报"));
+        QCOMPARE(s.cellValue(3, 1), QVariant(QDate(2024, 3, 15)));
+        QCOMPARE(s.cellText(3, 1), QStringLiteral("2024-03-15"));
+        QCOMPARE(s.cellText(3, 2), QStringLiteral("12.35%"));
+        QCOMPARE(s.cellValue(3, 2).toDouble(), 0.12345);
+        QCOMPARE(s.cellText(3, 3), QStringLiteral("1,234,567.89"));
+        // Error values read as empty, both ways.
+        QCOMPARE(s.cellText(3, 4), QString());
+        QVERIFY(!s.cellValue(3, 4).isValid());
+        QCOMPARE(s.cellText(5, 2), QStringLiteral("#Q->2")); // rich text runs joined
+        QCOMPARE(s.cellText(7, 1), QStringLiteral(" 合计 "));
+        QCOMPARE(s.cellFormula(7, 4), QStringLiteral("C7*2+\"A1\"&\"\"")); // shared formula spelled out
+        QCOMPARE(s.maxRow(), 8);
+        QCOMPARE(s.maxCol(), 6);
+        QVERIFY(!s.cellValue(2, 2).isValid());
+    }
+
+    void insertRowsMovesEverythingThatPointsAtThem()
+    {
+        Workbook wb;
+        const Parts parts = editAndSave([](Sheet &s) { QVERIFY(s.insertRows(5, 3)); }, wb);
+        Sheet &s = wb.sheet(0);
+        QCOMPARE(s.cellText(8, 1), QStringLiteral("#Q->1"));
+        QCOMPARE(s.cellText(8, 6), QStringLiteral("右侧"));
+        QCOMPARE(s.mergedRanges(), QStringList({"A1:D1", "C8:D8", "A10:A11"}));
+        QCOMPARE(s.cellFormula(10, 2), QStringLiteral("SUM(B4:B9)"));
+        QCOMPARE(s.cellFormula(10, 3), QStringLiteral("B10*2+\"A1\"&\"\""));
+        QCOMPARE(s.cellFormula(10, 4), QStringLiteral("C10*2+\"A1\"&\"\""));
+        QCOMPARE(s.cellFormula(10, 6), QStringLiteral("F8"));
+        QCOMPARE(s.cellFormula(11, 1), QStringLiteral("'Other'!A1+$B$10"));
+        QCOMPARE(wb.sheet(1).cellFormula(1, 2), QStringLiteral("'模板'!B10+模板!C8+Other!A1"));
+
+        const std::string &sheet = parts.at("xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.find(R"(<conditionalFormatting sqref="B8:B9">)") != std::string::npos);
+        QVERIFY(sheet.find("<formula>B8&gt;100</formula>") != std::string::npos);
+        QVERIFY(sheet.find(R"(sqref="C8 C12")") != std::string::npos);
+        QVERIFY(sheet.find("<formula1>$A$3:$A$4</formula1>") != std::string::npos);
+        QVERIFY(sheet.find(R"(<hyperlink ref="A11")") != std::string::npos);
+        QVERIFY(sheet.find(R"(<dimension ref="A1:F11"/>)") != std::string::npos);
+        // Row heights travel with their rows; widths and print settings stay.
+        QVERIFY(sheet.find(R"(<row r="8" ht="18" customHeight="1">)") != std::string::npos);
+        QVERIFY(sheet.find(R"(<row r="1" ht="30" customHeight="1">)") != std::string::npos);
+        QVERIFY(sheet.find(R"(<col min="2" max="3" width="20" customWidth="1"/>)") != std::string::npos);
+        QVERIFY(sheet.find(R"(<pageSetup paperSize="9" orientation="landscape"/>)") != std::string::npos);
+
+        const std::string &book = parts.at("xl/workbook.xml");
+        QVERIFY(book.find("'模板'!$A$1:$D$13") != std::string::npos);
+        QVERIFY(book.find("fullCalcOnLoad=\"1\"") != std::string::npos);
+        // The calculation chain names cells that moved: gone, with its relationship and content type.
+        QVERIFY(!parts.count("xl/calcChain.xml"));
+        QVERIFY(parts.at("xl/_rels/workbook.xml.rels").find("calcChain") == std::string::npos);
+        QVERIFY(parts.at("[Content_Types].xml").find("calcChain") == std::string::npos);
+        // Untouched parts are kept as they were.
+        const Parts original = templateParts();
+        QCOMPARE(parts.at("xl/styles.xml"), original.at("xl/styles.xml"));
+        QCOMPARE(parts.at("xl/sharedStrings.xml"), original.at("xl/sharedStrings.xml"));
+    }
+
+    void insertRowFormats_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("styleOfNewRow");
+        QTest::newRow("from above") << int(InsertFormat::FromAbove) << 4;
+        QTest::newRow("from below") << int(InsertFormat::FromBelow) << 0;
+        QTest::newRow("none") << int(InsertFormat::None) << 0;
+    }
+
+    void insertRowFormats()
+    {
+        QFETCH(int, format);
+        QFETCH(int, styleOfNewRow);
+        Workbook wb;
+        QVERIFY(wb.open(makeTemplate()));
+        Sheet &s = wb.sheet(0);
+        QVERIFY(s.insertRows(8, 1, InsertFormat(format)));
+        QCOMPARE(s.cellStyle(8, 2), styleOfNewRow); // B7 carries style 4
+        QCOMPARE(s.cellText(8, 2), QString());
+        QCOMPARE(s.cellFormula(9, 1), QStringLiteral("'Other'!A1+$B$7"));
+    }
+
+    void insertAndDeleteCellsWithinColumns()
+    {
+        Workbook wb;
+        QVERIFY(wb.open(makeTemplate()));
+        Sheet &s = wb.sheet(0);
+        QVERIFY(s.insertCells(5, 2, 4));
+        QCOMPARE(s.cellText(7, 1), QStringLiteral("#Q->1"));
+        QCOMPARE(s.cellText(5, 6), QStringLiteral("右侧")); // right of the band: stays
+        QCOMPARE(s.cellText(5, 1), QString());
+        QCOMPARE(s.mergedRanges(), QStringList({"A1:D1", "C7:D7", "A9:A10"}));
+        QCOMPARE(s.cellFormula(9, 2), QStringLiteral("SUM(B4:B8)"));
+        QCOMPARE(s.cellFormula(7, 6), QStringLiteral("F5")); // F7 did not move, nor did F5
+        QCOMPARE(s.cellFormula(10, 1), QStringLiteral("'Other'!A1+$B$9"));
+
+        // Deleting the same cells brings everything back.
+        QVERIFY(s.deleteCells(5, 2, 4));
+        QCOMPARE(s.cellText(5, 1), QStringLiteral("#Q->1"));
+        QCOMPARE(s.mergedRanges(), QStringList({"A1:D1", "C5:D5", "A7:A8"}));
+        QCOMPARE(s.cellFormula(7, 2), QStringLiteral("SUM(B4:B6)"));
+        QCOMPARE(s.cellFormula(8, 1), QStringLiteral("'Other'!A1+$B$7"));
+
+        const QString out = m_dir.filePath(QStringLiteral("cells.xlsx"));
+        QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
+        Workbook back;
+        QVERIFY(back.open(out));
+        QCOMPARE(back.sheet(0).cellText(5, 6), QStringLiteral("右侧"));
+        QCOMPARE(back.sheet(0).cellText(5, 2), QStringLiteral("#Q->2"));
+    }
+
+    void deleteRowsDropsWhatWasInThem()
+    {
+        Workbook wb;
+        const Parts parts = editAndSave([](Sheet &s) { QVERIFY(s.deleteRows(5)); }, wb);
+        Sheet &s = wb.sheet(0);
+        QCOMPARE(s.mergedRanges(), QStringList({"A1:D1", "A6:A7"}));
+        QCOMPARE(s.cellFormula(6, 2), QStringLiteral("SUM(B4:B5)"));
+        QCOMPARE(s.cellFormula(6, 6), QStringLiteral("#REF!"));
+        QCOMPARE(s.cellText(6, 1), QStringLiteral(" 合计 "));
+        const std::string &sheet = parts.at("xl/worksheets/sheet1.xml");
+        QVERIFY(sheet.find(R"(<mergeCells count="2">)") != std::string::npos);
+        QVERIFY(sheet.find(R"(sqref="C8")") != std::string::npos);
+        QVERIFY(sheet.find(R"(<hyperlink ref="A7")") != std::string::npos);
+        QVERIFY(parts.at("xl/workbook.xml").find("'模板'!$A$1:$D$9") != std::string::npos);
+    }
+
+    void writesTypedCellsAndRenames()
+    {
+        Workbook wb;
+        QVERIFY(wb.open(makeTemplate()));
+        QVERIFY(!wb.renameSheet(0, QStringLiteral("a/b")));
+        QVERIFY(!wb.renameSheet(0, QStringLiteral("other")));
+        QVERIFY2(wb.renameSheet(0, QStringLiteral("报表数据")), qPrintable(wb.errorString()));
+        Sheet &s = wb.sheet(0);
+        s.setText(5, 1, QStringLiteral("张三 & <李四>"));
+        s.setNumber(5, 2, 1234.5);
+        s.setDateTime(5, 3, QDateTime(QDate(2024, 3, 15), QTime(8, 30)));
+        s.setDateTime(3, 1, QDateTime(QDate(2025, 1, 2), QTime(0, 0))); // keeps its own yyyy-mm-dd
+        s.setValue(5, 4, true);
+        s.setText(7, 2, QStringLiteral("no formula")); // replaces a formula
+        s.setText(1, 1, QString());                      // clears, keeps the bold format
+        const QString out = m_dir.filePath(QStringLiteral("typed.xlsx"));
+        QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
+
+        Workbook back;
+        QVERIFY(back.open(out));
+        QCOMPARE(back.sheetName(0), QStringLiteral("报表数据"));
+        Sheet &b = back.sheet(0);
+        QCOMPARE(b.cellText(5, 1), QStringLiteral("张三 & <李四>"));
+        QCOMPARE(b.cellValue(5, 2), QVariant(1234.5));
+        QCOMPARE(b.cellStyle(5, 2), 5); // the grey fill stays on the written cell
+        QCOMPARE(b.cellValue(5, 3), QVariant(QDateTime(QDate(2024, 3, 15), QTime(8, 30))));
+        QCOMPARE(b.cellText(5, 3), QStringLiteral("2024/3/15 8:30"));
+        QCOMPARE(b.cellText(3, 1), QStringLiteral("2025-01-02"));
+        QCOMPARE(b.cellValue(5, 4), QVariant(true));
+        QCOMPARE(b.cellFormula(7, 2), QString());
+        QCOMPARE(b.cellText(7, 2), QStringLiteral("no formula"));
+        QCOMPARE(b.cellText(1, 1), QString());
+        QCOMPARE(b.cellStyle(1, 1), 1);
+        QCOMPARE(back.sheet(1).cellFormula(1, 2), QStringLiteral("报表数据!B7+报表数据!C5+Other!A1"));
+        const Parts parts = readZip(out);
+        QVERIFY(parts.at("xl/workbook.xml").find("'报表数据'!$A$1:$D$10") == std::string::npos);
+        QVERIFY(parts.at("xl/workbook.xml").find("报表数据!$A$1:$D$10") != std::string::npos);
+    }
+
+    void refusesHostilePackages_data()
+    {
+        QTest::addColumn<qint64>("entryLimit");
+        QTest::addColumn<qint64>("maxEntries");
+        QTest::addColumn<bool>("extraEntries");
+        QTest::newRow("one huge part") << qint64(1) << qint64(10000) << false;
+        QTest::newRow("too many parts") << qint64(256) << qint64(20) << true;
+    }
+
+    void refusesHostilePackages()
+    {
+        QFETCH(qint64, entryLimit);
+        QFETCH(qint64, maxEntries);
+        QFETCH(bool, extraEntries);
+        // A sheet part that unpacks to 8 MiB of blanks from a few kilobytes.
+        Parts parts = templateParts(R"(<row r="1"><c r="A1"><v>1</v></c></row>)" + std::string(8 << 20, ' '));
+        if (extraEntries) {
+            for (int i = 0; i < 30; ++i)
+                parts["xl/media/x" + std::to_string(i) + ".bin"] = "x";
+        }
+        const QString path = m_dir.filePath(QStringLiteral("bomb.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        QVERIFY(QFileInfo(path).size() < 200000);
+        UnpackLimits limits;
+        limits.maxEntryBytes = entryLimit << 20;
+        limits.maxEntries = maxEntries;
+        Workbook wb;
+        bool opened = wb.open(path, limits);
+        if (opened) {
+            wb.sheet(0);
+            QVERIFY(!wb.errorString().isEmpty());
+            QVERIFY(!wb.save(m_dir.filePath(QStringLiteral("bomb-out.xlsx"))));
+        }
+        QVERIFY2(wb.errorString().contains(QStringLiteral("上限")), qPrintable(wb.errorString()));
+    }
+
+    void refusesBrokenFiles()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("not.xlsx"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("plain text, no zip");
+        f.close();
+        Workbook wb;
+        QVERIFY(!wb.open(path));
+        QVERIFY(!wb.errorString().isEmpty());
+        QVERIFY(!wb.open(m_dir.filePath(QStringLiteral("missing.xlsx"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficeWorkbook)
+#include "tst_office_workbook.moc"
