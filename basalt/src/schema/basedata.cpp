@@ -150,11 +150,6 @@ const TableCaptions kCaptions[] = {
       {"vDataFileName", "数据文件", true}, {"vFormatFileName", "格式文件", true}}},
 };
 
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 } // namespace
 
 void BaseData::install(const SeedWriter &writer)

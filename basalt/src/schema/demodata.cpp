@@ -14,11 +14,6 @@ namespace tavro {
 
 namespace {
 
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 struct Department {
     const char *code;
     const char *name;

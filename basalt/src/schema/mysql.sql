@@ -390,8 +390,9 @@ CREATE TABLE IF NOT EXISTS Sys_RecordIO (
 
 -- SMS -------------------------------------------------------------------------------------
 -- Queues one outbox row per number of pMobiles (numbers each followed by ","; blanks and empty
--- entries are skipped) and answers one row with the number of rows queued. pCount, the caller's
--- own count of the batch, is not trusted: the rows queued are what the gateway will send.
+-- entries are skipped). pCount, the caller's own count of the batch, is not trusted: the rows
+-- queued are what the gateway will send. No result set: callers reach it through a prepared
+-- CALL, whose result sets the Qt driver cannot read (and would leave the connection out of step).
 
 DELIMITER $$
 
@@ -404,7 +405,6 @@ BEGIN
   DECLARE vRest TEXT;
   DECLARE vOne TEXT;
   DECLARE vPos INT;
-  DECLARE vQueued INT DEFAULT 0;
   SET vRest = IFNULL(pMobiles, '');
   WHILE CHAR_LENGTH(vRest) > 0 DO
     SET vPos = LOCATE(',', vRest);
@@ -419,10 +419,8 @@ BEGIN
     IF vOne <> '' THEN
       INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState)
         VALUES (vOne, pContent, pSender, NOW(), '待发送');
-      SET vQueued = vQueued + 1;
     END IF;
   END WHILE;
-  SELECT vQueued AS iCount;
 END$$
 
 DELIMITER ;

@@ -11,6 +11,12 @@ namespace tavro {
 
 class IConnection;
 
+// The provided rows are written in the sources as UTF-8 literals.
+inline QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 // Writes rows that the installer provides, each only when the database does not hold it yet, so
 // that installing again never duplicates a row nor overwrites what users changed since.
 // A row is identified by the values of its match columns (its natural key).

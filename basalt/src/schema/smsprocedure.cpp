@@ -17,7 +17,6 @@ std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const
     const bool ownTransaction = !connection.InTransaction();
     if (ownTransaction)
         connection.BeginTrans();
-    int queued = 0;
     try {
         const QDateTime now = QDateTime::currentDateTime();
         for (const QString &number : numbers) {
@@ -31,7 +30,6 @@ std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const
                                 {QStringLiteral("sender"), sender},
                                 {QStringLiteral("created"), now},
                                 {QStringLiteral("state"), QStringLiteral("待发送")}});
-            ++queued;
         }
         if (ownTransaction)
             connection.CommitTrans();
@@ -41,14 +39,7 @@ std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const
         throw;
     }
 
-    auto result = connection.NewDataSet();
-    FieldDef count;
-    count.name = QStringLiteral("iCount");
-    count.type = FieldType::Integer;
-    result->BeginLoad({count});
-    result->LoadRow({queued});
-    result->EndLoad();
-    return result;
+    return connection.NewDataSet();
 }
 
 } // namespace tavro

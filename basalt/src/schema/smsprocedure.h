@@ -11,7 +11,7 @@ class IConnection;
 
 // SP_SendSMS_Mobile for databases without stored procedures; the same contract as the MariaDB
 // procedure in mysql.sql: (text, numbers each followed by ",", count, sender code) queues one
-// Sys_SMSOutbox row per non-blank number and answers one row with iCount, the rows queued.
+// Sys_SMSOutbox row per non-blank number and, like the procedure, answers no rows.
 class SmsProcedure {
 public:
     static std::unique_ptr<DataSet> sendMobile(IConnection &connection, const QVariantList &args);

@@ -1,0 +1,369 @@
+// The company database as installed by Schema: every table the modules read, idempotent
+// installation, upgrades of older tables, the demo sign-in and the SMS procedure, on SQLite and
+// on a private MariaDB server. Password hashes are checked here too.
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/dberror.h"
+#include "basalt/passwordhash.h"
+#include "basalt/schema.h"
+
+#include "mariadbserver.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavro;
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passwordHash_data();
+    void passwordHash();
+    void hashesAreSalted();
+
+    void tablesTheModulesRead_data();
+    void tablesTheModulesRead();
+    void installTwiceChangesNothing_data();
+    void installTwiceChangesNothing();
+    void demoUsersSignIn_data();
+    void demoUsersSignIn();
+    void smsProcedureQueuesEveryNumber_data();
+    void smsProcedureQueuesEveryNumber();
+    void olderTablesGetMissingColumns_data();
+    void olderTablesGetMissingColumns();
+    void failedInstallLeavesSqliteUntouched();
+
+private:
+    // A fresh, empty database of the backend named by the current data row; nullptr with *why
+    // set when the backend's server cannot run here.
+    std::unique_ptr<SqlConnection> openEmpty(QString *why);
+    void addBackends();
+
+    QTemporaryDir m_dir;
+    int m_databases = 0;
+};
+
+void TestSchema::addBackends()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("mariadb") << QStringLiteral("mariadb");
+}
+
+std::unique_ptr<SqlConnection> TestSchema::openEmpty(QString *why)
+{
+    QFETCH(QString, backend);
+    const QString name = QStringLiteral("schema_%1").arg(++m_databases);
+    if (backend == QLatin1String("sqlite"))
+        return SqlConnection::open(QStringLiteral("sqlite:") + m_dir.filePath(name + QStringLiteral(".sqlite")));
+    test::MariaDbServer *server = test::MariaDbServer::shared(why);
+    if (!server)
+        return nullptr;
+    return SqlConnection::open(server->createDatabase(name));
+}
+
+#define OPEN_OR_SKIP(connection)                                                                       \
+    QString connection##Why;                                                                           \
+    std::unique_ptr<SqlConnection> connection = openEmpty(&connection##Why);                          \
+    if (!connection) {                                                                                 \
+        if (test::MariaDbServer::required())                                                           \
+            QFAIL(qPrintable(connection##Why));                                                        \
+        QSKIP(qPrintable(connection##Why));                                                            \
+    }
+
+namespace {
+
+int rowCount(IConnection &connection, const QString &table)
+{
+    const auto result = connection.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return int(result->FieldAt(0).AsInteger());
+}
+
+QString scalar(IConnection &connection, const QString &sql, const QVariantMap &params = {})
+{
+    const auto result = connection.OpenQuery(sql, params);
+    return result->RecordCount() ? result->FieldAt(0).AsString() : QString();
+}
+
+} // namespace
+
+void TestSchema::passwordHash_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("attempt");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("same") << "admin" << "admin" << true;
+    QTest::newRow("case differs") << "admin" << "Admin" << false;
+    QTest::newRow("trailing blank") << "123456" << "123456 " << false;
+    QTest::newRow("chinese") << "密码口令" << "密码口令" << true;
+    QTest::newRow("chinese wrong") << "密码口令" << "密码口" << false;
+    QTest::newRow("empty password") << "" << "" << true;
+    QTest::newRow("empty attempt") << "admin" << "" << false;
+}
+
+void TestSchema::passwordHash()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, attempt);
+    QFETCH(bool, accepted);
+    const QString stored = PasswordHash::hash(password);
+    QCOMPARE(PasswordHash::verify(stored, attempt), accepted);
+}
+
+void TestSchema::hashesAreSalted()
+{
+    const QString first = PasswordHash::hash(QStringLiteral("123456"));
+    const QString second = PasswordHash::hash(QStringLiteral("123456"));
+    QVERIFY(first != second);
+    QVERIFY(PasswordHash::verify(second, QStringLiteral("123456")));
+    // Stored texts that are no hash never let anybody in.
+    QVERIFY(!PasswordHash::verify(QString(), QString()));
+    QVERIFY(!PasswordHash::verify(QStringLiteral("123456"), QStringLiteral("123456")));
+    QVERIFY(!PasswordHash::verify(first.left(first.size() - 4), QStringLiteral("123456")));
+    QVERIFY(!PasswordHash::verify(QString(500, QLatin1Char('$')), QStringLiteral("123456")));
+}
+
+void TestSchema::tablesTheModulesRead_data()
+{
+    addBackends();
+}
+
+void TestSchema::tablesTheModulesRead()
+{
+    OPEN_OR_SKIP(connection);
+    QVERIFY(!Schema::isInstalled(*connection));
+    Schema::install(*connection, false);
+    QVERIFY(Schema::isInstalled(*connection));
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT MAX(iVersion) FROM Sys_SchemaVersion")).toInt(),
+             Schema::version());
+
+    // Tables, views and the columns that the modules and the framework name, in the spellings
+    // the modules use.
+    const QList<QPair<QString, QString>> expected = {
+        {"Sys_User", "iNo vLogin vName vPasswordHash vDepartCode vGroups vMobile vEmail bAdmin bDisabled"},
+        {"Sys_Right", "iNo vPrincipal bGroup vMenuPath"},
+        {"Sys_Options", "vName vValue vMemo"},
+        {"Sys_Numbering", "vKind vPrefix iNext iWidth vDateFormat"},
+        {"Sys_DocKind", "vDocKind vTable vKeyField vListTable vCaption"},
+        {"Sys_Dictionary", "iNo vDictName vCode vName iOrder"},
+        {"Sys_FieldCaption", "vTable vField vCaption bVisible"},
+        {"Dic_Department", "iNo vDepartCode vDepartment vParentCode iOrder"},
+        {"Sys_SMSOutbox", "iNo vMobile vContent vSender dCreateDate vState vResult vMobiles vText iCount vUserCode"},
+        {"Sys_DialoraUser", "vUserName CUserName vTelNo vUserType bRecording bRegistered"},
+        {"sys_ExcelReports", "iNo vReportType vReportName vDataFileName vFormatFileName imgDatas imgFormats"},
+        {"Sys_ExcelReports", "iNo vReportType vReportName"},
+        {"Sys_EXCELReports", "iNo vReportType vReportName"},
+        {"view_EXCELReports", "iNo vDataFileName vFormatFileName vReportType vReportName"},
+        {"sys_FrReports", "iNo vReportName vLoadType imgFormats"},
+        {"HR_Employee", "iCustomerNo vCode vCustomerName vDepartCode vDepartment vTel vMobile vHousePhone vMail "
+                        "vEmergent vIdentity vIdAddress vAddress vMemo vSex vEmpCode dBirthday vMarried vPolity "
+                        "vHometown vHouseholdRegister vKind vPosition vTitle vSource vLanguageLevel fSalary "
+                        "vSecure dInDate dOfficial dOutDate vDegree vUniversity vProfessional dGraduate "
+                        "vComputerLevel vOtherSkills dJobStart dJobRecent vRecentPost vRecentPosition "
+                        "vOwner bShare vCreator vBatchNo iXLSRow"},
+        {"HR_Contract", "iNo vCode vDepartCode vDepartment iCustomerNo vCustomerName vKind vPosition vOperator "
+                        "fSalary dDate dStartDate dEndDate vContractName vContractKind vContractEdition "
+                        "vContractNo fTimeLimit vMemo"},
+        {"HR_NoticeSetup", "vKind vUserName vSigner iLimitDays bSign"},
+        {"HR_Notice", "iNo vTopic vKind dDate iValidity vText iUserNo vUserName iLimitDays bSign bShare "
+                      "vAllowedUsers vReader vSignState vSigner dSignDate vNotion"},
+        {"WF_Record", "iNo vCode vKind dDate dDate1 dDate2 fDays vText vResult vMemo vDepartCode vDepartment "
+                      "vUserName vTakeOver vCreator"},
+        {"HR_AddressList", "iNo vCompany vContact vMobile vTel vMail vDescription"},
+        {"Cust_Customer", "iCustomerNo vCustomerName vTel vMobile"},
+        {"Doc_FTP", "iNo vMainkind vTableName vKeyField vNameField iCustomerNo vFileName vCreator vKind vTopic "
+                    "vMemo dDate vVersion vCustomerName bShare"},
+        {"View_Doc_FTP", "iNo vMainkind vTableName vKeyField vNameField iCustomerNo vFileName vCreator"},
+        {"Dic_documentkind", "vDocumentkind vMainKind"},
+        {"Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner imgFile"},
+        {"View_Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner"},
+        {"Sys_IO", "vReceiptType vCode vType vAllowedUsers vAllowedGroups vTable vKeyField vCheckField vPreSQL "
+                   "vTargetTable vCompleteSQL vFinalSQL"},
+        {"Sys_RecordIO", "vType vReceiptType vTable iCount vUserName"},
+    };
+    for (const auto &[table, columns] : expected) {
+        std::unique_ptr<DataSet> empty;
+        try {
+            empty = connection->OpenQuery(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(table + QStringLiteral(": ") + e.message()));
+        }
+        QCOMPARE(empty->RecordCount(), 0);
+        for (const QString &column : columns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QVERIFY2(empty->FindField(column), qPrintable(table + QLatin1Char('.') + column));
+    }
+
+    // Every document kind maps to a table that exists and holds its key.
+    const auto kinds = connection->OpenQuery(QStringLiteral("SELECT vDocKind, vTable, vKeyField, vListTable FROM Sys_DocKind"));
+    QVERIFY(kinds->RecordCount() >= 8);
+    for (kinds->First(); !kinds->Eof(); kinds->Next()) {
+        const QString table = kinds->FieldByName(QStringLiteral("vTable")).AsString();
+        QVERIFY2(connection->tableColumns(table).contains(kinds->FieldByName(QStringLiteral("vKeyField")).AsString()),
+                 qPrintable(kinds->FieldByName(QStringLiteral("vDocKind")).AsString()));
+        QVERIFY(connection->tableExists(kinds->FieldByName(QStringLiteral("vListTable")).AsString()));
+    }
+    // The views show what is written through the tables.
+    connection->ExecSQL(QStringLiteral("INSERT INTO sys_ExcelReports (vReportType, vReportName, imgFormats) VALUES (:t, :n, :f)"),
+                        {{"t", QStringLiteral("销售")}, {"n", QStringLiteral("月报")}, {"f", QByteArray("xls-bytes")}});
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vReportName FROM view_EXCELReports WHERE vReportType = :t"),
+                    {{"t", QStringLiteral("销售")}}),
+             QStringLiteral("月报"));
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_EXCELReports")), 1);
+}
+
+void TestSchema::installTwiceChangesNothing_data()
+{
+    addBackends();
+}
+
+void TestSchema::installTwiceChangesNothing()
+{
+    OPEN_OR_SKIP(connection);
+    Schema::install(*connection, true);
+    // A user's change to a provided row survives the next installation.
+    connection->ExecSQL(QStringLiteral("UPDATE Sys_Options SET vValue = :v WHERE vName = :n"),
+                        {{"v", QStringLiteral("是")}, {"n", QStringLiteral("MG_DirectPrint")}});
+
+    QMap<QString, int> before;
+    for (const QString &table : Schema::tableNames())
+        before.insert(table, rowCount(*connection, table));
+    QVERIFY(before.value(QStringLiteral("Sys_User")) >= 5);
+    QVERIFY(before.value(QStringLiteral("Cust_Customer")) >= 3);
+    QVERIFY(before.value(QStringLiteral("HR_Contract")) >= 1);
+    QVERIFY(before.value(QStringLiteral("Sys_IO")) >= 4);
+
+    Schema::install(*connection, true);
+    Schema::install(*connection, false);
+    for (const QString &table : Schema::tableNames())
+        QCOMPARE(rowCount(*connection, table), before.value(table));
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'MG_DirectPrint'")),
+             QStringLiteral("是"));
+
+    // Documented defaults; no FTP secret is built in.
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'SMSType'")),
+             QStringLiteral("DB"));
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'FTPPost'")),
+             QStringLiteral("21"));
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'FTPPassword'")),
+             QString());
+    // Numbering continues after the demo records' codes, so a new employee does not repeat one.
+    const int next = scalar(*connection, QStringLiteral("SELECT iNext FROM Sys_Numbering WHERE vKind = :k"),
+                            {{"k", QStringLiteral("员工")}}).toInt();
+    QCOMPARE(next, rowCount(*connection, QStringLiteral("HR_Employee")) + 1);
+    // The contracts point at existing employees of the same name.
+    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Contract c JOIN HR_Employee e ON e.iCustomerNo = c.iCustomerNo "
+                                                  "AND e.vCustomerName = c.vCustomerName")),
+             before.value(QStringLiteral("HR_Contract")));
+}
+
+void TestSchema::demoUsersSignIn_data()
+{
+    addBackends();
+}
+
+void TestSchema::demoUsersSignIn()
+{
+    OPEN_OR_SKIP(connection);
+    Schema::install(*connection, true);
+    auto hashOf = [&](const QString &login) {
+        return scalar(*connection, QStringLiteral("SELECT vPasswordHash FROM Sys_User WHERE vLogin = :l"), {{"l", login}});
+    };
+    QVERIFY(PasswordHash::verify(hashOf(QStringLiteral("admin")), QStringLiteral("admin")));
+    QVERIFY(!PasswordHash::verify(hashOf(QStringLiteral("admin")), QStringLiteral("123456")));
+    QVERIFY(PasswordHash::verify(hashOf(QStringLiteral("zhangwei")), QStringLiteral("123456")));
+    QVERIFY(!PasswordHash::verify(hashOf(QStringLiteral("zhangwei")), QStringLiteral("admin")));
+    // Flags are stored as 1/0, so plain SQL can test them on every database.
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_User WHERE bAdmin = 1")), 1);
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vLogin FROM Sys_User WHERE bAdmin = 1")), QStringLiteral("admin"));
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_User WHERE bDisabled = 0")), 5);
+    // Staff reach their menus through the rights of their group.
+    QVERIFY(rowCount(*connection, QStringLiteral("Sys_User u JOIN Sys_Right r ON r.vPrincipal = u.vGroups "
+                                                 "WHERE u.vLogin = 'wangfang' AND r.vMenuPath = '行政.*员工'"))
+            == 1);
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_User u JOIN Sys_Right r ON r.vPrincipal = u.vGroups "
+                                                  "WHERE u.vLogin = 'zhangwei' AND r.vMenuPath = '行政.*员工'")),
+             0);
+    // Users belong to departments of the tree.
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_User u LEFT JOIN Dic_Department d ON d.vDepartCode = u.vDepartCode "
+                                                  "WHERE d.vDepartCode IS NULL")),
+             0);
+}
+
+void TestSchema::smsProcedureQueuesEveryNumber_data()
+{
+    addBackends();
+}
+
+void TestSchema::smsProcedureQueuesEveryNumber()
+{
+    OPEN_OR_SKIP(connection);
+    Schema::install(*connection, false);
+    const QString text = QStringLiteral("明天上午9点开会，请准时参加。'; DROP TABLE Sys_User; --");
+    // Like the MariaDB procedure, the SQLite one answers no rows: callers free the result at once.
+    const auto result = connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"),
+                                                  {text, QStringLiteral("13800000001, 13800000002,,  ,13800000003,"), 3,
+                                                   QStringLiteral("wangfang")});
+    QCOMPARE(result->RecordCount(), 0);
+
+    const auto rows = connection->OpenQuery(
+        QStringLiteral("SELECT vMobile, vContent, vSender, vState, dCreateDate FROM Sys_SMSOutbox ORDER BY iNo"));
+    QCOMPARE(rows->RecordCount(), 3);
+    QStringList mobiles;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        mobiles << rows->FieldByName(QStringLiteral("vMobile")).AsString();
+        QCOMPARE(rows->FieldByName(QStringLiteral("vContent")).AsString(), text);
+        QCOMPARE(rows->FieldByName(QStringLiteral("vSender")).AsString(), QStringLiteral("wangfang"));
+        QCOMPARE(rows->FieldByName(QStringLiteral("vState")).AsString(), QStringLiteral("待发送"));
+        QVERIFY(rows->FieldByName(QStringLiteral("dCreateDate")).AsDateTime().isValid());
+    }
+    QCOMPARE(mobiles, QStringList({"13800000001", "13800000002", "13800000003"}));
+    QVERIFY(connection->tableExists(QStringLiteral("Sys_User")));
+
+    // A batch without a number queues nothing.
+    connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"), {text, QStringLiteral(" , ,"), 0, QStringLiteral("wangfang")});
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_SMSOutbox")), 3);
+}
+
+void TestSchema::olderTablesGetMissingColumns_data()
+{
+    addBackends();
+}
+
+void TestSchema::olderTablesGetMissingColumns()
+{
+    OPEN_OR_SKIP(connection);
+    const bool sqlite = connection->dialect().kind() == Dialect::Kind::SQLite;
+    // An employee table of an older installation, with a record in it.
+    connection->ExecSQL(sqlite ? QStringLiteral("CREATE TABLE HR_Employee (iCustomerNo INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "vCustomerName VARCHAR(50))")
+                               : QStringLiteral("CREATE TABLE HR_Employee (iCustomerNo INT NOT NULL AUTO_INCREMENT "
+                                                "PRIMARY KEY, vCustomerName VARCHAR(50)) DEFAULT CHARSET=utf8mb4"));
+    connection->ExecSQL(QStringLiteral("INSERT INTO HR_Employee (vCustomerName) VALUES (:n)"), {{"n", QStringLiteral("老员工")}});
+
+    Schema::install(*connection, true);
+    const QStringList columns = connection->tableColumns(QStringLiteral("HR_Employee"));
+    for (const char *column : {"vCode", "dBirthday", "fSalary", "bShare", "dCreateDate", "iXLSRow"})
+        QVERIFY2(columns.contains(QLatin1String(column)), column);
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vCustomerName FROM HR_Employee WHERE iCustomerNo = 1")),
+             QStringLiteral("老员工"));
+    // Columns added late behave like the others: defaults apply, the demo rows went in.
+    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Employee WHERE iCustomerNo = 1 AND bShare = 0")), 1);
+    QVERIFY(rowCount(*connection, QStringLiteral("HR_Employee")) > 1);
+}
+
+void TestSchema::failedInstallLeavesSqliteUntouched()
+{
+    const QString path = m_dir.filePath(QStringLiteral("broken.sqlite"));
+    auto connection = SqlConnection::open(QStringLiteral("sqlite:") + path);
+    // A view where the options table belongs: its rows cannot be written.
+    connection->ExecSQL(QStringLiteral("CREATE VIEW Sys_Options AS SELECT 'x' AS vName, 'y' AS vValue, 'z' AS vMemo"));
+    QVERIFY_THROWS_EXCEPTION(DbError, Schema::install(*connection, true));
+    QVERIFY(!connection->InTransaction());
+    QVERIFY(!connection->tableExists(QStringLiteral("Sys_User")));
+    QVERIFY(!connection->tableExists(QStringLiteral("HR_Employee")));
+    QVERIFY(!Schema::isInstalled(*connection));
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
