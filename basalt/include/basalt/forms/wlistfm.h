@@ -1,0 +1,88 @@
+#pragma once
+
+#include "basalt/forms/baseform.h"
+
+#include <QVariant>
+
+class QMenu;
+
+namespace tavro {
+
+class DataSet;
+class TKELDBGrid;
+class TListPanel;
+
+// The framework list: a grid over ListTable (a table or view) keyed by ListKey, with search,
+// paging, sorting, the row count in the status line and the toolbar New, Edit, Detail, Delete,
+// Refresh, Export, Rights. New/Edit/Detail/double-click open EditorApplink with "KeyField=" and
+// the "Action" insert, EDIT or Open.
+//
+// Modules set MenuPath and DocKind before the inherited InitData and the list settings after
+// it; what is still empty then comes from the document kind (Sys_DocKind).
+class BASALT_EXPORT TWListFm : public TWBaseFm {
+    Q_OBJECT
+public:
+    explicit TWListFm(QWidget *parent = nullptr);
+    ~TWListFm() override;
+
+    QString EditorApplink;
+    QString ListTable;
+    QString ListKey;
+    // Extra SQL condition of the list with its bound parameters (values never pasted in).
+    QString ListCondition;
+    QVariantMap ListParams;
+
+    // The loaded rows of the list; its cursor follows the grid's current row.
+    DataSet *DataSetList = nullptr;
+    TKELDBGrid *KELDBGridList = nullptr;
+    TListPanel *ListPanel = nullptr;
+
+    QAction *BtnNew = nullptr;
+    QAction *BtnEdit = nullptr;
+    QAction *BtnDetail = nullptr;
+    QAction *BtnDelete = nullptr;
+    QAction *BtnRefresh = nullptr;
+    QAction *BtnExport = nullptr;
+    QAction *BtnRights = nullptr;
+    QMenu *PopupMenuRights = nullptr;
+    QAction *MITransTo = nullptr;
+    QAction *MIAssignTo = nullptr;
+    QAction *MIShareState = nullptr;
+
+    virtual void InitData();
+    // Reads the list again, keeping the current row where it can. Errors reach the error display.
+    virtual void RefreshData();
+    // After the current row changed; the default updates the buttons.
+    virtual void DataSetListAfterScroll();
+
+    virtual void BtnNewClick();
+    virtual void BtnEditClick();
+    virtual void BtnDetailClick();
+    virtual void BtnDeleteClick();
+    virtual void BtnRefreshClick();
+    virtual void BtnExportClick();
+    virtual void BtnRightsClick();
+    virtual void KELDBGridListDblClick();
+    virtual void MITransToClick();
+    virtual void MIAssignToClick();
+    virtual void MIShareStateClick();
+
+    // Key of the current row as text ("" when the list is empty).
+    QString CurrentKey() const;
+    // The table records are deleted from: the document kind's table, else ListTable.
+    QString DataTable();
+
+protected:
+    void RunSetup() override;
+    // Puts the panel into the form's body; the centre form places it itself.
+    virtual void placeListPanel();
+    void openEditor(const QString &action, const QString &key);
+    void updateStatus();
+
+private:
+    void onRecordChanged(const QString &table, const QVariant &key);
+    void exportToFile(const QString &statement);
+    QString m_dataTable;
+};
+
+} // namespace tavro

@@ -1,0 +1,376 @@
+#include "basalt/forms/listmodel.h"
+
+#include "basalt/connection.h"
+#include "basalt/forms/dataenvironment.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tavro {
+
+namespace {
+
+const QString SearchParam = QStringLiteral("tavro_search");
+
+bool searchable(FieldType type)
+{
+    return type == FieldType::String || type == FieldType::Memo || type == FieldType::Integer
+        || type == FieldType::Float || type == FieldType::Currency;
+}
+
+QString literal(const Dialect &dialect, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return dialect.quoteString(value.toDate().toString(Qt::ISODate));
+    case QMetaType::QDateTime:
+        return dialect.quoteString(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    default:
+        return dialect.quoteString(value.toString());
+    }
+}
+
+} // namespace
+
+TListModel::TListModel(QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_rows(std::make_unique<DataSet>())
+{
+}
+
+TListModel::~TListModel() = default;
+
+void TListModel::setSource(IConnection *connection, const QString &table, const QString &keyField,
+                           const QString &condition, const QVariantMap &params)
+{
+    m_connection = connection;
+    m_table = table;
+    m_keyField = keyField;
+    m_condition = condition;
+    m_params = params;
+    m_structure.clear();
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+}
+
+void TListModel::setSearchText(const QString &text)
+{
+    m_search = text.trimmed();
+}
+
+void TListModel::clear()
+{
+    beginResetModel();
+    m_rows->Close();
+    m_orderedKeys.clear();
+    m_total = 0;
+    m_wholeRead = false;
+    endResetModel();
+}
+
+QString TListModel::whereClause() const
+{
+    const Dialect &dialect = m_connection->dialect();
+    QStringList parts;
+    if (!m_condition.trimmed().isEmpty())
+        parts << QLatin1Char('(') + m_condition + QLatin1Char(')');
+    if (!m_search.isEmpty()) {
+        QStringList any;
+        for (const FieldDef &def : m_structure) {
+            if (!def.visible || !searchable(def.type))
+                continue;
+            any << dialect.quoteIdentifier(def.name) + QStringLiteral(" LIKE :") + SearchParam;
+        }
+        parts << (any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+}
+
+QVariantMap TListModel::allParams() const
+{
+    QVariantMap params = m_params;
+    if (!m_search.isEmpty())
+        params.insert(SearchParam, QLatin1Char('%') + m_search + QLatin1Char('%'));
+    return params;
+}
+
+QString TListModel::selectSql() const
+{
+    return QStringLiteral("SELECT * FROM ") + m_connection->dialect().quoteIdentifier(m_table) + whereClause();
+}
+
+bool TListModel::keyOrder() const
+{
+    if (m_sortColumn < 0)
+        return true;
+    return m_sortOrder == Qt::AscendingOrder && m_sortColumn < m_structure.size()
+        && m_structure.at(m_sortColumn).name.compare(m_keyField, Qt::CaseInsensitive) == 0;
+}
+
+void TListModel::reload()
+{
+    if (!m_connection || m_table.isEmpty()) {
+        clear();
+        return;
+    }
+    const Dialect &dialect = m_connection->dialect();
+    if (m_structure.isEmpty()) {
+        auto empty = m_connection->OpenQuery(dialect.emptyStructureQuery(m_table));
+        if (m_environment)
+            m_environment->ApplyCaptions(*empty, m_table);
+        for (Field *f : empty->Fields())
+            m_structure << f->Def();
+    }
+
+    beginResetModel();
+    m_orderedKeys.clear();
+    m_wholeRead = false;
+    m_rows->Close();
+    try {
+        const QString where = whereClause();
+        const QVariantMap params = allParams();
+        auto count = m_connection->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ")
+                                                 + dialect.quoteIdentifier(m_table) + where,
+                                             params);
+        m_total = count->IsEmpty() ? 0 : count->FieldAt(0).AsInteger();
+
+        if (m_keyField.isEmpty()) {
+            // Without a key there is nothing to page by: read the rows at once.
+            m_connection->OpenInto(*m_rows, selectSql(), params);
+            m_wholeRead = true;
+        } else {
+            if (!keyOrder()) {
+                const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+                const QString key = dialect.quoteIdentifier(m_keyField);
+                const QString col = dialect.quoteIdentifier(m_structure.at(m_sortColumn).name);
+                auto keys = m_connection->OpenQuery(QStringLiteral("SELECT ") + key + QStringLiteral(" FROM ")
+                                                        + dialect.quoteIdentifier(m_table) + where
+                                                        + QStringLiteral(" ORDER BY ") + col + dir + QStringLiteral(", ")
+                                                        + key + dir,
+                                                    params);
+                m_orderedKeys.reserve(size_t(keys->RecordCount()));
+                for (int r = 0; r < keys->RecordCount(); ++r)
+                    m_orderedKeys.push_back(keys->Value(r, 0));
+                m_total = qint64(m_orderedKeys.size());
+            }
+            loadPage(*m_rows, 0);
+        }
+        if (m_environment)
+            m_environment->ApplyCaptions(*m_rows, m_table);
+        if (m_rows->FieldCount() == 0)
+            m_rows->SetFields(m_structure);
+        if (m_wholeRead)
+            m_total = m_rows->RecordCount();
+        m_rows->First();
+    } catch (...) {
+        m_rows->Close();
+        m_total = 0;
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+    emit reloaded();
+}
+
+void TListModel::loadPage(DataSet &target, qint64 offset)
+{
+    if (m_orderedKeys.empty() && keyOrder()) {
+        m_connection->OpenPage(target, selectSql(), m_keyField, offset, m_pageSize, allParams());
+        return;
+    }
+    // Sorted by another column: the page's keys are known, read their rows and put them in order.
+    const qint64 end = qMin<qint64>(offset + m_pageSize, qint64(m_orderedKeys.size()));
+    QStringList names;
+    QVariantMap params;
+    std::unordered_map<QString, int> position;
+    for (qint64 i = offset; i < end; ++i) {
+        const QString name = QStringLiteral("k%1").arg(i - offset);
+        names << QLatin1Char(':') + name;
+        params.insert(name, m_orderedKeys[size_t(i)]);
+        position[m_orderedKeys[size_t(i)].toString()] = int(i - offset);
+    }
+    const Dialect &dialect = m_connection->dialect();
+    if (names.isEmpty()) {
+        m_connection->OpenInto(target, dialect.emptyStructureQuery(m_table));
+        return;
+    }
+    auto page = m_connection->OpenQuery(QStringLiteral("SELECT * FROM ") + dialect.quoteIdentifier(m_table)
+                                            + QStringLiteral(" WHERE ") + dialect.quoteIdentifier(m_keyField)
+                                            + QStringLiteral(" IN (") + names.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                        params);
+    const int keyIndex = page->FieldIndex(m_keyField);
+    std::vector<int> order(size_t(page->RecordCount()));
+    for (int r = 0; r < page->RecordCount(); ++r)
+        order[size_t(r)] = r;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return position[page->Value(a, keyIndex).toString()] < position[page->Value(b, keyIndex).toString()];
+    });
+    QList<FieldDef> defs;
+    for (Field *f : page->Fields())
+        defs << f->Def();
+    target.BeginLoad(defs);
+    for (int r : order) {
+        QVariantList values;
+        values.reserve(page->FieldCount());
+        for (int c = 0; c < page->FieldCount(); ++c)
+            values << page->Value(r, c);
+        target.LoadRow(std::move(values));
+    }
+    target.EndLoad();
+}
+
+bool TListModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (parent.isValid() || m_wholeRead || !m_connection)
+        return false;
+    return m_rows->RecordCount() < m_total;
+}
+
+void TListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    DataSet page;
+    loadPage(page, m_rows->RecordCount());
+    if (page.RecordCount() == 0) {
+        // The table shrank since it was counted: stop asking.
+        m_total = m_rows->RecordCount();
+        return;
+    }
+    const int first = m_rows->RecordCount();
+    const int recNo = m_rows->RecNo();
+    beginInsertRows(QModelIndex(), first, first + page.RecordCount() - 1);
+    m_rows->AppendFrom(page);
+    endInsertRows();
+    if (recNo > 0)
+        m_rows->SetRecNo(recNo);
+}
+
+QVariant TListModel::keyAt(int row) const
+{
+    const int key = m_rows->FieldIndex(m_keyField);
+    if (key < 0 || row < 0 || row >= m_rows->RecordCount())
+        return QVariant();
+    return m_rows->Value(row, key);
+}
+
+int TListModel::rowOfKey(const QVariant &key, int maxPages)
+{
+    const int keyIndex = m_rows->FieldIndex(m_keyField);
+    if (keyIndex < 0 || !key.isValid())
+        return -1;
+    const QString wanted = key.toString();
+    int checked = 0;
+    for (int pages = 0;; ++pages) {
+        for (; checked < m_rows->RecordCount(); ++checked)
+            if (m_rows->Value(checked, keyIndex).toString() == wanted)
+                return checked;
+        if (pages >= maxPages || !canFetchMore())
+            return -1;
+        fetchMore();
+    }
+}
+
+QString TListModel::statementText() const
+{
+    if (!m_connection)
+        return QString();
+    const Dialect &dialect = m_connection->dialect();
+    QString sql = selectSql();
+    const QVariantMap params = allParams();
+    // Longest names first, so ":k1" never eats into ":k10".
+    QStringList names = params.keys();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : names)
+        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b")),
+                    literal(dialect, params.value(name)));
+    if (!m_keyField.isEmpty()) {
+        QString order = dialect.quoteIdentifier(m_keyField);
+        const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        if (m_sortColumn >= 0 && m_sortColumn < m_structure.size())
+            order = dialect.quoteIdentifier(m_structure.at(m_sortColumn).name) + dir + QStringLiteral(", ") + order + dir;
+        sql += QStringLiteral(" ORDER BY ") + order;
+    }
+    return sql;
+}
+
+int TListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows->RecordCount();
+}
+
+int TListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows->FieldCount();
+}
+
+QVariant TListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        const QVariant v = m_rows->Value(index.row(), index.column());
+        if (role == Qt::EditRole || v.isNull())
+            return v;
+        switch (m_rows->FieldAt(index.column()).DataType()) {
+        case FieldType::Date:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case FieldType::DateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        case FieldType::Boolean:
+            return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+        case FieldType::Blob:
+            return QVariant();
+        default:
+            return v;
+        }
+    }
+    if (role == Qt::TextAlignmentRole) {
+        switch (m_rows->FieldAt(index.column()).DataType()) {
+        case FieldType::Integer:
+        case FieldType::Float:
+        case FieldType::Currency:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    return QVariant();
+}
+
+QVariant TListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_rows->FieldCount())
+        return m_rows->FieldAt(section).DisplayLabel();
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void TListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (m_wholeRead) {
+        // Everything is here already: sort in memory.
+        beginResetModel();
+        m_rows->Sort(column, order == Qt::AscendingOrder);
+        endResetModel();
+        return;
+    }
+    reload();
+}
+
+} // namespace tavro

@@ -1,0 +1,92 @@
+#include "basalt/forms/listpanel.h"
+
+#include "basalt/errors.h"
+#include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/style.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavro {
+
+TListPanel::TListPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PanelList"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto *searchRow = new QHBoxLayout;
+    auto *label = new QLabel(QStringLiteral("查找："), this);
+    EditSearch = new QLineEdit(this);
+    EditSearch->setObjectName(QStringLiteral("EditSearch"));
+    EditSearch->setPlaceholderText(QStringLiteral("输入要查找的内容，按回车查找"));
+    EditSearch->setClearButtonEnabled(true);
+    EditSearch->setMaximumWidth(320);
+    label->setBuddy(EditSearch);
+    BtnSearch = new QPushButton(Style::icon(Style::Action::Find), Style::caption(Style::Action::Find), this);
+    BtnSearch->setObjectName(QStringLiteral("BtnSearch"));
+    searchRow->addWidget(label);
+    searchRow->addWidget(EditSearch);
+    searchRow->addWidget(BtnSearch);
+    searchRow->addStretch(1);
+    layout->addLayout(searchRow);
+
+    Model = new TListModel(this);
+    Grid = new TKELDBGrid(this);
+    Grid->setObjectName(QStringLiteral("KELDBGridList"));
+    Grid->setListModel(Model);
+    layout->addWidget(Grid, 1);
+
+    connect(EditSearch, &QLineEdit::returnPressed, this, [this] { guarded([this] { search(); }); });
+    connect(BtnSearch, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
+    connect(Grid, &TKELDBGrid::currentRowChanged, this, &TListPanel::currentRowChanged);
+    connect(Grid, &TKELDBGrid::rowDoubleClicked, this, &TListPanel::rowDoubleClicked);
+}
+
+void TListPanel::setSource(IConnection *connection, TDataEnvironment *environment, const QString &table,
+                           const QString &keyField, const QString &condition, const QVariantMap &params)
+{
+    Model->setEnvironment(environment);
+    Model->setSource(connection, table, keyField, condition, params);
+}
+
+void TListPanel::refresh(const QVariant &keepKey)
+{
+    const int oldRow = Grid->currentRow();
+    Model->reload();
+    int row = keepKey.isValid() && !keepKey.isNull() ? Model->rowOfKey(keepKey) : -1;
+    if (row < 0 && oldRow >= 0)
+        row = qMin(oldRow, Model->rowCount() - 1);
+    if (row >= 0)
+        Grid->setCurrentRow(row);
+    emit refreshed();
+}
+
+void TListPanel::search()
+{
+    Model->setSearchText(EditSearch->text());
+    refresh();
+}
+
+DataSet &TListPanel::rows() const
+{
+    return Model->rows();
+}
+
+QVariant TListPanel::currentKey() const
+{
+    return Model->keyAt(Grid->currentRow());
+}
+
+QString TListPanel::countText() const
+{
+    return QStringLiteral("共 %1 条记录").arg(Model->totalCount());
+}
+
+} // namespace tavro

@@ -1,0 +1,109 @@
+#include "basalt/forms/wlisteditfm.h"
+
+#include "basalt/dataset.h"
+#include "basalt/errors.h"
+#include "basalt/forms/dataenvironment.h"
+#include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
+
+#include <QAction>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavro {
+
+TWListEditFm::TWListEditFm(QWidget *parent)
+    : TWEditorFm(parent)
+{
+    ToolBar->addSeparator();
+    BtnRefresh = addToolAction(Style::Action::Refresh, [this] { BtnRefreshClick(); });
+    // The grid is the navigation here.
+    BtnPrior->setVisible(false);
+    BtnNext->setVisible(false);
+
+    ListPanel = new TListPanel(this);
+    KELDBGridList = ListPanel->Grid;
+    DataSetList = &ListPanel->rows();
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("SplitterList"));
+    BodyLayout()->removeWidget(PageControl);
+    splitter->addWidget(ListPanel);
+    splitter->addWidget(PageControl);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    BodyLayout()->addWidget(splitter, 1);
+    connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
+    connect(ListPanel, &TListPanel::refreshed, this, [this] { SetStatusText(1, ListPanel->countText()); });
+}
+
+TWListEditFm::~TWListEditFm() = default;
+
+void TWListEditFm::RunSetup()
+{
+    TWEditorFm::RunSetup();
+    const DocKindInfo kind = DataEnvironment().GetDocKind(DocKind);
+    if (ListTable.isEmpty())
+        ListTable = kind.listTable.isEmpty() ? MasterTable : kind.listTable;
+    if (ListKey.isEmpty())
+        ListKey = MasterKey;
+    RefreshList();
+}
+
+void TWListEditFm::RefreshList()
+{
+    if (ListTable.isEmpty())
+        return;
+    ListPanel->setSource(GetConnection(), &DataEnvironment(), ListTable, ListKey, ListCondition, ListParams);
+    ListPanel->refresh(DocExists ? QVariant(DocNo) : QVariant());
+    if (ListPanel->Model->rowCount() == 0)
+        DataSetListAfterScroll();
+}
+
+void TWListEditFm::DataSetListAfterScroll()
+{
+    const QVariant key = ListPanel->currentKey();
+    if (!key.isValid() || key.isNull()) {
+        if (DocExists || !IsEditing()) {
+            DocNo = 0;
+            DocExists = false;
+            ClearData();
+            ControlEditState(true);
+        }
+        return;
+    }
+    // Moving to another row drops an unsaved edit of the panel.
+    if (DocExists && !IsEditing() && key.toLongLong() == DocNo)
+        return;
+    LoadDocument(key.toLongLong());
+}
+
+void TWListEditFm::BtnRefreshClick()
+{
+    RefreshList();
+}
+
+bool TWListEditFm::DoSave()
+{
+    if (!TWEditorFm::DoSave())
+        return false;
+    RefreshList();
+    return true;
+}
+
+void TWListEditFm::DoDeleteData()
+{
+    TWEditorFm::DoDeleteData();
+    RefreshList();
+}
+
+void TWListEditFm::BtnCancelClick()
+{
+    TWEditorFm::BtnCancelClick();
+    if (!DocExists)
+        DataSetListAfterScroll();
+}
+
+} // namespace tavro

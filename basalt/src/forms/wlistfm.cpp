@@ -1,0 +1,282 @@
+#include "basalt/forms/wlistfm.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/dialogs.h"
+#include "basalt/errors.h"
+#include "basalt/forms/dataenvironment.h"
+#include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QStringConverter>
+#include <QTextStream>
+#include <QToolButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace tavro {
+
+TWListFm::TWListFm(QWidget *parent)
+    : TWBaseFm(parent)
+{
+    BtnNew = addToolAction(Style::Action::New, [this] { BtnNewClick(); });
+    BtnEdit = addToolAction(Style::Action::Edit, [this] { BtnEditClick(); });
+    BtnDetail = addToolAction(QStringLiteral("find"), QStringLiteral("查看"), QStringLiteral("BtnDetail"),
+                              [this] { BtnDetailClick(); }, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    BtnDelete = addToolAction(Style::Action::Delete, [this] { BtnDeleteClick(); });
+    ToolBar->addSeparator();
+    BtnRefresh = addToolAction(Style::Action::Refresh, [this] { BtnRefreshClick(); });
+    BtnExport = addToolAction(Style::Action::Export, [this] { BtnExportClick(); });
+    BtnRights = addToolAction(Style::Action::Rights, [this] { BtnRightsClick(); });
+
+    PopupMenuRights = new QMenu(this);
+    PopupMenuRights->setObjectName(QStringLiteral("PopupMenuRights"));
+    MITransTo = PopupMenuRights->addAction(QStringLiteral("转交给..."));
+    MITransTo->setObjectName(QStringLiteral("MITransTo"));
+    MIAssignTo = PopupMenuRights->addAction(QStringLiteral("指派给..."));
+    MIAssignTo->setObjectName(QStringLiteral("MIAssignTo"));
+    MIShareState = PopupMenuRights->addAction(QStringLiteral("共享/取消共享"));
+    MIShareState->setObjectName(QStringLiteral("MIShareState"));
+    connect(MITransTo, &QAction::triggered, this, [this] { guarded([this] { MITransToClick(); }); });
+    connect(MIAssignTo, &QAction::triggered, this, [this] { guarded([this] { MIAssignToClick(); }); });
+    connect(MIShareState, &QAction::triggered, this, [this] { guarded([this] { MIShareStateClick(); }); });
+
+    ListPanel = new TListPanel(this);
+    KELDBGridList = ListPanel->Grid;
+    DataSetList = &ListPanel->rows();
+    placeListPanel();
+    connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
+    connect(ListPanel, &TListPanel::rowDoubleClicked, this, [this] { guarded([this] { KELDBGridListDblClick(); }); });
+    connect(ListPanel, &TListPanel::refreshed, this, &TWListFm::updateStatus);
+    connect(&TFormNotifier::instance(), &TFormNotifier::recordChanged, this, &TWListFm::onRecordChanged);
+}
+
+TWListFm::~TWListFm() = default;
+
+void TWListFm::placeListPanel()
+{
+    BodyLayout()->addWidget(ListPanel, 1);
+}
+
+void TWListFm::InitData()
+{
+}
+
+void TWListFm::RunSetup()
+{
+    InitData();
+    const DocKindInfo kind = DataEnvironment().GetDocKind(DocKind);
+    if (ListTable.isEmpty())
+        ListTable = kind.listTable.isEmpty() ? kind.table : kind.listTable;
+    if (ListKey.isEmpty())
+        ListKey = kind.keyField;
+    m_dataTable = kind.table;
+    if (windowTitle().isEmpty() && !kind.caption.isEmpty())
+        setWindowTitle(kind.caption);
+    ListPanel->setSource(GetConnection(), &DataEnvironment(), ListTable, ListKey, ListCondition, ListParams);
+    RefreshData();
+}
+
+void TWListFm::RefreshData()
+{
+    if (ListTable.isEmpty())
+        return;
+    ListPanel->Model->setSource(GetConnection(), ListTable, ListKey, ListCondition, ListParams);
+    ListPanel->refresh(ListPanel->currentKey());
+    DataSetListAfterScroll();
+}
+
+void TWListFm::updateStatus()
+{
+    SetStatusText(0, ListPanel->countText());
+}
+
+void TWListFm::DataSetListAfterScroll()
+{
+    const bool hasRow = !CurrentKey().isEmpty();
+    BtnEdit->setEnabled(hasRow);
+    BtnDetail->setEnabled(hasRow);
+    BtnDelete->setEnabled(hasRow);
+}
+
+QString TWListFm::CurrentKey() const
+{
+    const QVariant key = ListPanel->currentKey();
+    return key.isNull() ? QString() : key.toString();
+}
+
+QString TWListFm::DataTable()
+{
+    return m_dataTable.isEmpty() ? ListTable : m_dataTable;
+}
+
+void TWListFm::openEditor(const QString &action, const QString &key)
+{
+    if (EditorApplink.isEmpty())
+        return;
+    QString url = QStringLiteral("app://") + EditorApplink + QLatin1Char('?');
+    if (!key.isEmpty())
+        url += QStringLiteral("KeyField=") + key + QLatin1Char('&');
+    url += QStringLiteral("Action=") + action;
+    OpenApplink(url);
+}
+
+void TWListFm::BtnNewClick()
+{
+    openEditor(QStringLiteral("insert"), QString());
+}
+
+void TWListFm::BtnEditClick()
+{
+    const QString key = CurrentKey();
+    if (!key.isEmpty())
+        openEditor(QStringLiteral("EDIT"), key);
+}
+
+void TWListFm::BtnDetailClick()
+{
+    const QString key = CurrentKey();
+    if (!key.isEmpty())
+        openEditor(QStringLiteral("Open"), key);
+}
+
+void TWListFm::KELDBGridListDblClick()
+{
+    BtnDetailClick();
+}
+
+void TWListFm::BtnDeleteClick()
+{
+    const QString key = CurrentKey();
+    if (key.isEmpty())
+        return;
+    if (!EditorApplink.isEmpty()) {
+        // The editor knows its own checks (CheckCanDelete) and asks the question itself.
+        openEditor(QStringLiteral("Delete"), key);
+        RefreshData();
+        return;
+    }
+    if (ListKey.isEmpty() || !Dialogs::instance().question(QStringLiteral("确定要删除当前记录吗？")))
+        return;
+    const Dialect &dialect = Connection().dialect();
+    Connection().ExecSQL(QStringLiteral("DELETE FROM ") + dialect.quoteIdentifier(DataTable()) + QStringLiteral(" WHERE ")
+                             + dialect.quoteIdentifier(ListKey) + QStringLiteral(" = :key"),
+                         {{QStringLiteral("key"), ListPanel->currentKey()}});
+    RefreshData();
+}
+
+void TWListFm::BtnRefreshClick()
+{
+    RefreshData();
+}
+
+void TWListFm::BtnExportClick()
+{
+    const QString statement = ListPanel->Model->statementText();
+    if (statement.isEmpty())
+        return;
+    if (HasApplink(QStringLiteral("XLSExport"))) {
+        if (statement.contains(QLatin1Char('&'))) {
+            // A link value cannot hold "&": export here rather than hand over a cut statement.
+            exportToFile(statement);
+            return;
+        }
+        // The trailing comment line carries the table name to the export's log without
+        // changing the statement ("##" becomes a line break there).
+        OpenApplink(QStringLiteral("app://XLSExport?SQLExport=") + statement + QStringLiteral("##--$Table=")
+                    + ListTable);
+        return;
+    }
+    exportToFile(statement);
+}
+
+void TWListFm::exportToFile(const QString &statement)
+{
+    QString path = Dialogs::instance().getSaveFileName(QStringLiteral("导出"), windowTitle() + QStringLiteral(".csv"),
+                                                       QStringLiteral("CSV文件(*.csv)"));
+    if (path.isEmpty())
+        return;
+    auto rows = Connection().OpenQuery(statement);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Dialogs::instance().warning(QStringLiteral("无法写入文件：") + path);
+        return;
+    }
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(true); // spreadsheet programs read UTF-8 CSV only with the mark
+    auto cell = [](QString text) {
+        if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')))
+            text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        return text;
+    };
+    QStringList header;
+    QList<int> columns;
+    for (Field *f : rows->Fields()) {
+        if (!DataEnvironment().IsFieldVisible(ListTable, f->FieldName()) || f->DataType() == FieldType::Blob)
+            continue;
+        columns << f->Index();
+        header << cell(DataEnvironment().DisplayCaption(ListTable, f->FieldName()));
+    }
+    out << header.join(QLatin1Char(',')) << "\r\n";
+    for (int r = 0; r < rows->RecordCount(); ++r) {
+        QStringList line;
+        for (int c : columns)
+            line << cell(rows->Value(r, c).toString());
+        out << line.join(QLatin1Char(',')) << "\r\n";
+    }
+    file.close();
+    Dialogs::instance().information(QStringLiteral("已导出 %1 条记录。").arg(rows->RecordCount()));
+}
+
+void TWListFm::BtnRightsClick()
+{
+    bool anyVisible = false;
+    for (QAction *a : PopupMenuRights->actions())
+        anyVisible = anyVisible || a->isVisible();
+    // With every rights entry hidden the button serves as the export (as the centre uses it).
+    if (!anyVisible) {
+        BtnExportClick();
+        return;
+    }
+    if (Dialogs::instance().isBatch())
+        return;
+    QWidget *button = ToolBar->widgetForAction(BtnRights);
+    PopupMenuRights->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void TWListFm::MITransToClick()
+{
+}
+
+void TWListFm::MIAssignToClick()
+{
+}
+
+void TWListFm::MIShareStateClick()
+{
+    const QString key = CurrentKey();
+    const Field *share = DataSetList->FindField(QStringLiteral("bShare"));
+    if (key.isEmpty() || !share || ListKey.isEmpty())
+        return;
+    const Dialect &dialect = Connection().dialect();
+    Connection().ExecSQL(QStringLiteral("UPDATE ") + dialect.quoteIdentifier(DataTable()) + QStringLiteral(" SET bShare = :s WHERE ")
+                             + dialect.quoteIdentifier(ListKey) + QStringLiteral(" = :key"),
+                         {{QStringLiteral("s"), share->AsBoolean() ? 0 : 1}, {QStringLiteral("key"), ListPanel->currentKey()}});
+    RefreshData();
+}
+
+void TWListFm::onRecordChanged(const QString &table, const QVariant &key)
+{
+    Q_UNUSED(key);
+    if (!IsInitialized() || ListTable.isEmpty())
+        return;
+    if (table.compare(DataTable(), Qt::CaseInsensitive) == 0 || table.compare(ListTable, Qt::CaseInsensitive) == 0)
+        guarded([this] { RefreshData(); });
+}
+
+} // namespace tavro
