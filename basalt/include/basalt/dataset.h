@@ -19,6 +19,9 @@ enum class FieldType { String, Memo, Integer, Float, Currency, Date, Time, DateT
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 struct FieldDef {
+    FieldDef() = default;
+    FieldDef(const QString &name, FieldType type, int size = 0) : name(name), type(type), size(size) {}
+
     QString name;
     FieldType type = FieldType::String;
     int size = 0;              // characters for String, 0 when unknown

@@ -69,7 +69,7 @@ public:
         case FieldType::Memo: return QStringLiteral("TEXT");
         case FieldType::Integer: return QStringLiteral("INTEGER");
         case FieldType::Float: return QStringLiteral("REAL");
-        case FieldType::Currency: return QStringLiteral("NUMERIC");
+        case FieldType::Currency: return QStringLiteral("MONEY"); // numeric affinity, read back as Currency
         case FieldType::Date: return QStringLiteral("DATE");
         case FieldType::Time: return QStringLiteral("TIME");
         case FieldType::DateTime: return QStringLiteral("DATETIME");

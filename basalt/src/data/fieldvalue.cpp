@@ -78,7 +78,7 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
             const double d = value.toString().trimmed().toDouble(&ok);
             if (!ok)
                 invalid(fieldName, value);
-            n = qint64(d);
+            n = qRound64(d);
         }
         return n;
     }
@@ -165,7 +165,7 @@ qint64 toInteger(const QVariant &value)
     if (ok)
         return n;
     const double d = value.toString().trimmed().toDouble(&ok);
-    return ok ? qint64(d) : 0;
+    return ok ? qRound64(d) : 0;
 }
 
 double toFloat(const QVariant &value)

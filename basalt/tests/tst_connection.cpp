@@ -1,0 +1,433 @@
+#include "basalt/connection.h"
+#include "basalt/dberror.h"
+
+#include "mariadbserver.h"
+#include "sqlitedb.h"
+
+#include <QBuffer>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QtTest>
+
+using namespace tavro;
+
+namespace {
+
+const QString nasty = QStringLiteral("O'Brien'; DROP TABLE T_Person; -- \\' \" /* 注释 */");
+
+void addBackends()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("mariadb") << QStringLiteral("mariadb");
+}
+
+// T_Person built through the dialect, so the DDL helpers are exercised on every backend.
+void createPeople(SqlConnection &c)
+{
+    const Dialect &d = c.dialect();
+    c.ExecSQL(QStringLiteral("CREATE TABLE T_Person (%1, vName %2 NOT NULL UNIQUE, fAmount %3, dDate %4, "
+                             "dTime %5, bFlag %6, vNote %7, imgData %8)")
+                  .arg(d.autoKeyColumn(QStringLiteral("iNo")), d.columnType(FieldType::String, 50),
+                       d.columnType(FieldType::Currency), d.columnType(FieldType::Date),
+                       d.columnType(FieldType::DateTime), d.columnType(FieldType::Boolean),
+                       d.columnType(FieldType::Memo), d.columnType(FieldType::Blob)));
+}
+
+void addPerson(SqlConnection &c, const QString &name, double amount = 0)
+{
+    c.ExecSQL(QStringLiteral("INSERT INTO T_Person (vName, fAmount) VALUES (:name, :amount)"),
+              {{QStringLiteral("name"), name}, {QStringLiteral("amount"), amount}});
+}
+
+QStringList names(SqlConnection &c)
+{
+    QStringList out;
+    const auto ds = c.OpenQuery(QStringLiteral("SELECT vName FROM T_Person ORDER BY iNo"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+        out << ds->FieldAt(0).AsString();
+    return out;
+}
+
+} // namespace
+
+class TestConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void identifiersAreCheckedAndQuoted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sqlite");
+        QTest::addColumn<QString>("mysql");
+        QTest::addColumn<QString>("mssql");
+        QTest::newRow("plain") << "HR_Employee" << "\"HR_Employee\"" << "`HR_Employee`" << "[HR_Employee]";
+        QTest::newRow("schema prefix") << "dbo.Doc_FTP" << "\"dbo\".\"Doc_FTP\"" << "`dbo`.`Doc_FTP`" << "[dbo].[Doc_FTP]";
+        QTest::newRow("chinese") << "员工表" << "\"员工表\"" << "`员工表`" << "[员工表]";
+        QTest::newRow("statement") << "t; DROP TABLE x" << "" << "" << "";
+        QTest::newRow("comment") << "t--" << "" << "" << "";
+        QTest::newRow("quote") << "t\"x" << "" << "" << "";
+        QTest::newRow("backquote") << "`t`" << "" << "" << "";
+        QTest::newRow("two prefixes") << "a.b.c" << "" << "" << "";
+        QTest::newRow("empty part") << "a." << "" << "" << "";
+        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("space") << "a b" << "" << "" << "";
+    }
+
+    void identifiersAreCheckedAndQuoted()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sqlite);
+        QFETCH(QString, mysql);
+        QFETCH(QString, mssql);
+        const QList<QPair<Dialect::Kind, QString>> expected{
+            {Dialect::Kind::SQLite, sqlite}, {Dialect::Kind::MySQL, mysql}, {Dialect::Kind::MSSQL, mssql}};
+        for (const auto &[kind, quoted] : expected) {
+            const auto d = Dialect::create(kind);
+            if (quoted.isEmpty()) {
+                try {
+                    d->quoteIdentifier(name);
+                    QFAIL("identifier accepted");
+                } catch (const DbError &e) {
+                    QCOMPARE(e.message(), QStringLiteral("非法的标识符: ") + name);
+                }
+            } else {
+                QCOMPARE(d->quoteIdentifier(name), quoted);
+            }
+        }
+    }
+
+    void dialectNamesAndLiterals()
+    {
+        const auto sqlite = Dialect::create(Dialect::Kind::SQLite);
+        const auto mysql = Dialect::create(Dialect::Kind::MySQL);
+        const auto mssql = Dialect::create(Dialect::Kind::MSSQL);
+        QCOMPARE(sqlite->name(), QStringLiteral("SQLite"));
+        QCOMPARE(mysql->name(), QStringLiteral("MySQL"));
+        QCOMPARE(mssql->name(), QStringLiteral("MSSQL"));
+        QCOMPARE(sqlite->quoteString(QStringLiteral("a'b\\")), QStringLiteral("'a''b\\'"));
+        QCOMPARE(mysql->quoteString(QStringLiteral("a'b\\")), QStringLiteral("'a''b\\\\'"));
+        QCOMPARE(mssql->emptyStructureQuery(QStringLiteral("T")), QStringLiteral("SELECT * FROM [T] WHERE 1=0"));
+        QCOMPARE(mysql->emptyStructureQuery(QStringLiteral("T")), QStringLiteral("SELECT * FROM `T` LIMIT 0"));
+    }
+
+    void openRefusesBadAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("unknown scheme") << "postgres://x@localhost/db";
+        QTest::newRow("no server") << "mysql://u:secretpw@127.0.0.1:1/db";
+        QTest::newRow("unwritable sqlite file") << "sqlite:/proc/no/such/folder/x.db";
+    }
+
+    void openRefusesBadAddresses()
+    {
+        QFETCH(QString, url);
+        try {
+            SqlConnection::open(url);
+            QFAIL("opened");
+        } catch (const DbError &e) {
+            QVERIFY(!e.message().contains(QStringLiteral("secretpw")));
+        }
+    }
+
+    void parametersReachTheDatabaseAsData_data() { addBackends(); }
+    void parametersReachTheDatabaseAsData()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, nasty, 12.5);
+        addPerson(*c, QStringLiteral("张三"), 1);
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT iNo, vName FROM T_Person WHERE vName = :name"),
+                                     {{QStringLiteral("name"), nasty}});
+        QCOMPARE(ds->RecordCount(), 1);
+        QCOMPARE(ds->FieldByName(QStringLiteral("vName")).AsString(), nasty);
+        QVERIFY(c->tableExists(QStringLiteral("T_Person")));
+        // The same text as a literal made by the dialect is data too.
+        const auto lit = c->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM T_Person WHERE vName = ")
+                                      + c->dialect().quoteString(nasty));
+        QCOMPARE(lit->FieldAt(0).AsInteger(), 1);
+        // A parameter the statement does not mention is ignored; a failing statement throws.
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE fAmount > :min"),
+                              {{QStringLiteral("min"), 5}, {QStringLiteral("unused"), 1}})
+                     ->RecordCount(),
+                 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, c->ExecSQL(QStringLiteral("INSERT INTO T_Missing VALUES (1)")));
+        QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
+    }
+
+    void columnTypesAndValuesRoundTrip_data() { addBackends(); }
+    void columnTypesAndValuesRoundTrip()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        const QDateTime when(QDate(2024, 3, 15), QTime(8, 30, 5));
+        const QByteArray bytes("\x00\x01\xff binary", 12);
+        const QVariant key = c->InsertWithNewKey(
+            QStringLiteral("T_Person"), QStringLiteral("iNo"),
+            {{QStringLiteral("vName"), QStringLiteral("李四")}, {QStringLiteral("fAmount"), 12.34},
+             {QStringLiteral("dDate"), QDate(2024, 2, 29)}, {QStringLiteral("dTime"), when},
+             {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注").repeated(3000)},
+             {QStringLiteral("imgData"), bytes}});
+        QVERIFY(key.toLongLong() > 0);
+
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), key}});
+        QCOMPARE(ds->RecordCount(), 1);
+        QCOMPARE(ds->FieldByName(QStringLiteral("iNo")).DataType(), FieldType::Integer);
+        QCOMPARE(ds->FieldByName(QStringLiteral("vName")).DataType(), FieldType::String);
+        QCOMPARE(ds->FieldByName(QStringLiteral("dDate")).DataType(), FieldType::Date);
+        QCOMPARE(ds->FieldByName(QStringLiteral("dTime")).DataType(), FieldType::DateTime);
+        QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).DataType(), FieldType::Memo);
+        QCOMPARE(ds->FieldByName(QStringLiteral("imgData")).DataType(), FieldType::Blob);
+        QCOMPARE(ds->FieldByName(QStringLiteral("dDate")).Value(), QVariant(QDate(2024, 2, 29)));
+        QCOMPARE(ds->FieldByName(QStringLiteral("dTime")).AsDateTime(), when);
+        QCOMPARE(ds->FieldByName(QStringLiteral("fAmount")).AsFloat(), 12.34);
+        QVERIFY(ds->FieldByName(QStringLiteral("bFlag")).AsBoolean());
+        QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).AsString().size(), 6000);
+        QCOMPARE(ds->FieldByName(QStringLiteral("imgData")).AsBytes(), bytes);
+
+        // Dates compare in the database as dates (on SQLite as ISO texts in one form).
+        const auto range = c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE dTime > :a AND dTime < :b"),
+                                        {{QStringLiteral("a"), when.addSecs(-1)}, {QStringLiteral("b"), when.addSecs(1)}});
+        QCOMPARE(range->RecordCount(), 1);
+
+        // The structure of an empty result still carries the types.
+        const auto empty = c->OpenQuery(c->dialect().emptyStructureQuery(QStringLiteral("T_Person")));
+        QCOMPARE(empty->RecordCount(), 0);
+        QCOMPARE(empty->FieldCount(), 8);
+        QCOMPARE(empty->FieldByName(QStringLiteral("dDate")).DataType(), FieldType::Date);
+        QCOMPARE(c->tableColumns(QStringLiteral("T_Person")).size(), 8);
+        QVERIFY(!c->tableExists(QStringLiteral("T_Nobody")));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->tableColumns(QStringLiteral("T_Person; DROP TABLE T_Person")));
+    }
+
+    void saveDataSetWritesPendingRows_data() { addBackends(); }
+    void saveDataSetWritesPendingRows()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        for (const char *n : {"a", "b", "c"})
+            addPerson(*c, QString::fromLatin1(n));
+        // A joined column that the table does not have is not written.
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT p.*, 'x' AS vExtra FROM T_Person p ORDER BY iNo"));
+        ds->Locate(QStringLiteral("vName"), QStringLiteral("b"));
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("乙"));
+        ds->FieldByName(QStringLiteral("dDate")).SetValue(QDate(2023, 5, 6));
+        ds->Post();
+        ds->Locate(QStringLiteral("vName"), QStringLiteral("a"));
+        ds->Delete();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("d"));
+        ds->Post();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("iNo")).SetValue(0); // an empty key the way an import leaves it
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("e"));
+        ds->Post();
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+
+        QVERIFY(!ds->HasPendingChanges());
+        QCOMPARE(names(*c), QStringList({QStringLiteral("乙"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e")}));
+        // New keys came back into the rows and match the database.
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("e")));
+        const qint64 keyE = ds->FieldByName(QStringLiteral("iNo")).AsInteger();
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("d")));
+        const qint64 keyD = ds->FieldByName(QStringLiteral("iNo")).AsInteger();
+        QVERIFY(keyD > 3 && keyE > keyD);
+        const auto check = c->OpenQuery(QStringLiteral("SELECT vName, dDate FROM T_Person WHERE iNo = :k"),
+                                        {{QStringLiteral("k"), keyE}});
+        QCOMPARE(check->FieldAt(0).AsString(), QStringLiteral("e"));
+        const auto changed = c->OpenQuery(QStringLiteral("SELECT dDate FROM T_Person WHERE vName = :n"),
+                                          {{QStringLiteral("n"), QStringLiteral("乙")}});
+        QCOMPARE(changed->FieldAt(0).Value(), QVariant(QDate(2023, 5, 6)));
+
+        // Saving again writes nothing; an edit after the save is one update.
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("d")));
+        ds->FieldByName(QStringLiteral("fAmount")).SetValue(5);
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo")); // posts the open edit
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT fAmount FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), keyD}})
+                     ->FieldAt(0).AsFloat(),
+                 5.0);
+
+        QVERIFY_THROWS_EXCEPTION(DbError, c->SaveDataSet(*ds, QStringLiteral("T_Person; --"), QStringLiteral("iNo")));
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("z"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iMissing")));
+    }
+
+    void saveDataSetRollsBackOnFailure_data() { addBackends(); }
+    void saveDataSetRollsBackOnFailure()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, QStringLiteral("a"));
+        addPerson(*c, QStringLiteral("b"));
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person ORDER BY iNo"));
+        ds->First();
+        ds->Delete(); // a
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("b2"));
+        ds->Post();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("new"));
+        ds->Post();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("new")); // breaks the unique name
+        ds->Post();
+        QVERIFY_THROWS_EXCEPTION(DbError, c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo")));
+
+        QVERIFY(!c->InTransaction());
+        QCOMPARE(names(*c), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+        QVERIFY(ds->HasPendingChanges());
+        QCOMPARE(ds->PendingChanges().size(), 4);
+        QVERIFY(ds->FieldByName(QStringLiteral("iNo")).IsNull()); // no key from the rolled-back insert
+
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("new2"));
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        QCOMPARE(names(*c), QStringList({QStringLiteral("b2"), QStringLiteral("new"), QStringLiteral("new2")}));
+    }
+
+    void transactionsCommitAndRollBack_data() { addBackends(); }
+    void transactionsCommitAndRollBack()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        c->BeginTrans();
+        QVERIFY(c->InTransaction());
+        addPerson(*c, QStringLiteral("gone"));
+        c->RollbackTrans();
+        QVERIFY(!c->InTransaction());
+        c->BeginTrans();
+        addPerson(*c, QStringLiteral("kept"));
+        // A save inside the caller's transaction neither commits nor ends it.
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person"));
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("saved"));
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        QVERIFY(c->InTransaction());
+        c->CommitTrans();
+        QCOMPARE(names(*c), QStringList({QStringLiteral("kept"), QStringLiteral("saved")}));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->CommitTrans());
+    }
+
+    void blobsRoundTrip_data() { addBackends(); }
+    void blobsRoundTrip()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, nasty);
+        addPerson(*c, QStringLiteral("other"));
+        const QString cond = QStringLiteral("vName=") + c->dialect().quoteString(nasty);
+        QByteArray data(1 << 20, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        for (char &ch : data)
+            ch = char(gen.bounded(256));
+        c->SaveBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), cond, data);
+        QCOMPARE(c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), cond), data);
+        // The same blob again is no "missing row".
+        c->SaveBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), cond, data);
+        QVERIFY(c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), QStringLiteral("vName='other'")).isEmpty());
+
+        // Stream overloads, and a condition with a bound parameter.
+        QBuffer in;
+        in.setData(QByteArray("文件内容"));
+        in.open(QIODevice::ReadOnly);
+        c->SaveBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), QStringLiteral("vName = :n"), in,
+                    {{QStringLiteral("n"), QStringLiteral("other")}});
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), QStringLiteral("vName='other'"), out);
+        QCOMPARE(out.data(), QByteArray("文件内容"));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"),
+                                                      QStringLiteral("vName='nobody'")));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->SaveBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"),
+                                                      QStringLiteral("vName='nobody'"), data));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("img;Data"), cond));
+    }
+
+    void pagesReturnEveryRowOnce_data() { addBackends(); }
+    void pagesReturnEveryRowOnce()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        c->BeginTrans();
+        for (int i = 0; i < 2600; ++i)
+            addPerson(*c, QStringLiteral("p%1").arg(i, 4, 10, QLatin1Char('0')), i % 7);
+        c->CommitTrans();
+        // Gaps in the keys and a statement with a note after "$" as export links send it.
+        c->ExecSQL(QStringLiteral("DELETE FROM T_Person WHERE iNo % 26 = 0"));
+        const QString sql = QStringLiteral(" Select  * From T_Person$Table=T_Person\nFunctionName=人员");
+
+        auto all = c->NewDataSet();
+        auto page = c->NewDataSet();
+        QList<int> sizes;
+        QSet<qint64> keys;
+        qint64 lastKey = 0;
+        for (qint64 offset = 0;; offset += 1000) {
+            c->OpenPage(offset == 0 ? *all : *page, sql, QStringLiteral("iNo"), offset, 1000);
+            DataSet &got = offset == 0 ? *all : *page;
+            if (got.IsEmpty())
+                break;
+            sizes << got.RecordCount();
+            for (int r = 0; r < got.RecordCount(); ++r) {
+                const qint64 k = got.Value(r, 0).toLongLong();
+                QVERIFY(k > lastKey); // key order, each row once
+                lastKey = k;
+                keys.insert(k);
+            }
+            if (offset > 0)
+                all->AppendFrom(*page);
+            if (got.RecordCount() < 1000)
+                break;
+        }
+        QCOMPARE(sizes, QList<int>({1000, 1000, 500}));
+        QCOMPARE(keys.size(), 2500);
+        QCOMPARE(all->RecordCount(), 2500);
+
+        // A jump (not the page after the last one read) is answered by offset.
+        c->OpenPage(*page, sql, QStringLiteral("iNo"), 1500, 10);
+        QCOMPARE(page->RecordCount(), 10);
+        QCOMPARE(page->Value(0, 0), all->Value(1500, 0));
+        c->OpenPage(*page, sql, QStringLiteral("iNo"), 1510, 10);
+        QCOMPARE(page->Value(0, 0), all->Value(1510, 0));
+        // With parameters, the pages of one statement and value stay apart from another value.
+        const QString filtered = QStringLiteral("SELECT * FROM T_Person WHERE fAmount = :a");
+        c->OpenPage(*page, filtered, QStringLiteral("iNo"), 0, 50, {{QStringLiteral("a"), 3}});
+        c->OpenPage(*page, filtered, QStringLiteral("iNo"), 50, 50, {{QStringLiteral("a"), 4}});
+        QCOMPARE(page->Value(0, 0), c->OpenQuery(QStringLiteral("SELECT iNo FROM T_Person WHERE fAmount = 4 ORDER BY iNo"))
+                                            ->Value(50, 0));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->OpenPage(*page, sql, QStringLiteral("iNo) --"), 0, 10));
+    }
+
+    void proceduresAndSms_data() { addBackends(); }
+    void proceduresAndSms()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        QVariantList seen;
+        c->registerProcedure(QStringLiteral("SP_Echo"), [&](IConnection &conn, const QVariantList &args) {
+            seen = args;
+            return conn.OpenQuery(QStringLiteral("SELECT :n AS iCount"), {{QStringLiteral("n"), args.value(2)}});
+        });
+        const auto result = c->CallProcedure(QStringLiteral("sp_echo"), {QStringLiteral("text"), QStringLiteral("139,"), 1});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(result->FieldByName(QStringLiteral("iCount")).AsInteger(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, c->CallProcedure(QStringLiteral("SP_Nothing"), {}));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->registerProcedure(QStringLiteral("x;y"), {}));
+
+        const Dialect &d = c->dialect();
+        c->ExecSQL(QStringLiteral("CREATE TABLE Sys_SMSOutbox (%1, vMobiles %2, vText %2, iCount %3, vUserCode %4, "
+                                  "vSendTime %4, vExtra %4, dCreateDate %5, vState %4)")
+                       .arg(d.autoKeyColumn(QStringLiteral("iNo")), d.columnType(FieldType::Memo),
+                            d.columnType(FieldType::Integer), d.columnType(FieldType::String, 50),
+                            d.columnType(FieldType::DateTime)));
+        QCOMPARE(c->SendSMS(QStringLiteral("13800000001,13800000002,13800000003,"), nasty, QStringLiteral("U01")),
+                 QStringLiteral("已提交3条"));
+        const auto box = c->OpenQuery(QStringLiteral("SELECT * FROM Sys_SMSOutbox"));
+        QCOMPARE(box->RecordCount(), 1);
+        QCOMPARE(box->FieldByName(QStringLiteral("iCount")).AsInteger(), 3);
+        QCOMPARE(box->FieldByName(QStringLiteral("vText")).AsString(), nasty);
+        QCOMPARE(box->FieldByName(QStringLiteral("vState")).AsString(), QStringLiteral("待发送"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->SendSMS(QStringLiteral(" , "), QStringLiteral("x"), QString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
