@@ -1,0 +1,302 @@
+#include "webupdate.h"
+
+#include "cabextractor.h"
+#include "safepath.h"
+
+#include "tavro/net/httpclient.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace tavro {
+
+namespace {
+
+// A control file lists files; anything larger is not one.
+const qint64 controlFileLimit = 1024 * 1024;
+const QString besideSuffix = QStringLiteral(".wupdate-new");
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Replaces to with from in one step, so a reader sees the old file or the new one, never half.
+bool renameOver(const QString &from, const QString &to, QString *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec)
+        *error = QString::fromLocal8Bit(ec.message().c_str());
+    return !ec;
+}
+
+} // namespace
+
+UpdateLog WebUpdate::makeLog() const
+{
+    UpdateLog log;
+    if (!LogFileName.isEmpty())
+        log.setFile(QDir(m_clientFolder).filePath(LogFileName));
+    log.setFormats(DateFormat, DateSeparator, TimeFormat, TimeSeparator);
+    return log;
+}
+
+void WebUpdate::log(const QString &text) const
+{
+    makeLog().write(text);
+}
+
+QString WebUpdate::shownUrl(const QString &url) const
+{
+    // A user name and password in the address belong to nobody reading the log.
+    QUrl u(url);
+    u.setUserInfo(QString());
+    return u.toString();
+}
+
+QString WebUpdate::temporaryFolder() const
+{
+    return QDir(m_clientFolder).filePath(TempDirectory.isEmpty() ? QStringLiteral(".") : TempDirectory);
+}
+
+QString WebUpdate::pendingListPath() const
+{
+    return QDir(temporaryFolder()).filePath(QStringLiteral("wupdate.pending"));
+}
+
+bool WebUpdate::Connected()
+{
+    if (URL.isEmpty())
+        return false;
+    net::HttpClient http;
+    http.setUserAgent(Agent);
+    http.setCaFile(m_caFile);
+    if (http.canConnect(URL))
+        return true;
+    log(QStringLiteral("无法连接升级源 %1: %2").arg(shownUrl(URL), http.errorString()));
+    return false;
+}
+
+bool WebUpdate::download(const QString &url, const QString &displayName, qint64 expectedSize, const QString &toFile)
+{
+    const qint64 limit = expectedSize < 0 ? controlFileLimit : expectedSize;
+    net::HttpClient http;
+    http.setUserAgent(Agent);
+    http.setCaFile(m_caFile);
+    http.setTimeout(0);
+    http.setStallTimeout(60);
+    qint64 reported = -1;
+    bool tooLarge = false;
+    http.setProgressCallback([&](qint64 done, qint64 total) {
+        if (done > limit) {
+            tooLarge = true;
+            return false;
+        }
+        if (done != reported && OnFileProgress) {
+            reported = done;
+            OnFileProgress(displayName, done, expectedSize < 0 ? total : expectedSize);
+        }
+        return true;
+    });
+    if (http.download(url, toFile))
+        return true;
+    log(tooLarge ? QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url))
+                 : QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
+    return false;
+}
+
+bool WebUpdate::fetchControlFile(UpdateControlFile *control)
+{
+    const QString file = QDir(temporaryFolder()).filePath(QStringLiteral("wupdate.control"));
+    if (!download(URL, QUrl(URL).fileName(), -1, file))
+        return false;
+    QFile in(file);
+    const bool opened = in.open(QIODevice::ReadOnly);
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QFile::remove(file);
+    QString error;
+    if (!opened || !control->parse(bytes, &error)) {
+        log(QStringLiteral("控制文件无效: %1").arg(error));
+        return false;
+    }
+    return checkControlFile(*control);
+}
+
+bool WebUpdate::checkControlFile(const UpdateControlFile &control)
+{
+    if (SignatureCheck && control.signatureText() != Signature) {
+        log(QStringLiteral("控制文件签名不符: %1").arg(control.signatureText()));
+        return false;
+    }
+    if (m_publicKey.isEmpty())
+        return true;
+    const QByteArray key = QByteArray::fromBase64(m_publicKey.toLatin1());
+    if (!control.verify(key)) {
+        log(control.hasEd25519() ? QStringLiteral("控制文件的 Ed25519 签名无效，本升级源已拒绝")
+                                 : QStringLiteral("控制文件没有 Ed25519 签名，本升级源已拒绝"));
+        return false;
+    }
+    return true;
+}
+
+bool WebUpdate::isUpToDate(const UpdateFileEntry &entry) const
+{
+    const QString target = QDir(m_clientFolder).filePath(entry.target);
+    const QFileInfo info(target);
+    return info.isFile() && info.size() == entry.size && sha256Of(target) == entry.sha256;
+}
+
+bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingFolder, int index, QList<Staged> *staged)
+{
+    const QUrl source = QUrl(URL).resolved(QUrl(entry.source));
+    const QString file = QDir(stagingFolder).filePath(QString::number(index));
+    if (!download(source.toString(), source.fileName(), entry.size, file))
+        return false;
+    const qint64 size = QFileInfo(file).size();
+    if (size != entry.size) {
+        log(QStringLiteral("文件大小不符 %1: 应为 %2，实为 %3").arg(entry.source).arg(entry.size).arg(size));
+        return false;
+    }
+    if (sha256Of(file) != entry.sha256) {
+        log(QStringLiteral("文件校验失败 %1: SHA-256 不符").arg(entry.source));
+        return false;
+    }
+    if (!(entry.cab && ExtractCAB)) {
+        staged->append({file, entry.target, entry.executable});
+        return true;
+    }
+    const QString folder = file + QStringLiteral(".d");
+    QStringList names;
+    QString error;
+    if (!CabExtractor::extract(file, folder, &names, &error)) {
+        log(QStringLiteral("解压失败 %1: %2").arg(entry.source, error));
+        return false;
+    }
+    for (const QString &name : names)
+        staged->append({QDir(folder).filePath(name), entry.target.isEmpty() ? name : entry.target + QLatin1Char('/') + name, false});
+    return true;
+}
+
+bool WebUpdate::DoUpdate()
+{
+    m_replaced = 0;
+    log(QStringLiteral("开始升级: %1").arg(shownUrl(URL)));
+    if (!QDir().mkpath(temporaryFolder())) {
+        log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));
+        return false;
+    }
+    UpdateControlFile control;
+    if (!fetchControlFile(&control))
+        return false;
+    QTemporaryDir staging(QDir(temporaryFolder()).filePath(QStringLiteral("wupdate-XXXXXX")));
+    if (!staging.isValid()) {
+        log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));
+        return false;
+    }
+    // Everything is fetched and checked first: one bad file and no file is replaced, so the
+    // client never runs with a mix of old and new files from a broken source.
+    QList<Staged> staged;
+    int index = 0;
+    for (const UpdateFileEntry &entry : control.files()) {
+        ++index;
+        if (!(entry.cab && ExtractCAB) && isUpToDate(entry))
+            continue;
+        if (!fetchEntry(entry, staging.path(), index, &staged)) {
+            log(QStringLiteral("升级中止，未替换任何文件"));
+            return false;
+        }
+    }
+    for (const Staged &file : staged)
+        putInPlace(file);
+    log(QStringLiteral("升级结束，已更新 %1 个文件").arg(m_replaced));
+    return true;
+}
+
+void WebUpdate::putInPlace(const Staged &file)
+{
+    const QString target = QDir(m_clientFolder).filePath(file.target);
+    if (!staysInside(m_clientFolder, target)) {
+        log(QStringLiteral("拒绝写入客户端目录以外: %1").arg(file.target));
+        return;
+    }
+    QDir().mkpath(QFileInfo(target).path());
+    const QString beside = target + besideSuffix;
+    QFile::remove(beside);
+    if (!QFile::copy(file.path, beside)) {
+        log(QStringLiteral("无法写入 %1").arg(file.target));
+        return;
+    }
+    QFile::Permissions permissions = QFileInfo::exists(target) ? QFile::permissions(target) : QFile::permissions(beside);
+    if (file.executable)
+        permissions |= QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    QFile::setPermissions(beside, permissions);
+    QString error;
+    if (renameOver(beside, target, &error)) {
+        ++m_replaced;
+        log(QStringLiteral("已更新 %1").arg(file.target));
+        return;
+    }
+    QFile pending(pendingListPath());
+    if (pending.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        pending.write(file.target.toUtf8() + '\n');
+        log(QStringLiteral("文件 %1 无法替换（%2），将在下次启动时替换").arg(file.target, error));
+    } else {
+        QFile::remove(beside);
+        log(QStringLiteral("文件 %1 无法替换: %2").arg(file.target, error));
+    }
+}
+
+void WebUpdate::applyPending()
+{
+    QFile list(pendingListPath());
+    if (!list.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = list.readAll().split('\n');
+    list.close();
+    QByteArray still;
+    for (const QByteArray &line : lines) {
+        QString relative;
+        if (line.trimmed().isEmpty() || !cleanRelativePath(QString::fromUtf8(line.trimmed()), &relative))
+            continue;
+        const QString target = QDir(m_clientFolder).filePath(relative);
+        const QString beside = target + besideSuffix;
+        if (!QFileInfo::exists(beside) || !staysInside(m_clientFolder, target))
+            continue;
+        QString error;
+        if (renameOver(beside, target, &error)) {
+            log(QStringLiteral("已替换上次未能替换的文件 %1").arg(relative));
+        } else {
+            still += relative.toUtf8() + '\n';
+            log(QStringLiteral("文件 %1 仍无法替换: %2").arg(relative, error));
+        }
+    }
+    if (still.isEmpty()) {
+        QFile::remove(pendingListPath());
+    } else if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        list.write(still);
+    }
+}
+
+} // namespace tavro

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "updatecontrolfile.h"
+#include "updatelog.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tavro {
+
+// The web update component: given the address of an update control file, it fetches the file,
+// checks it, downloads every listed file into its temporary folder, checks size and SHA-256,
+// unpacks CAB archives, and only when all of that succeeded puts the files in place, each one
+// written beside its target and renamed over it. Every failure goes to the log; nothing asks
+// the user. The settings keep the names the client's updater has always set.
+class WebUpdate {
+public:
+    enum UpdateMode { wuuSilent };
+    using FileProgress = std::function<void(const QString &fileName, qint64 pos, qint64 size)>;
+
+    QString URL;
+    QString Signature;
+    bool SignatureCheck = true;
+    // Our control files carry no application version, so there is no version check to skip.
+    bool ForceUpdate = true;
+    bool ExtractCAB = true;
+    UpdateMode UpdateUpdate = wuuSilent;
+    QString TempDirectory;  // below the client folder
+    QString LogFileName;    // in the client folder
+    QString Agent;
+    QString DateFormat = QStringLiteral("yyyy-mm-dd");
+    QString DateSeparator = QStringLiteral("-");
+    QString TimeFormat = QStringLiteral("hh:nn");
+    QString TimeSeparator = QStringLiteral(":");
+    bool PostUpdateInfoEnabled = false;
+    FileProgress OnFileProgress;
+
+    // The folder every target path is relative to.
+    void setClientFolder(const QString &folder) { m_clientFolder = folder; }
+    QString clientFolder() const { return m_clientFolder; }
+    // Base64 of an Ed25519 public key; when set, only control files signed by it are used.
+    void setPublicKey(const QString &base64) { m_publicKey = base64; }
+    // A CA bundle instead of the system store (an own CA of the company, or tests).
+    void setCaFile(const QString &path) { m_caFile = path; }
+
+    // True when the host of URL answers (and, for HTTPS, passes the certificate check).
+    bool Connected();
+    // One complete update from URL; false when it stopped early (the log says why).
+    bool DoUpdate();
+    // Puts in place the files that could not be replaced during an earlier run.
+    void applyPending();
+
+    void log(const QString &text) const;
+    // How many files the last DoUpdate put in place.
+    int replacedCount() const { return m_replaced; }
+
+private:
+    struct Staged {
+        QString path;    // in the temporary folder
+        QString target;  // relative to the client folder
+        bool executable = false;
+    };
+
+    bool fetchControlFile(UpdateControlFile *control);
+    bool checkControlFile(const UpdateControlFile &control);
+    bool isUpToDate(const UpdateFileEntry &entry) const;
+    bool fetchEntry(const UpdateFileEntry &entry, const QString &stagingFolder, int index, QList<Staged> *staged);
+    // expectedSize -1: unknown (the control file), reported as the server announces it.
+    bool download(const QString &url, const QString &displayName, qint64 expectedSize, const QString &toFile);
+    void putInPlace(const Staged &file);
+    QString pendingListPath() const;
+    QString temporaryFolder() const;
+    UpdateLog makeLog() const;
+    QString shownUrl(const QString &url) const;
+
+    QString m_clientFolder;
+    QString m_publicKey;
+    QString m_caFile;
+    int m_replaced = 0;
+};
+
+} // namespace tavro

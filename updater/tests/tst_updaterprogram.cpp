@@ -1,0 +1,120 @@
+#include "httptestserver.h"
+#include "testcertificates.h"
+#include "updatesource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using tavro::test::readAll;
+using tavro::test::UpdateSource;
+
+// The real program, copied into a client folder of its own (it reads setup.ini beside itself),
+// run with --batch against an HTTPS update source on loopback.
+class TestUpdaterProgram : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void updatesRegistersAndStarts();
+    void missingSetupIni();
+
+private:
+    int run(QStringList *lines);
+    void write(const QString &relative, const QByteArray &content);
+
+    QTemporaryDir m_served;
+    tavro::net::test::TestCertificates m_certs;
+    std::unique_ptr<tavro::net::test::HttpTestServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_client;
+};
+
+void TestUpdaterProgram::initTestCase()
+{
+    QVERIFY2(m_certs.make(m_served.path()), qPrintable(m_certs.error));
+    m_server = std::make_unique<tavro::net::test::HttpTestServer>(m_certs.certFile, m_certs.keyFile);
+    QVERIFY(m_server->mount(QStringLiteral("/"), m_served.path()));
+    QVERIFY(m_server->start());
+}
+
+void TestUpdaterProgram::init()
+{
+    m_client = std::make_unique<QTemporaryDir>();
+    const QString program = m_client->filePath(QStringLiteral("tavro-updater"));
+    QVERIFY(QFile::copy(QStringLiteral(TAVRO_UPDATER_BINARY), program));
+}
+
+void TestUpdaterProgram::write(const QString &relative, const QByteArray &content)
+{
+    const QString path = m_client->filePath(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+int TestUpdaterProgram::run(QStringList *lines)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_client->filePath(QStringLiteral("config")));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // --batch must manage without a display on its own
+    p.setProcessEnvironment(env);
+    p.start(m_client->filePath(QStringLiteral("tavro-updater")), {QStringLiteral("--batch")});
+    if (!p.waitForFinished(120000))
+        return -1;
+    *lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void TestUpdaterProgram::updatesRegistersAndStarts()
+{
+    const auto keys = UpdateSource::makeKeys();
+    UpdateSource source(m_served.filePath(QStringLiteral("client")));
+    source.addFile(QStringLiteral("bin/tavro.dat"), QByteArray(300000, 'd'));
+    QVERIFY(source.addCab(QStringLiteral("controls.cab"), {{QStringLiteral("grid.ocx"), "grid"}}, QStringLiteral("Ocx")));
+    QVERIFY(source.writeControl(QStringLiteral("tavro.inf"), keys.second));
+
+    write(QStringLiteral("bin/tavro.dat"), "old");
+    write(QStringLiteral("setup.ini"),
+          "[MainApp]\nAppName=tavro\nParam=-u admin\n"
+          "[WebUpdate]\nURL=" + (m_server->baseUrl() + QStringLiteral("/client/tavro.inf")).toUtf8()
+              + "\nURLCustom=\nPublicKey=" + keys.first.toBase64() + "\nCAFile=" + m_certs.caFile.toUtf8()
+              + "\n[Ocx]\nRegisterCommand=register-control /s\n");
+    write(QStringLiteral("tavro"), "#!/bin/sh\n");
+
+    QStringList lines;
+    QCOMPARE(run(&lines), 0);
+    const QString folder = QDir(m_client->path()).absolutePath();
+    QVERIFY2(lines.contains(QStringLiteral("progress: tavro.dat 100")), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains(QStringLiteral("progress: controls.cab 100")));
+    QVERIFY(!lines.join('\n').contains(QLatin1String("tavro.inf")));
+    // The freshly unpacked control is registered, then the main program started, in that order.
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
+             QStringList({QStringLiteral("start: register-control /s Ocx/grid.ocx"),
+                          QStringLiteral("start: %1/tavro -u admin").arg(folder)}));
+    QCOMPARE(readAll(m_client->filePath(QStringLiteral("bin/tavro.dat"))), QByteArray(300000, 'd'));
+    QCOMPARE(readAll(m_client->filePath(QStringLiteral("Ocx/grid.ocx"))), QByteArray("grid"));
+    const QString log = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
+    QVERIFY2(log.contains(QStringLiteral("已更新 2 个文件")), qPrintable(log));
+
+    // A second run finds everything in place: no download shown, no registration again.
+    QCOMPARE(run(&lines), 0);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
+             QStringList({QStringLiteral("start: %1/tavro -u admin").arg(folder)}));
+    QVERIFY(!lines.contains(QStringLiteral("progress: tavro.dat 100")));
+}
+
+void TestUpdaterProgram::missingSetupIni()
+{
+    QStringList lines;
+    QCOMPARE(run(&lines), 1);
+    QCOMPARE(lines, QStringList{QStringLiteral("error: 未找到配置文件 setup.ini")});
+    QVERIFY(!QFileInfo::exists(m_client->filePath(QStringLiteral("Ocx"))));
+}
+
+QTEST_GUILESS_MAIN(TestUpdaterProgram)
+#include "tst_updaterprogram.moc"

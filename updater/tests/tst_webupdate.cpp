@@ -1,0 +1,251 @@
+#include "httptestserver.h"
+#include "ftptestserver.h"
+#include "updatesource.h"
+
+#include "webupdate.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavro;
+using test::readAll;
+using test::UpdateSource;
+
+// The component against a real HTTP server on loopback that serves folders the tests fill.
+class TestWebUpdate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void replacesFilesAndUnpacksCab();
+    void skipsFilesAlreadyUpToDate();
+    void refusesWholeSource_data();
+    void refusesWholeSource();
+    void unreachableSourceIsLogged();
+    void blockedTargetReplacedAtNextStart();
+
+private:
+    QString sourceUrl(const QString &name) const;
+    void configure(WebUpdate *update, const QString &url);
+    QString logText() const { return QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG")))); }
+
+    QTemporaryDir m_served;
+    std::unique_ptr<QTemporaryDir> m_client;
+    std::unique_ptr<UpdateSource> m_source;
+    net::test::HttpTestServer m_server;
+    int m_sourceCount = 0;
+    QStringList m_progress;
+};
+
+void TestWebUpdate::initTestCase()
+{
+    QVERIFY(m_served.isValid());
+    QVERIFY(m_server.mount(QStringLiteral("/"), m_served.path()));
+    QVERIFY(m_server.start());
+}
+
+void TestWebUpdate::init()
+{
+    m_client = std::make_unique<QTemporaryDir>();
+    m_source = std::make_unique<UpdateSource>(m_served.filePath(QStringLiteral("src%1").arg(++m_sourceCount)));
+    m_progress.clear();
+}
+
+QString TestWebUpdate::sourceUrl(const QString &name) const
+{
+    return m_server.baseUrl() + QStringLiteral("/src%1/").arg(m_sourceCount) + name;
+}
+
+void TestWebUpdate::configure(WebUpdate *update, const QString &url)
+{
+    update->URL = url;
+    update->Signature = QStringLiteral("TavroWebUpdate");
+    update->TempDirectory = QStringLiteral("Local");
+    update->LogFileName = QStringLiteral("WUPDATE.LOG");
+    update->Agent = QStringLiteral("TWebUpdate");
+    update->setClientFolder(m_client->path());
+    update->OnFileProgress = [this](const QString &file, qint64 pos, qint64 size) {
+        m_progress << QStringLiteral("%1 %2/%3").arg(file).arg(pos).arg(size);
+    };
+}
+
+void TestWebUpdate::replacesFilesAndUnpacksCab()
+{
+    QDir client(m_client->path());
+    QVERIFY(client.mkpath(QStringLiteral("bin")));
+    QFile old(client.filePath(QStringLiteral("bin/tavro")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old program");
+    old.close();
+
+    m_source->addFile(QStringLiteral("bin/tavro"), "new program", QStringLiteral("files/tavro.bin"));
+    m_source->addText("Executable=1\n\n");
+    m_source->addFile(QStringLiteral("模板/合同.docx"), QByteArray(200000, 'w'));
+    QVERIFY(m_source->addCab(QStringLiteral("ocx.cab"),
+                             {{QStringLiteral("grid.ocx"), "grid"}, {QStringLiteral("sub/图表.ocx"), "chart"}},
+                             QStringLiteral("Ocx")));
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY(update.Connected());
+    QVERIFY2(update.DoUpdate(), qPrintable(logText()));
+    QCOMPARE(update.replacedCount(), 4);
+
+    QCOMPARE(readAll(client.filePath(QStringLiteral("bin/tavro"))), QByteArray("new program"));
+    QVERIFY(QFileInfo(client.filePath(QStringLiteral("bin/tavro"))).isExecutable());
+    QCOMPARE(readAll(client.filePath(QStringLiteral("模板/合同.docx"))), QByteArray(200000, 'w'));
+    QCOMPARE(readAll(client.filePath(QStringLiteral("Ocx/grid.ocx"))), QByteArray("grid"));
+    QCOMPARE(readAll(client.filePath(QStringLiteral("Ocx/sub/图表.ocx"))), QByteArray("chart"));
+
+    // Only the log, the targets and an empty temporary folder remain: no staged copies, no
+    // files written beside their targets.
+    QStringList leftovers;
+    QDirIterator it(m_client->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        leftovers << client.relativeFilePath(it.next());
+    leftovers.sort();
+    QCOMPARE(leftovers, QStringList({"Ocx/grid.ocx", "Ocx/sub/图表.ocx", "WUPDATE.LOG", "bin/tavro", "模板/合同.docx"}));
+
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("开始升级: ") + sourceUrl(QStringLiteral("update.inf"))));
+    QVERIFY(log.contains(QStringLiteral("已更新 bin/tavro")));
+    QVERIFY(log.contains(QStringLiteral("已更新 Ocx/sub/图表.ocx")));
+    QVERIFY(log.contains(QStringLiteral("已更新 4 个文件")));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2} ")).match(log).hasMatch());
+
+    // Each file reports progress under its own name, up to its full size.
+    QVERIFY(m_progress.contains(QStringLiteral("tavro.bin 11/11")));
+    QVERIFY(m_progress.contains(QStringLiteral("合同.docx 200000/200000")));
+    QVERIFY(std::any_of(m_progress.begin(), m_progress.end(), [](const QString &p) { return p.startsWith(QLatin1String("update.inf ")); }));
+}
+
+void TestWebUpdate::skipsFilesAlreadyUpToDate()
+{
+    m_source->addFile(QStringLiteral("a.dll"), "same");
+    m_source->addFile(QStringLiteral("b.dll"), "changed");
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+    QFile a(QDir(m_client->path()).filePath(QStringLiteral("a.dll")));
+    QVERIFY(a.open(QIODevice::WriteOnly));
+    a.write("same");
+    a.close();
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY(update.DoUpdate());
+    QCOMPARE(update.replacedCount(), 1);
+    for (const QString &p : std::as_const(m_progress))
+        QVERIFY2(!p.startsWith(QLatin1String("a.dll")), qPrintable(p));
+}
+
+void TestWebUpdate::refusesWholeSource_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("wrong hash") << "hash" << "SHA-256 不符";
+    QTest::newRow("wrong size") << "size" << "文件大于所列大小";
+    QTest::newRow("cab entry with ../") << "cab" << "CAB 文件中的路径无效: ../evil.txt";
+    QTest::newRow("target outside the client folder") << "target" << "目标路径不在客户端目录内";
+    QTest::newRow("signed by another key") << "otherkey" << "Ed25519 签名无效";
+    QTest::newRow("unsigned while a key is set") << "unsigned" << "没有 Ed25519 签名";
+    QTest::newRow("wrong signature text") << "signaturetext" << "控制文件签名不符";
+}
+
+void TestWebUpdate::refusesWholeSource()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, logged);
+
+    QDir client(m_client->path());
+    QFile keep(client.filePath(QStringLiteral("keep.dll")));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("old");
+    keep.close();
+
+    // A good file first: it must not be put in place when a later one fails.
+    m_source->addFile(QStringLiteral("keep.dll"), "new");
+    if (fault == QLatin1String("hash")) {
+        m_source->addFile(QStringLiteral("b.dll"), "content");
+        QVERIFY(m_source->writeFile(QStringLiteral("b.dll"), "CONTENT"));
+    } else if (fault == QLatin1String("size")) {
+        m_source->addFile(QStringLiteral("b.dll"), "content");
+        QVERIFY(m_source->writeFile(QStringLiteral("b.dll"), "content and more"));
+    } else if (fault == QLatin1String("cab")) {
+        // gcab drops "../" from names, so the stored name is patched to one of the same length.
+        QByteArray cab = UpdateSource::makeCab({{QStringLiteral("XXXevil.txt"), "evil"}}, false);
+        QVERIFY(cab.contains("XXXevil.txt"));
+        cab.replace("XXXevil.txt", "../evil.txt");
+        m_source->addFile(QStringLiteral("Ocx"), cab, QStringLiteral("evil.cab"));
+    } else if (fault == QLatin1String("target")) {
+        m_source->addText("[Evil]\nSource=keep.dll\nTarget=../outside.dll\nSize=3\nSHA256=" + QByteArray(64, '0') + "\n");
+    }
+
+    const auto keys = UpdateSource::makeKeys();
+    const bool keyed = fault == QLatin1String("otherkey") || fault == QLatin1String("unsigned");
+    const QByteArray signingKey = fault == QLatin1String("otherkey") ? UpdateSource::makeKeys().second : QByteArray();
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf"), signingKey,
+                                   fault == QLatin1String("signaturetext") ? QStringLiteral("Other") : QStringLiteral("TavroWebUpdate")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    if (keyed)
+        update.setPublicKey(QString::fromLatin1(keys.first.toBase64()));
+    QVERIFY(!update.DoUpdate());
+    QCOMPARE(update.replacedCount(), 0);
+    QCOMPARE(readAll(client.filePath(QStringLiteral("keep.dll"))), QByteArray("old"));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("b.dll"))));
+    QVERIFY(!QFileInfo::exists(QFileInfo(m_client->path()).dir().filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("evil.txt"))));
+    QVERIFY2(logText().contains(logged), qPrintable(logText()));
+
+    // The same source signed by the configured key is accepted.
+    if (keyed) {
+        QVERIFY(m_source->writeControl(QStringLiteral("update.inf"), keys.second));
+        QVERIFY2(update.DoUpdate(), qPrintable(logText()));
+        QCOMPARE(readAll(client.filePath(QStringLiteral("keep.dll"))), QByteArray("new"));
+    }
+}
+
+void TestWebUpdate::unreachableSourceIsLogged()
+{
+    WebUpdate update;
+    configure(&update, QStringLiteral("http://user:secret@127.0.0.1:%1/update.inf").arg(net::test::FtpTestServer::freePort()));
+    QVERIFY(!update.Connected());
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("无法连接升级源 http://127.0.0.1:")));
+    QVERIFY(!log.contains(QStringLiteral("secret")));
+
+    update.URL.clear();
+    QVERIFY(!update.Connected());
+}
+
+void TestWebUpdate::blockedTargetReplacedAtNextStart()
+{
+    // A folder where the file should go cannot be renamed over, much like a file in use.
+    QDir client(m_client->path());
+    QVERIFY(client.mkpath(QStringLiteral("busy.dll/inside")));
+    m_source->addFile(QStringLiteral("busy.dll"), "fresh");
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY(update.DoUpdate());
+    QCOMPARE(update.replacedCount(), 0);
+    QVERIFY(logText().contains(QStringLiteral("将在下次启动时替换")));
+
+    update.applyPending(); // still blocked: stays pending
+    QVERIFY(logText().contains(QStringLiteral("仍无法替换")));
+    QVERIFY(QDir(client.filePath(QStringLiteral("busy.dll"))).removeRecursively());
+    update.applyPending();
+    QCOMPARE(readAll(client.filePath(QStringLiteral("busy.dll"))), QByteArray("fresh"));
+    QVERIFY(logText().contains(QStringLiteral("已替换上次未能替换的文件 busy.dll")));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.pending"))));
+}
+
+QTEST_GUILESS_MAIN(TestWebUpdate)
+#include "tst_webupdate.moc"
