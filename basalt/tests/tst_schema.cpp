@@ -1,6 +1,7 @@
 // The company database as installed by Schema: every table the modules read, idempotent
 // installation, upgrades of older tables, the demo sign-in and the SMS procedure, on SQLite and
 // on a private MariaDB server. Password hashes are checked here too.
+#include "basalt/clientutils.h"
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
@@ -247,10 +248,12 @@ void TestSchema::installTwiceChangesNothing()
              QStringLiteral("21"));
     QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'FTPPassword'")),
              QString());
-    // Numbering continues after the demo records' codes, so a new employee does not repeat one.
-    const int next = scalar(*connection, QStringLiteral("SELECT iNext FROM Sys_Numbering WHERE vKind = :k"),
-                            {{"k", QStringLiteral("员工")}}).toInt();
-    QCOMPARE(next, rowCount(*connection, QStringLiteral("HR_Employee")) + 1);
+    // Numbering continues after the demo records' codes, so a new record does not repeat one.
+    const QString employeeCode = TClientUtils::GetReceiptNo(*connection, QStringLiteral("员工"));
+    QCOMPARE(employeeCode, QStringLiteral("YG%1").arg(rowCount(*connection, QStringLiteral("HR_Employee")) + 1, 4, 10, QLatin1Char('0')));
+    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Employee WHERE vCode = '%1'").arg(employeeCode)), 0);
+    QVERIFY(TClientUtils::GetReceiptNo(*connection, QStringLiteral("导入"))
+                .startsWith(QStringLiteral("DR") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     // The contracts point at existing employees of the same name.
     QCOMPARE(rowCount(*connection, QStringLiteral("HR_Contract c JOIN HR_Employee e ON e.iCustomerNo = c.iCustomerNo "
                                                   "AND e.vCustomerName = c.vCustomerName")),

@@ -59,7 +59,7 @@ void addMissingColumns(IConnection &connection, const SqlStatement &statement)
     static const QRegularExpression notNull(QStringLiteral("\\s+NOT\\s+NULL"),
                                             QRegularExpression::CaseInsensitiveOption);
     QSet<QString> existing;
-    for (const QString &column : connection.tableColumns(statement.createdTable))
+    for (const QString &column : connection.tableColumns(statement.createdObject))
         existing.insert(column.toLower());
 
     const Dialect &dialect = connection.dialect();
@@ -77,7 +77,7 @@ void addMissingColumns(IConnection &connection, const SqlStatement &statement)
         const QString add = dialect.kind() == Dialect::Kind::MSSQL ? QStringLiteral(" ADD ")
                                                                    : QStringLiteral(" ADD COLUMN ");
         execStructure(connection,
-                      QStringLiteral("ALTER TABLE ") + dialect.quoteIdentifier(statement.createdTable) + add + column);
+                      QStringLiteral("ALTER TABLE ") + dialect.quoteIdentifier(statement.createdObject) + add + column);
     }
 }
 
@@ -99,8 +99,9 @@ void createStructure(IConnection &connection)
 {
     const QString script = scriptFor(connection.dialect().kind());
     for (const SqlStatement &statement : SqlScript::load(script)) {
-        execStructure(connection, statement.text);
-        if (!statement.createdTable.isEmpty())
+        if (statement.createdObject.isEmpty() || !connection.tableExists(statement.createdObject))
+            execStructure(connection, statement.text);
+        else if (statement.createsTable)
             addMissingColumns(connection, statement);
     }
     addSpellingAliases(connection);

@@ -1,7 +1,7 @@
 -- Tables, views and indexes of the company database, SQLite dialect.
 -- Every statement ends with ";" at the end of a line. The installer runs each one only for what
 -- is missing, so the file may be run against a database of any age: it adds missing tables,
--- views and indexes, and missing plain columns of existing tables (see schemainstaller.cpp).
+-- views and indexes, and missing plain columns of existing tables (see schema.cpp).
 -- Keep one column per line inside CREATE TABLE: the installer reads those lines.
 -- Column prefixes tell the type: v text, i integer, f float, d date/date-time, b boolean,
 -- img binary content. Dates are stored as ISO text.

@@ -15,15 +15,18 @@ QString unquoteName(QString name)
     return name.remove(quotes);
 }
 
-void describeCreateTable(SqlStatement &statement)
+void describeCreatedObject(SqlStatement &statement)
 {
     static const QRegularExpression head(
-        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)\\s*\\("),
+        QStringLiteral("^\\s*CREATE\\s+(TABLE|VIEW)\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?([^\\s(]+)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = head.match(statement.text);
     if (!match.hasMatch())
         return;
-    statement.createdTable = unquoteName(match.captured(1));
+    statement.createdObject = unquoteName(match.captured(2));
+    statement.createsTable = match.captured(1).compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0;
+    if (!statement.createsTable)
+        return;
     const QStringList lines = statement.text.split(QLatin1Char('\n'));
     // The first line opens the column list and the last one closes it; one column per line between.
     for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
@@ -59,7 +62,7 @@ QList<SqlStatement> SqlScript::parse(const QString &script)
         current.clear();
         if (statement.text.isEmpty())
             return;
-        describeCreateTable(statement);
+        describeCreatedObject(statement);
         statements << statement;
     };
 

@@ -6,11 +6,13 @@
 
 namespace tavro {
 
-// One statement of a schema script. For CREATE TABLE the table name and the column definitions
-// are kept too, so that the installer can add columns that an existing table lacks.
+// One statement of a schema script. For CREATE TABLE and CREATE VIEW the object's name is kept,
+// so that the installer can skip what exists (SQL Server knows no IF NOT EXISTS there), and for
+// tables the column definitions, so that it can add columns that an existing table lacks.
 struct SqlStatement {
     QString text;
-    QString createdTable;     // empty unless the statement is a CREATE TABLE
+    QString createdObject;    // table or view name; empty for other statements
+    bool createsTable = false;
     QStringList columnDefs;   // "name TYPE ..." of each column line, without the trailing comma
 };
 
