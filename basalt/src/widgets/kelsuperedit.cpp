@@ -134,13 +134,16 @@ void TKELSuperEdit::syncIndexToText()
 {
     if (m_itemIndex >= 0 && m_itemIndex < m_items.size() && m_items[m_itemIndex].value == text())
         return;
-    m_itemIndex = -1;
+    m_itemIndex = indexOfValue(text());
+}
+
+int TKELSuperEdit::indexOfValue(const QString &value) const
+{
     for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].value == text()) {
-            m_itemIndex = i;
-            break;
-        }
+        if (m_items[i].value == value)
+            return i;
     }
+    return -1;
 }
 
 void TKELSuperEdit::pick(int index)
@@ -169,11 +172,9 @@ QVariant TKELSuperEdit::Number() const
 bool TKELSuperEdit::SelectByValue(const QString &value)
 {
     ensureLoaded();
-    for (int i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].value == value) {
-            pick(i);
-            return true;
-        }
+    if (const int existing = indexOfValue(value); existing >= 0) {
+        pick(existing);
+        return true;
     }
     setText(value);
     return false;
@@ -207,8 +208,11 @@ void TKELSuperEdit::AddValue(const QString &text)
     const QString value = text.trimmed();
     if (value.isEmpty())
         return;
-    if (SelectByValue(value))
+    ensureLoaded();
+    if (const int existing = indexOfValue(value); existing >= 0) {
+        pick(existing);
         return;
+    }
     m_items.append({QVariant(), value});
     updateCompleter();
     pick(int(m_items.size()) - 1);

@@ -89,6 +89,7 @@ private:
     void pick(int index);
     void updateCompleter();
     void syncIndexToText();
+    int indexOfValue(const QString &value) const;
 
     IConnection *m_connection = nullptr;
     QString m_sql;
