@@ -48,6 +48,10 @@ enum class Tok {
 
 struct Token
 {
+    Token(Tok k, const QString &t = QString(), int c = 0)
+        : kind(k), text(t), count(c)
+    {
+    }
     Tok kind;
     QString text;
     int count = 0;
@@ -773,7 +777,7 @@ QString NumberFormat::builtinCode(int id)
     case 10: return QStringLiteral("0.00%");
     case 11: return QStringLiteral("0.00E+00");
     case 12: return QStringLiteral("# ?/?");
-    case 13: return QStringLiteral("# ??/??");
+    case 13: return QStringLiteral("# ?\?/?\?");
     case 14: return QStringLiteral("yyyy/m/d");
     case 15: return QStringLiteral("d-mmm-yy");
     case 16: return QStringLiteral("d-mmm");

@@ -1,0 +1,216 @@
+#include "tavro/office/streamingxlsxwriter.h"
+
+#include <QFile>
+#include <map>
+#include <tuple>
+#include <xlsxwriter.h>
+
+namespace tavro::office {
+
+namespace {
+
+enum class NumberKind { None, Date, DateTime };
+
+constexpr lxw_color_t kGrey = 0xC0C0C0;  // 25 % grey of the classic palette
+constexpr lxw_color_t kWhite = 0xFFFFFF;
+
+} // namespace
+
+struct StreamingXlsxWriter::Data
+{
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    QString error;
+    std::map<std::tuple<int, bool, bool, int>, lxw_format *> formats;
+
+    lxw_format *format(const CellStyle &style, NumberKind kind)
+    {
+        if (style.fill == Fill::None && !style.border && !style.bold && kind == NumberKind::None)
+            return nullptr;
+        const auto key = std::make_tuple(int(style.fill), style.border, style.bold, int(kind));
+        if (const auto it = formats.find(key); it != formats.end())
+            return it->second;
+        lxw_format *f = workbook_add_format(book);
+        if (style.fill != Fill::None) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, style.fill == Fill::Grey ? kGrey : kWhite);
+        }
+        if (style.border)
+            format_set_border(f, LXW_BORDER_THIN);
+        if (style.bold)
+            format_set_bold(f);
+        if (kind == NumberKind::Date)
+            format_set_num_format(f, "yyyy-mm-dd");
+        else if (kind == NumberKind::DateTime)
+            format_set_num_format(f, "yyyy-mm-dd hh:mm:ss");
+        formats[key] = f;
+        return f;
+    }
+
+    bool check(lxw_error rc)
+    {
+        if (rc == LXW_NO_ERROR)
+            return true;
+        error = QStringLiteral("写入 Excel 文件出错：%1").arg(QString::fromLatin1(lxw_strerror(rc)));
+        return false;
+    }
+
+    bool ready()
+    {
+        if (sheet)
+            return true;
+        error = QStringLiteral("Excel 文件尚未打开");
+        return false;
+    }
+};
+
+StreamingXlsxWriter::StreamingXlsxWriter()
+    : d(std::make_unique<Data>())
+{
+}
+
+StreamingXlsxWriter::~StreamingXlsxWriter()
+{
+    close();
+}
+
+bool StreamingXlsxWriter::open(const QString &path, const QString &sheetName)
+{
+    close();
+    d->error.clear();
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray file = QFile::encodeName(path);
+    d->book = workbook_new_opt(file.constData(), &options);
+    if (!d->book) {
+        d->error = QStringLiteral("无法创建 Excel 文件：%1").arg(path);
+        return false;
+    }
+    const QByteArray name = sheetName.toUtf8();
+    d->sheet = workbook_add_worksheet(d->book, name.isEmpty() ? nullptr : name.constData());
+    if (!d->sheet) {
+        d->error = QStringLiteral("工作表名称无效：%1").arg(sheetName);
+        workbook_close(d->book);
+        d->book = nullptr;
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
+QString StreamingXlsxWriter::errorString() const
+{
+    return d->error;
+}
+
+void StreamingXlsxWriter::setColumnWidth(int col, double width)
+{
+    if (d->sheet && col >= 0)
+        worksheet_set_column(d->sheet, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr);
+}
+
+bool StreamingXlsxWriter::writeText(int row, int col, const QString &text, const CellStyle &style)
+{
+    if (!d->ready())
+        return false;
+    if (text.isEmpty())
+        return writeBlank(row, col, style);
+    const QByteArray utf8 = text.toUtf8();
+    return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                           utf8.constData(), d->format(style, NumberKind::None)));
+}
+
+bool StreamingXlsxWriter::writeNumber(int row, int col, double value, const CellStyle &style)
+{
+    if (!d->ready())
+        return false;
+    return d->check(worksheet_write_number(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
+                                           d->format(style, NumberKind::None)));
+}
+
+bool StreamingXlsxWriter::writeBool(int row, int col, bool value, const CellStyle &style)
+{
+    if (!d->ready())
+        return false;
+    return d->check(worksheet_write_boolean(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                            value ? 1 : 0, d->format(style, NumberKind::None)));
+}
+
+bool StreamingXlsxWriter::writeDateTime(int row, int col, const QDateTime &value, const CellStyle &style)
+{
+    if (!d->ready())
+        return false;
+    if (!value.isValid())
+        return writeBlank(row, col, style);
+    const QDate date = value.date();
+    const QTime time = value.time();
+    lxw_datetime dt = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                       time.second() + time.msec() / 1000.0};
+    const NumberKind kind = time.msecsSinceStartOfDay() == 0 ? NumberKind::Date : NumberKind::DateTime;
+    return d->check(worksheet_write_datetime(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &dt,
+                                             d->format(style, kind)));
+}
+
+bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const CellStyle &style)
+{
+    return writeDateTime(row, col, QDateTime(value, QTime(0, 0)), style);
+}
+
+bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
+{
+    if (!d->ready())
+        return false;
+    lxw_format *f = d->format(style, NumberKind::None);
+    if (!f)
+        return true; // an unformatted blank is no cell at all
+    return d->check(worksheet_write_blank(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f));
+}
+
+bool StreamingXlsxWriter::writeValue(int row, int col, const QVariant &value, const CellStyle &style)
+{
+    if (!value.isValid() || value.isNull())
+        return writeBlank(row, col, style);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return writeBool(row, col, value.toBool(), style);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return writeNumber(row, col, value.toDouble(), style);
+    case QMetaType::QDate:
+        return writeDate(row, col, value.toDate(), style);
+    case QMetaType::QDateTime:
+        return writeDateTime(row, col, value.toDateTime(), style);
+    default:
+        return writeText(row, col, value.toString(), style);
+    }
+}
+
+bool StreamingXlsxWriter::writeRow(int row, const QStringList &texts, const CellStyle &style)
+{
+    for (int c = 0; c < texts.size(); ++c) {
+        if (!writeText(row, c, texts[c], style))
+            return false;
+    }
+    return true;
+}
+
+bool StreamingXlsxWriter::close()
+{
+    if (!d->book)
+        return d->error.isEmpty();
+    const lxw_error rc = workbook_close(d->book);
+    d->book = nullptr;
+    d->sheet = nullptr;
+    d->formats.clear();
+    return d->check(rc) && d->error.isEmpty();
+}
+
+} // namespace tavro::office

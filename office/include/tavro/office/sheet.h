@@ -61,6 +61,7 @@ public:
 private:
     friend class Workbook;
     friend class WorkbookData;
+    friend class SheetReader;
     Sheet();
     struct Data;
     std::unique_ptr<Data> d;

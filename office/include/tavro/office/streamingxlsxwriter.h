@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace tavro::office {
+
+enum class XlsxFill { None, Grey, White };
+
+struct XlsxCellStyle
+{
+    XlsxFill fill = XlsxFill::None;
+    bool border = false; // thin lines on all four sides
+    bool bold = false;
+};
+
+// Writes a large .xlsx row by row with little memory (rows must come in increasing order; a row's cells
+// in any order). Rows and columns count from 0.
+class StreamingXlsxWriter
+{
+public:
+    using Fill = XlsxFill;
+    using CellStyle = XlsxCellStyle;
+
+    StreamingXlsxWriter();
+    ~StreamingXlsxWriter(); // closes the file if still open
+    StreamingXlsxWriter(const StreamingXlsxWriter &) = delete;
+    StreamingXlsxWriter &operator=(const StreamingXlsxWriter &) = delete;
+
+    bool open(const QString &path, const QString &sheetName = QStringLiteral("Sheet1"));
+    QString errorString() const;
+
+    // Date columns need a width or the spreadsheet shows "###".
+    void setColumnWidth(int col, double width);
+
+    bool writeText(int row, int col, const QString &text, const CellStyle &style = {});
+    bool writeNumber(int row, int col, double value, const CellStyle &style = {});
+    bool writeBool(int row, int col, bool value, const CellStyle &style = {});
+    // A date without time shows as yyyy-mm-dd, with time as yyyy-mm-dd hh:mm:ss.
+    bool writeDateTime(int row, int col, const QDateTime &value, const CellStyle &style = {});
+    bool writeDate(int row, int col, const QDate &value, const CellStyle &style = {});
+    bool writeBlank(int row, int col, const CellStyle &style = {});
+    // By the variant's type; invalid and null values give a blank (styled) cell.
+    bool writeValue(int row, int col, const QVariant &value, const CellStyle &style = {});
+    bool writeRow(int row, const QStringList &texts, const CellStyle &style = {});
+
+    bool close();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace tavro::office

@@ -1,0 +1,196 @@
+// Streaming export, reading sheets for import (.xlsx and legacy .xls) and the LibreOffice round trips.
+#include "tavro/office/libreoffice.h"
+#include "tavro/office/sheetreader.h"
+#include "tavro/office/streamingxlsxwriter.h"
+#include "tavro/office/workbook.h"
+#include "xlsxfixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavro::office;
+using namespace tavro::office::test;
+
+namespace {
+
+bool libreOfficeRequired()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+} // namespace
+
+class TestOfficeIo : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // Rows 0 and 1 as the export writes them (names, grey captions), then typed data rows.
+    QString writeExport(const QString &name, int dataRows = 3)
+    {
+        const QString path = m_dir.filePath(name);
+        StreamingXlsxWriter w;
+        if (!w.open(path, QStringLiteral("导出")))
+            return {};
+        w.setColumnWidth(3, 20);
+        const StreamingXlsxWriter::CellStyle grey{StreamingXlsxWriter::Fill::Grey, true};
+        const StreamingXlsxWriter::CellStyle white{StreamingXlsxWriter::Fill::White, true};
+        w.writeRow(0, {"vName", "fAmount", "bActive", "dDate", "dTime"});
+        w.writeRow(1, {"姓名", "金额", "有效", "日期", "时间"}, grey);
+        for (int r = 0; r < dataRows; ++r) {
+            const int row = r + 2;
+            w.writeValue(row, 0, QStringLiteral("员工%1").arg(r), white);
+            w.writeValue(row, 1, 1000.25 * (r + 1), white);
+            w.writeValue(row, 2, r % 2 == 0, white);
+            w.writeValue(row, 3, QDate(2024, 3, 15).addDays(r), white);
+            w.writeValue(row, 4, QDateTime(QDate(2024, 3, 15), QTime(8, 30, 15)), white);
+        }
+        if (!w.close())
+            return {};
+        return path;
+    }
+
+    void skipWithoutLibreOffice()
+    {
+        if (libreOfficeProgram().isEmpty() && !libreOfficeRequired())
+            QSKIP("LibreOffice is not installed");
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void streamedExportReadsBack()
+    {
+        const QString path = writeExport(QStringLiteral("export.xlsx"));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(spreadsheetKind(path), SpreadsheetKind::Xlsx);
+        SheetReader r;
+        QVERIFY2(r.open(path), qPrintable(r.errorString()));
+        QVERIFY(!r.isLegacyXls());
+        QCOMPARE(r.rowCount(), 5);
+        QCOMPARE(r.columnCount(), 5);
+        QCOMPARE(r.rowTexts(0), QStringList({"vName", "fAmount", "bActive", "dDate", "dTime"}));
+        QCOMPARE(r.text(1, 0), QStringLiteral("姓名"));
+        QCOMPARE(r.value(3, 0), QVariant(QStringLiteral("员工1")));
+        QCOMPARE(r.value(3, 1), QVariant(2000.5));
+        QCOMPARE(r.value(2, 2), QVariant(true));
+        QCOMPARE(r.value(3, 3), QVariant(QDate(2024, 3, 16)));
+        QCOMPARE(r.text(3, 3), QStringLiteral("2024-03-16"));
+        QCOMPARE(r.value(2, 4), QVariant(QDateTime(QDate(2024, 3, 15), QTime(8, 30, 15))));
+        QCOMPARE(r.text(2, 4), QStringLiteral("2024-03-15 08:30:15"));
+        QVERIFY(!r.value(9, 9).isValid());
+
+        const Parts parts = readZip(path);
+        QVERIFY(parts.at("xl/styles.xml").find("FFC0C0C0") != std::string::npos);
+        QVERIFY(parts.at("xl/worksheets/sheet1.xml").find(R"(<col min="4" max="4" width="20.7109375")") != std::string::npos);
+        QVERIFY(parts.at("xl/workbook.xml").find("导出") != std::string::npos);
+    }
+
+    void readerIgnoresFormatOnlyRowsAndRefusesOthers()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("trailing.xlsx"));
+        StreamingXlsxWriter w;
+        QVERIFY(w.open(path));
+        w.writeText(0, 0, QStringLiteral("vName"));
+        w.writeText(2, 0, QStringLiteral("x"));
+        for (int r = 3; r < 40; ++r)
+            w.writeBlank(r, 1, {StreamingXlsxWriter::Fill::Grey, true});
+        QVERIFY(w.close());
+        SheetReader r;
+        QVERIFY(r.open(path));
+        QCOMPARE(r.rowCount(), 3);
+        QCOMPARE(r.columnCount(), 1);
+
+        QVERIFY(!r.open(path, 3));
+        QVERIFY(!r.open(m_dir.filePath(QStringLiteral("nothing.xlsx"))));
+        QVERIFY(r.errorString().contains(QStringLiteral("不存在")));
+    }
+
+    void conversionWithoutLibreOfficeSaysSo()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", m_dir.path().toLocal8Bit());
+        const ConversionResult result = convertXlsToXlsx(m_dir.filePath(QStringLiteral("old.xls")));
+        qputenv("PATH", path);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("LibreOffice")), qPrintable(result.error));
+    }
+
+    void legacyXlsFromLibreOfficeReadsBack()
+    {
+        skipWithoutLibreOffice();
+        const QString xlsx = writeExport(QStringLiteral("legacy.xlsx"));
+        const QString outDir = m_dir.filePath(QStringLiteral("xls"));
+        QVERIFY(QDir().mkpath(outDir));
+        const ConversionResult xls = convertWithLibreOffice(xlsx, QStringLiteral("xls"), outDir);
+        QVERIFY2(xls.ok, qPrintable(xls.error));
+        QCOMPARE(spreadsheetKind(xls.outputPath), SpreadsheetKind::LegacyXls);
+
+        SheetReader r;
+        QVERIFY2(r.open(xls.outputPath), qPrintable(r.errorString()));
+        QVERIFY(r.isLegacyXls());
+        QCOMPARE(r.rowCount(), 5);
+        QCOMPARE(r.text(0, 1), QStringLiteral("fAmount"));
+        QCOMPARE(r.text(1, 0), QStringLiteral("姓名"));
+        QCOMPARE(r.value(4, 1), QVariant(3000.75));
+        QCOMPARE(r.text(4, 1), QStringLiteral("3000.75"));
+        QCOMPARE(r.value(3, 3), QVariant(QDate(2024, 3, 16)));
+        QCOMPARE(r.text(3, 3), QStringLiteral("2024-03-16"));
+        QCOMPARE(r.value(2, 4), QVariant(QDateTime(QDate(2024, 3, 15), QTime(8, 30, 15))));
+
+        // And the legacy file as a template: converted back, it opens for editing.
+        const ConversionResult back = convertXlsToXlsx(xls.outputPath, m_dir.path());
+        QVERIFY2(back.ok, qPrintable(back.error));
+        Workbook wb;
+        QVERIFY2(wb.open(back.outputPath), qPrintable(wb.errorString()));
+        QCOMPARE(wb.sheet(0).cellText(4, 1), QStringLiteral("员工1"));
+    }
+
+    void filledTemplateReadsInLibreOffice()
+    {
+        skipWithoutLibreOffice();
+        const QString path = m_dir.filePath(QStringLiteral("fill.xlsx"));
+        QVERIFY(writeZip(path, templateParts()));
+        Workbook wb;
+        QVERIFY(wb.open(path));
+        QVERIFY(wb.renameSheet(0, QStringLiteral("报表数据")));
+        Sheet &s = wb.sheet(0);
+        // Three list rows in place of the template row 5, as the report filler makes them.
+        for (int k = 0; k < 3; ++k) {
+            QVERIFY(s.insertRows(5 + k));
+            s.setText(5 + k, 1, QStringLiteral("客户%1").arg(k));
+            s.setNumber(5 + k, 2, 10 * (k + 1));
+        }
+        QVERIFY(s.deleteRows(8));
+        const QString out = m_dir.filePath(QStringLiteral("filled.xlsx"));
+        QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
+
+        const QString csvDir = m_dir.filePath(QStringLiteral("csv"));
+        QVERIFY(QDir().mkpath(csvDir));
+        const ConversionResult csv =
+            convertWithLibreOffice(out, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), csvDir);
+        QVERIFY2(csv.ok, qPrintable(csv.error));
+        QFile f(csv.outputPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        QVERIFY(lines.size() >= 9);
+        auto startsWith = [&](int line, const QString &text) {
+            if (lines[line].startsWith(text))
+                return true;
+            qWarning("line %d: %s", line, qPrintable(lines[line]));
+            return false;
+        };
+        QVERIFY(startsWith(0, QStringLiteral("销售日报,")));
+        QVERIFY(startsWith(2, QStringLiteral("2024-03-15,12.35%,\"1,234,567.89\",")));
+        QVERIFY(startsWith(4, QStringLiteral("客户0,10,")));
+        QVERIFY(startsWith(6, QStringLiteral("客户2,30,")));
+        // The total below the list was SUM(B4:B6) over the template row; it now covers the three rows
+        // and is recalculated on load.
+        QVERIFY(startsWith(8, QStringLiteral(" 合计 ,60.00,")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfficeIo)
+#include "tst_office_io.moc"
