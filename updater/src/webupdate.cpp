@@ -194,8 +194,16 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
         log(QStringLiteral("解压失败 %1: %2").arg(entry.source, error));
         return false;
     }
-    for (const QString &name : names)
-        staged->append({QDir(folder).filePath(name), entry.target.isEmpty() ? name : entry.target + QLatin1Char('/') + name, false});
+    for (const QString &name : names) {
+        const QString staging = QDir(folder).filePath(name);
+        const QString target = entry.target.isEmpty() ? name : entry.target + QLatin1Char('/') + name;
+        // An archive comes down on every run; files it holds unchanged are left alone.
+        const QString current = QDir(m_clientFolder).filePath(target);
+        if (QFileInfo(current).isFile() && QFileInfo(current).size() == QFileInfo(staging).size()
+            && sha256Of(current) == sha256Of(staging))
+            continue;
+        staged->append({staging, target, false});
+    }
     return true;
 }
 

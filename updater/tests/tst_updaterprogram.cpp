@@ -106,6 +106,8 @@ void TestUpdaterProgram::updatesRegistersAndStarts()
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
              QStringList({QStringLiteral("start: %1/tavro -u admin").arg(folder)}));
     QVERIFY(!lines.contains(QStringLiteral("progress: tavro.dat 100")));
+    const QString again = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
+    QVERIFY2(again.endsWith(QStringLiteral("已更新 0 个文件\n")), qPrintable(again));
 }
 
 void TestUpdaterProgram::missingSetupIni()
