@@ -1,4 +1,5 @@
 #include "sheetdata.h"
+#include "varianttype.h"
 #include "workbookdata.h"
 #include "xmlutil.h"
 
@@ -748,34 +749,25 @@ void Sheet::setBool(int row, int col, bool value)
 
 void Sheet::setValue(int row, int col, const QVariant &value)
 {
-    if (!value.isValid() || value.isNull()) {
+    switch (variantKind(value)) {
+    case VariantKind::Empty:
         clearValue(row, col);
-        return;
-    }
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
+        break;
+    case VariantKind::Bool:
         setBool(row, col, value.toBool());
         break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    case VariantKind::Number:
         setNumber(row, col, value.toDouble());
         break;
-    case QMetaType::QDate:
+    case VariantKind::Date:
         setDateTime(row, col, QDateTime(value.toDate(), QTime(0, 0)));
         break;
-    case QMetaType::QDateTime:
+    case VariantKind::DateTime:
         setDateTime(row, col, value.toDateTime());
         break;
-    default:
+    case VariantKind::Text:
         setText(row, col, value.toString());
+        break;
     }
 }
 

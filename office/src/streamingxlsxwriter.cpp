@@ -1,5 +1,7 @@
 #include "tavro/office/streamingxlsxwriter.h"
 
+#include "varianttype.h"
+
 #include <QFile>
 #include <map>
 #include <tuple>
@@ -168,29 +170,21 @@ bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
 
 bool StreamingXlsxWriter::writeValue(int row, int col, const QVariant &value, const CellStyle &style)
 {
-    if (!value.isValid() || value.isNull())
+    switch (variantKind(value)) {
+    case VariantKind::Empty:
         return writeBlank(row, col, style);
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
+    case VariantKind::Bool:
         return writeBool(row, col, value.toBool(), style);
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    case VariantKind::Number:
         return writeNumber(row, col, value.toDouble(), style);
-    case QMetaType::QDate:
+    case VariantKind::Date:
         return writeDate(row, col, value.toDate(), style);
-    case QMetaType::QDateTime:
+    case VariantKind::DateTime:
         return writeDateTime(row, col, value.toDateTime(), style);
-    default:
-        return writeText(row, col, value.toString(), style);
+    case VariantKind::Text:
+        break;
     }
+    return writeText(row, col, value.toString(), style);
 }
 
 bool StreamingXlsxWriter::writeRow(int row, const QStringList &texts, const CellStyle &style)
