@@ -46,6 +46,7 @@ private slots:
     void iconsRender();
     void shortcutsAndActions();
     void chineseGlyphsRender();
+    void fitToScreen();
 };
 
 void TestWidgetsEdit::initTestCase()
@@ -136,6 +137,9 @@ void TestWidgetsEdit::dateEditKeysAndCalendarButtons()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     edit->setFocus();
 
+    QTest::keyClicks(edit, QStringLiteral("20240315")); // typing into an empty field
+    QCOMPARE(edit->Text(), QStringLiteral("2024-03-15"));
+    edit->Clear();
     QTest::keyClick(edit, Qt::Key_Up); // an arrow on an empty field starts at today
     QCOMPARE(edit->Value().date(), QDate::currentDate());
     edit->selectAll();
@@ -373,6 +377,22 @@ void TestWidgetsEdit::chineseGlyphsRender()
     const QImage b = render(QStringLiteral("门"));
     QVERIFY(a != render(QStringLiteral(" ")));
     QVERIFY(a != b);
+}
+
+void TestWidgetsEdit::fitToScreen()
+{
+    QWidget big;
+    big.resize(3000, 2000);
+    Style::fitToScreen(big);
+    const QRect area = big.screen()->availableGeometry();
+    QVERIFY(area.contains(QRect(big.pos(), big.size())));
+    QVERIFY(big.width() > area.width() / 2);
+
+    QWidget small;
+    small.resize(Style::dialogSize());
+    Style::fitToScreen(small);
+    QCOMPARE(small.size(), Style::dialogSize());
+    QCOMPARE(QRect(small.pos(), small.size()).center(), area.center());
 }
 
 QTEST_MAIN(TestWidgetsEdit)

@@ -254,6 +254,13 @@ void TDateTimeEdit::keyPressEvent(QKeyEvent *event)
     } else if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
         showCalendar();
     } else {
+        // The blank of an empty field has no sections to type into: start from today with the
+        // first section selected, so the digits typed replace it.
+        if (IsNull() && !event->text().isEmpty() && event->text().front().isDigit()) {
+            SetToday();
+            setCurrentSectionIndex(0);
+            setSelectedSection(sectionAt(0));
+        }
         QDateTimeEdit::keyPressEvent(event);
         return;
     }
