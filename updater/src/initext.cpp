@@ -29,8 +29,10 @@ IniText::IniText(const QByteArray &bytes)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            m_sections.append({line.mid(1, line.size() - 2).trimmed(), {}});
+        // "[Name]", possibly followed by a comment.
+        const qsizetype close = line.indexOf(QLatin1Char(']'));
+        if (line.startsWith(QLatin1Char('[')) && close > 0) {
+            m_sections.append({line.mid(1, close - 1).trimmed(), {}});
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
