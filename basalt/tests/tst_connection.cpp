@@ -15,13 +15,6 @@ namespace {
 
 const QString nasty = QStringLiteral("O'Brien'; DROP TABLE T_Person; -- \\' \" /* 注释 */");
 
-void addBackends()
-{
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("mariadb") << QStringLiteral("mariadb");
-}
-
 // T_Person built through the dialect, so the DDL helpers are exercised on every backend.
 void createPeople(SqlConnection &c)
 {
@@ -130,7 +123,7 @@ private slots:
         }
     }
 
-    void parametersReachTheDatabaseAsData_data() { addBackends(); }
+    void parametersReachTheDatabaseAsData_data() { test::addBackendRows(); }
     void parametersReachTheDatabaseAsData()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -155,7 +148,7 @@ private slots:
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
     }
 
-    void columnTypesAndValuesRoundTrip_data() { addBackends(); }
+    void columnTypesAndValuesRoundTrip_data() { test::addBackendRows(); }
     void columnTypesAndValuesRoundTrip()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -200,7 +193,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->tableColumns(QStringLiteral("T_Person; DROP TABLE T_Person")));
     }
 
-    void saveDataSetWritesPendingRows_data() { addBackends(); }
+    void saveDataSetWritesPendingRows_data() { test::addBackendRows(); }
     void saveDataSetWritesPendingRows()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -253,7 +246,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iMissing")));
     }
 
-    void saveDataSetRollsBackOnFailure_data() { addBackends(); }
+    void saveDataSetRollsBackOnFailure_data() { test::addBackendRows(); }
     void saveDataSetRollsBackOnFailure()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -284,7 +277,7 @@ private slots:
         QCOMPARE(names(*c), QStringList({QStringLiteral("b2"), QStringLiteral("new"), QStringLiteral("new2")}));
     }
 
-    void transactionsCommitAndRollBack_data() { addBackends(); }
+    void transactionsCommitAndRollBack_data() { test::addBackendRows(); }
     void transactionsCommitAndRollBack()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -307,7 +300,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->CommitTrans());
     }
 
-    void blobsRoundTrip_data() { addBackends(); }
+    void blobsRoundTrip_data() { test::addBackendRows(); }
     void blobsRoundTrip()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -343,7 +336,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("img;Data"), cond));
     }
 
-    void pagesReturnEveryRowOnce_data() { addBackends(); }
+    void pagesReturnEveryRowOnce_data() { test::addBackendRows(); }
     void pagesReturnEveryRowOnce()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -397,7 +390,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->OpenPage(*page, sql, QStringLiteral("iNo) --"), 0, 10));
     }
 
-    void proceduresAndSms_data() { addBackends(); }
+    void proceduresAndSms_data() { test::addBackendRows(); }
     void proceduresAndSms()
     {
         TAVRO_OPEN_BACKEND(db, c);

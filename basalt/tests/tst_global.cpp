@@ -21,13 +21,6 @@ using namespace tavro;
 
 namespace {
 
-void addBackends()
-{
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("mariadb") << QStringLiteral("mariadb");
-}
-
 void createOptionTables(IConnection &c)
 {
     c.ExecSQL(QStringLiteral("CREATE TABLE Sys_Options (vName VARCHAR(50) NOT NULL PRIMARY KEY, vValue VARCHAR(1000), "
@@ -147,7 +140,7 @@ private slots:
         g.DefaultConnection = nullptr;
     }
 
-    void optionsAndItems_data() { addBackends(); }
+    void optionsAndItems_data() { test::addBackendRows(); }
     void optionsAndItems()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -185,7 +178,7 @@ private slots:
         QCOMPARE(combo.itemText(3), QStringLiteral("HTTP"));
     }
 
-    void receiptNumbers_data() { addBackends(); }
+    void receiptNumbers_data() { test::addBackendRows(); }
     void receiptNumbers()
     {
         TAVRO_OPEN_BACKEND(db, c);

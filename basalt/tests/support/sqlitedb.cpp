@@ -6,6 +6,7 @@
 #include "basalt/dberror.h"
 
 #include <QAtomicInt>
+#include <QTest>
 
 namespace tavro::test {
 
@@ -45,6 +46,13 @@ std::unique_ptr<SqlConnection> TestDatabase::open(QString *why)
             *why = e.message();
         return nullptr;
     }
+}
+
+void addBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("mariadb") << QStringLiteral("mariadb");
 }
 
 std::unique_ptr<SqlConnection> TestDatabase::openAgain() { return SqlConnection::open(m_url); }

@@ -44,6 +44,9 @@ private:
     std::unique_ptr<SqliteDb> m_sqlite;
 };
 
+// The "backend" column of a data-driven test with one row per backend.
+void addBackendRows();
+
 } // namespace tavro::test
 
 // Inside a data-driven test function: a connection to a fresh database of the backend named by
