@@ -1,6 +1,7 @@
 // Date edit, editor objects and the common look.
 
 #include "basalt/style.h"
+#include "basalt/widgets/buttonedit.h"
 #include "basalt/widgets/datetimeedit.h"
 #include "basalt/widgets/interfacededitors.h"
 #include "basalt/widgets/kelsuperedit.h"
@@ -36,6 +37,7 @@ private slots:
     void dateEditEmptyState();
     void dateEditKeysAndCalendarButtons();
     void timeEditCanBeEmpty();
+    void buttonEditButton();
 
     void editorSlotOrder();
     void editInterfaceBase();
@@ -173,6 +175,21 @@ void TestWidgetsEdit::timeEditCanBeEmpty()
     edit.Clear();
     QVERIFY(edit.IsNull());
     QCOMPARE(edit.Text(), QString());
+}
+
+void TestWidgetsEdit::buttonEditButton()
+{
+    TButtonEdit edit;
+    QSignalSpy clicks(&edit, &TButtonEdit::ButtonClick);
+    QCOMPARE(edit.actions().value(0), edit.button()); // what "--click" of the batch runner presses
+    edit.button()->trigger();
+    QTest::keyClick(&edit, Qt::Key_F4);
+    QTest::keyClick(&edit, Qt::Key_A);
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(edit.text(), QStringLiteral("a"));
+    edit.setEnabled(false);
+    edit.button()->trigger();
+    QCOMPARE(clicks.count(), 2);
 }
 
 // ---- editors
@@ -317,7 +334,8 @@ void TestWidgetsEdit::iconsRender()
         }
         QVERIFY2(painted > 40, qPrintable(Style::iconName(action)));
     }
-    QVERIFY(!Style::icon(QStringLiteral("calendar")).isNull());
+    for (const char *field : {"calendar", "browse"}) // the icons inside edit fields
+        QVERIFY(!Style::icon(QString::fromLatin1(field)).pixmap(16, 16).isNull());
     QVERIFY(Style::icon(QStringLiteral("nosuchicon")).isNull());
 }
 
