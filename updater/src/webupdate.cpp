@@ -51,6 +51,32 @@ bool renameOver(const QString &from, const QString &to, QString *error)
     return !ec;
 }
 
+// Puts from in place of to. Windows refuses to rename over a program or library that is running
+// but lets it be renamed away: the old file then moves aside and the new one takes its name.
+// aside receives the old file's path when it could not be removed at once.
+bool replaceFile(const QString &from, const QString &to, QString *aside, QString *error)
+{
+    aside->clear();
+    if (renameOver(from, to, error))
+        return true;
+#ifdef Q_OS_WIN
+    const QString old = to + QStringLiteral(".wupdate-old");
+    QFile::remove(old);
+    QString ignored;
+    if (QFileInfo(to).isFile() && renameOver(to, old, &ignored)) {
+        if (renameOver(from, to, &ignored)) {
+            if (!QFile::remove(old))
+                *aside = old;
+            return true;
+        }
+        renameOver(old, to, &ignored);
+    }
+#else
+    Q_UNUSED(aside)
+#endif
+    return false;
+}
+
 } // namespace
 
 UpdateLog WebUpdate::makeLog() const
@@ -261,19 +287,26 @@ void WebUpdate::putInPlace(const Staged &file)
         permissions |= QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
     QFile::setPermissions(beside, permissions);
     QString error;
-    if (renameOver(beside, target, &error)) {
+    QString aside;
+    if (replaceFile(beside, target, &aside, &error)) {
         ++m_replaced;
         log(QStringLiteral("已更新 %1").arg(file.target));
+        if (!aside.isEmpty())
+            addPending("-" + QDir(m_clientFolder).relativeFilePath(aside).toUtf8());
         return;
     }
-    QFile pending(pendingListPath());
-    if (pending.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        pending.write(file.target.toUtf8() + '\n');
+    if (addPending("+" + file.target.toUtf8())) {
         log(QStringLiteral("文件 %1 无法替换（%2），将在下次启动时替换").arg(file.target, error));
     } else {
         QFile::remove(beside);
         log(QStringLiteral("文件 %1 无法替换: %2").arg(file.target, error));
     }
+}
+
+bool WebUpdate::addPending(const QByteArray &line) const
+{
+    QFile pending(pendingListPath());
+    return pending.open(QIODevice::WriteOnly | QIODevice::Append) && pending.write(line + '\n') == line.size() + 1;
 }
 
 void WebUpdate::applyPending()
@@ -284,19 +317,33 @@ void WebUpdate::applyPending()
     const QList<QByteArray> lines = list.readAll().split('\n');
     list.close();
     QByteArray still;
-    for (const QByteArray &line : lines) {
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        // "+path": a file to put in place; "-path": an old file moved aside while it was
+        // running, to be removed now.
+        const bool removal = line.startsWith('-');
         QString relative;
-        if (line.trimmed().isEmpty() || !cleanRelativePath(QString::fromUtf8(line.trimmed()), &relative))
+        if ((!removal && !line.startsWith('+')) || !cleanRelativePath(QString::fromUtf8(line.mid(1)), &relative))
             continue;
         const QString target = QDir(m_clientFolder).filePath(relative);
+        if (!staysInside(m_clientFolder, target))
+            continue;
+        if (removal) {
+            if (QFileInfo::exists(target) && !QFile::remove(target))
+                still += line + '\n';
+            continue;
+        }
         const QString beside = target + besideSuffix;
-        if (!QFileInfo::exists(beside) || !staysInside(m_clientFolder, target))
+        if (!QFileInfo::exists(beside))
             continue;
         QString error;
-        if (renameOver(beside, target, &error)) {
+        QString aside;
+        if (replaceFile(beside, target, &aside, &error)) {
+            if (!aside.isEmpty())
+                still += "-" + QDir(m_clientFolder).relativeFilePath(aside).toUtf8() + '\n';
             log(QStringLiteral("已替换上次未能替换的文件 %1").arg(relative));
         } else {
-            still += relative.toUtf8() + '\n';
+            still += line + '\n';
             log(QStringLiteral("文件 %1 仍无法替换: %2").arg(relative, error));
         }
     }

@@ -72,6 +72,7 @@ private:
     bool download(const QString &url, const QString &displayName, qint64 expectedSize, const QString &toFile);
     void putInPlace(const Staged &file);
     QString pendingListPath() const;
+    bool addPending(const QByteArray &line) const;
     QString temporaryFolder() const;
     UpdateLog makeLog() const;
     QString shownUrl(const QString &url) const;

@@ -245,6 +245,23 @@ void TestWebUpdate::blockedTargetReplacedAtNextStart()
     QCOMPARE(readAll(client.filePath(QStringLiteral("busy.dll"))), QByteArray("fresh"));
     QVERIFY(logText().contains(QStringLiteral("已替换上次未能替换的文件 busy.dll")));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.pending"))));
+
+    // An old file left aside (a program that was running) goes at the next start; a listed path
+    // that leaves the client folder is ignored.
+    QFile old(client.filePath(QStringLiteral("app.exe.wupdate-old")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    QFile outside(QFileInfo(m_client->path()).dir().filePath(QStringLiteral("outside-%1.txt").arg(m_sourceCount)));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QFile list(client.filePath(QStringLiteral("Local/wupdate.pending")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("-app.exe.wupdate-old\n-../" + QFileInfo(outside).fileName().toUtf8() + "\n");
+    list.close();
+    update.applyPending();
+    QVERIFY(!old.exists());
+    QVERIFY(outside.exists());
+    QVERIFY(outside.remove());
 }
 
 QTEST_GUILESS_MAIN(TestWebUpdate)
