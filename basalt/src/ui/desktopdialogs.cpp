@@ -1,0 +1,90 @@
+#include "basalt/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tavro {
+
+namespace {
+
+int messageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+               QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
+        {QMessageBox::Ok, "确定"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto &[button, caption] : captions)
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf8(caption));
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+} // namespace
+
+void DesktopDialogs::information(const QString &text)
+{
+    messageBox(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DesktopDialogs::warning(const QString &text)
+{
+    messageBox(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DesktopDialogs::error(const QString &text)
+{
+    messageBox(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool DesktopDialogs::question(const QString &text)
+{
+    return messageBox(QMessageBox::Question, QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::No) == QMessageBox::Yes;
+}
+
+int DesktopDialogs::questionYesNoCancel(const QString &text)
+{
+    return messageBox(QMessageBox::Question, QStringLiteral("询问"), text,
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
+}
+
+QString DesktopDialogs::getOpenFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QStringList DesktopDialogs::getOpenFileNames(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString DesktopDialogs::getSaveFileName(const QString &caption, const QString &dir, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
+}
+
+QString DesktopDialogs::getExistingDirectory(const QString &caption, const QString &dir)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+}
+
+int DesktopDialogs::execModal(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+void DesktopDialogs::showWindow(QWidget &window)
+{
+    if (m_windowHost) {
+        m_windowHost(window);
+        return;
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace tavro

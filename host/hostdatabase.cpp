@@ -1,0 +1,55 @@
+#include "hostdatabase.h"
+
+#include "basalt/connection.h"
+#include "basalt/dberror.h"
+#include "basalt/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace tavro {
+
+QString HostDatabase::defaultClientDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString HostDatabase::defaultUrl()
+{
+    return QStringLiteral("sqlite:") + defaultClientDir() + QStringLiteral("/tavro-demo.sqlite");
+}
+
+std::unique_ptr<SqlConnection> HostDatabase::open(const QString &url, bool isDefault, bool creating)
+{
+    const bool sqlite = url.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+    if (sqlite) {
+        const QFileInfo file(url.mid(int(qstrlen("sqlite:"))));
+        if (isDefault)
+            QDir().mkpath(file.absolutePath());
+        else if (!creating && !file.exists())
+            throw DbError(QStringLiteral("数据库文件不存在: %1（请先用 --init 创建）").arg(file.filePath()));
+    }
+    std::unique_ptr<SqlConnection> connection = SqlConnection::open(url);
+    if (isDefault && !creating && !Schema::isInstalled(*connection))
+        Schema::install(*connection, true);
+    if (sqlite)
+        Schema::registerProcedures(*connection);
+    return connection;
+}
+
+QString HostDatabase::displayUrl(const QString &url)
+{
+    // scheme://user:password@host -> scheme://user:***@host
+    static const QRegularExpression secret(QStringLiteral("^([a-zA-Z]+://[^:/@]*):[^@]*@"));
+    QString shown = url;
+    shown.replace(secret, QStringLiteral("\\1:***@"));
+    // ODBC connection strings carry PWD=...;
+    static const QRegularExpression odbcSecret(QStringLiteral("(PWD|Password)=[^;]*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    shown.replace(odbcSecret, QStringLiteral("\\1=***"));
+    return shown;
+}
+
+} // namespace tavro

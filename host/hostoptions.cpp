@@ -1,0 +1,124 @@
+#include "hostoptions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+namespace tavro {
+
+QString HostOptions::usage()
+{
+    return QStringLiteral(
+        "用法: tavro [--db URL] [--client-dir DIR] [--user NAME --password P] [--batch] [--init [--demo]]\n"
+        "            [--list-links] [--answer yes|no]... [--file PATH]... [--open LINK] [--set NAME=VALUE]...\n"
+        "            [--click NAME]... [--get NAME[.enabled|.visible|.checked]]...\n"
+        "  --db URL   sqlite:PATH, mysql://user:password@host:port/database 或 odbc:DSN\n");
+}
+
+namespace {
+
+using Step = HostOptions::Step;
+
+struct FlagOption {
+    const char *name;
+    bool HostOptions::*member;
+};
+
+const FlagOption Flags[] = {
+    {"--batch", &HostOptions::batch},
+    {"--init", &HostOptions::init},
+    {"--demo", &HostOptions::demo},
+    {"--list-links", &HostOptions::listLinks},
+};
+
+// Options with a value; false with a Chinese reason in error when the value does not fit.
+using ValueHandler = bool (*)(HostOptions &options, const QString &value, QString &error);
+
+struct ValueOption {
+    const char *name;
+    ValueHandler apply;
+};
+
+const ValueOption Values[] = {
+    {"--db", [](HostOptions &o, const QString &v, QString &) { o.db = v; return true; }},
+    {"--client-dir", [](HostOptions &o, const QString &v, QString &) { o.clientDir = v; return true; }},
+    {"--user", [](HostOptions &o, const QString &v, QString &) { o.user = v; return o.hasUser = true; }},
+    {"--password", [](HostOptions &o, const QString &v, QString &) { o.password = v; return o.hasPassword = true; }},
+    {"--answer",
+     [](HostOptions &o, const QString &v, QString &error) {
+         const QString answer = v.toLower();
+         if (answer != QLatin1String("yes") && answer != QLatin1String("no")) {
+             error = QStringLiteral("--answer 只接受 yes 或 no: %1").arg(v);
+             return false;
+         }
+         o.answers.append(answer);
+         return true;
+     }},
+    {"--file", [](HostOptions &o, const QString &v, QString &) { o.files.append(v); return true; }},
+    {"--open", [](HostOptions &o, const QString &v, QString &) { o.steps.append({Step::Open, v, {}}); return true; }},
+    {"--set",
+     [](HostOptions &o, const QString &v, QString &error) {
+         const qsizetype eq = v.indexOf(QLatin1Char('='));
+         if (eq <= 0) {
+             error = QStringLiteral("--set 需要 NAME=VALUE: %1").arg(v);
+             return false;
+         }
+         o.steps.append({Step::Set, v.left(eq), v.mid(eq + 1)});
+         return true;
+     }},
+    {"--click", [](HostOptions &o, const QString &v, QString &) { o.steps.append({Step::Click, v, {}}); return true; }},
+    {"--get", [](HostOptions &o, const QString &v, QString &) { o.steps.append({Step::Get, v, {}}); return true; }},
+};
+
+} // namespace
+
+bool HostOptions::parse(const QStringList &args, HostOptions &options, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        // A value comes as the next argument or after "=" ("--db=sqlite:x").
+        QString name = args.at(i);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('=')); name.startsWith(QLatin1String("--")) && eq > 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        const auto flag = std::find_if(std::begin(Flags), std::end(Flags),
+                                       [&](const FlagOption &f) { return name == QLatin1String(f.name); });
+        if (flag != std::end(Flags)) {
+            if (inlineValue) {
+                error = QStringLiteral("选项 %1 不带参数").arg(name);
+                return false;
+            }
+            options.*(flag->member) = true;
+            continue;
+        }
+        const auto option = std::find_if(std::begin(Values), std::end(Values),
+                                         [&](const ValueOption &v) { return name == QLatin1String(v.name); });
+        if (option == std::end(Values)) {
+            error = QStringLiteral("未知选项: %1").arg(args.at(i));
+            return false;
+        }
+        if (!inlineValue && i + 1 >= args.size()) {
+            error = QStringLiteral("选项 %1 缺少参数").arg(name);
+            return false;
+        }
+        if (!option->apply(options, inlineValue ? *inlineValue : args.at(++i), error))
+            return false;
+    }
+    if (options.demo && !options.init) {
+        error = QStringLiteral("--demo 只能与 --init 一起使用");
+        return false;
+    }
+    // The desktop may open a link at start; driving controls needs the batch runner.
+    if (!options.batch) {
+        for (const Step &step : options.steps) {
+            if (step.kind != Step::Open) {
+                error = QStringLiteral("--set、--click 和 --get 只能与 --batch 一起使用");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace tavro

@@ -1,0 +1,88 @@
+#include "signin.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/global.h"
+#include "basalt/passwordhash.h"
+
+namespace tavro {
+
+namespace {
+
+QStringList splitGroups(const QString &text)
+{
+    QStringList groups;
+    for (const QString &g : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!g.trimmed().isEmpty())
+            groups.append(g.trimmed());
+    return groups;
+}
+
+QSet<QString> loadRights(IConnection &connection, const QString &login, const QStringList &groups)
+{
+    // Group names come from the user's row; comparing them here keeps the statement fixed.
+    const auto rows = connection.OpenQuery(
+        QStringLiteral("SELECT vPrincipal, bGroup, vMenuPath FROM Sys_Right WHERE bGroup <> 0 OR vPrincipal = :login"),
+        {{QStringLiteral("login"), login}});
+    QSet<QString> rights;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString principal = rows->FieldByName(QStringLiteral("vPrincipal")).AsString();
+        const bool group = rows->FieldByName(QStringLiteral("bGroup")).AsBoolean();
+        if (group ? groups.contains(principal, Qt::CaseInsensitive) : principal == login)
+            rights.insert(rows->FieldByName(QStringLiteral("vMenuPath")).AsString());
+    }
+    return rights;
+}
+
+} // namespace
+
+bool SignIn::check(IConnection &connection, const QString &login, const QString &password, User &user)
+{
+    if (login.trimmed().isEmpty())
+        return false;
+    const auto rows = connection.OpenQuery(
+        QStringLiteral("SELECT iNo, vLogin, vName, vPasswordHash, vDepartCode, vGroups, bAdmin, bDisabled "
+                       "FROM Sys_User WHERE vLogin = :login"),
+        {{QStringLiteral("login"), login.trimmed()}});
+    rows->First();
+    if (rows->Eof() || rows->FieldByName(QStringLiteral("bDisabled")).AsBoolean())
+        return false;
+    if (!PasswordHash::verify(rows->FieldByName(QStringLiteral("vPasswordHash")).AsString(), password))
+        return false;
+
+    user.number = int(rows->FieldByName(QStringLiteral("iNo")).AsInteger());
+    SessionInfo &s = user.session;
+    s.userCode = rows->FieldByName(QStringLiteral("vLogin")).AsString();
+    s.userName = rows->FieldByName(QStringLiteral("vName")).AsString();
+    s.departCode = rows->FieldByName(QStringLiteral("vDepartCode")).AsString();
+    s.groups = splitGroups(rows->FieldByName(QStringLiteral("vGroups")).AsString());
+    s.admin = rows->FieldByName(QStringLiteral("bAdmin")).AsBoolean();
+    if (!s.departCode.isEmpty()) {
+        const auto depart = connection.OpenQuery(
+            QStringLiteral("SELECT vDepartment FROM Dic_Department WHERE vDepartCode = :code"),
+            {{QStringLiteral("code"), s.departCode}});
+        depart->First();
+        if (!depart->Eof())
+            s.department = depart->FieldByName(QStringLiteral("vDepartment")).AsString();
+    }
+    user.rights = s.admin ? QSet<QString>() : loadRights(connection, s.userCode, s.groups);
+    return true;
+}
+
+void SignIn::apply(const User &user, IConnection &connection, const QString &clientDir, HostServices &services)
+{
+    TGlobal &g = TGlobal::GetInstance();
+    g.CurrentUserName = user.session.userName;
+    g.CurrentUserCode = user.session.userCode;
+    g.CurrentUserGroups = user.session.groups;
+    g.DepartCode = user.session.departCode;
+    g.Department = user.session.department;
+    g.UserNoVar = user.number;
+    g.DefaultConnection = &connection;
+    g.sParDir = clientDir;
+    g.ResetMemini();
+    services.setSession(user.session);
+    services.setRights(user.rights);
+}
+
+} // namespace tavro

@@ -1,0 +1,21 @@
+#include "tavroapplication.h"
+
+#include "basalt/errors.h"
+
+namespace tavro {
+
+TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Tavro"));
+    setApplicationName(QStringLiteral("tavro"));
+    setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
+}
+
+bool TavroApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    guarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+} // namespace tavro

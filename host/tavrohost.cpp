@@ -1,0 +1,182 @@
+#include "tavrohost.h"
+#include "batchrunner.h"
+#include "hostdatabase.h"
+#include "mainwindow.h"
+#include "signin.h"
+#include "signindialog.h"
+
+#include "basalt/connection.h"
+#include "basalt/dialogs.h"
+#include "basalt/errors.h"
+#include "basalt/global.h"
+#include "basalt/schema.h"
+#include "basalt/shell.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+namespace tavro {
+
+namespace {
+
+void printLine(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+TavroHost::TavroHost(HostOptions options) : m_options(std::move(options)), m_modules(m_services)
+{
+    m_dbUrl = m_options.db.isEmpty() ? HostDatabase::defaultUrl() : m_options.db;
+    m_clientDir = QDir(m_options.clientDir.isEmpty() ? HostDatabase::defaultClientDir() : m_options.clientDir)
+                      .absolutePath();
+}
+
+TavroHost::~TavroHost()
+{
+    shutdown();
+}
+
+void TavroHost::installDialogs()
+{
+    if (m_options.headless()) {
+        m_batchDialogs = new BatchDialogs;
+        for (const QString &answer : std::as_const(m_options.answers))
+            m_batchDialogs->addAnswer(answer == QLatin1String("yes") ? BatchDialogs::Yes : BatchDialogs::No);
+        for (const QString &file : std::as_const(m_options.files))
+            m_batchDialogs->addFile(file);
+        Dialogs::install(m_batchDialogs);
+        Shell::install(new BatchShell);
+    } else {
+        Dialogs::install(new DesktopDialogs);
+        Shell::install(new DesktopShell);
+    }
+}
+
+int TavroHost::run()
+{
+    installDialogs();
+    if (m_options.listLinks)
+        return listLinks();
+    if (!openDatabase())
+        return Failed;
+    if (m_options.init) {
+        bool done = false;
+        guarded([&] {
+            Schema::install(*m_connection, m_options.demo);
+            done = true;
+        });
+        if (done)
+            printLine(QStringLiteral("数据库已初始化: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
+        return done ? Ok : Failed;
+    }
+    QDir().mkpath(m_clientDir);
+    m_modules.loadFolders(ModuleLoader::defaultFolders());
+    if (!(m_options.batch ? signIn() : signInWithDialog()))
+        return SignInFailed;
+    m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
+    const SessionInfo &session = m_services.session();
+    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.userName, session.departCode);
+    return m_options.batch ? runBatch() : runDesktop();
+}
+
+int TavroHost::listLinks()
+{
+    m_modules.loadFolders(ModuleLoader::defaultFolders());
+    for (const ServiceEntry &entry : m_services.entries())
+        printLine(entry.menuPath + QLatin1Char('\t') + entry.applink() + QLatin1Char('\t') +
+                  QString::fromUtf8(entry.cls ? entry.cls->className : ""));
+    return Ok;
+}
+
+bool TavroHost::openDatabase()
+{
+    bool ready = false;
+    guarded([&] {
+        m_connection = HostDatabase::open(m_dbUrl, m_options.db.isEmpty(), m_options.init);
+        if (m_options.init || Schema::isInstalled(*m_connection))
+            ready = true;
+        else
+            showError(QStringLiteral("数据库尚未初始化，请先用 --init 创建: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
+    });
+    return ready;
+}
+
+bool TavroHost::signIn()
+{
+    bool ok = false;
+    SignIn::User user;
+    const bool checked = guarded([&] {
+        ok = m_options.hasUser && SignIn::check(*m_connection, m_options.user, m_options.password, user);
+    });
+    if (!checked)
+        return false;
+    if (!ok) {
+        Dialogs::instance().error(QString::fromUtf8(SignIn::FailedText));
+        return false;
+    }
+    SignIn::apply(user, *m_connection, m_clientDir, m_services);
+    return true;
+}
+
+bool TavroHost::signInWithDialog()
+{
+    if (m_options.hasUser && m_options.hasPassword)
+        return signIn();
+    SignInDialog dialog(m_options.user);
+    for (;;) {
+        if (Dialogs::instance().execModal(dialog) != QDialog::Accepted)
+            return false;
+        SignIn::User user;
+        bool ok = false;
+        if (!guarded([&] { ok = SignIn::check(*m_connection, dialog.user(), dialog.password(), user); }))
+            return false;
+        if (ok) {
+            SignIn::apply(user, *m_connection, m_clientDir, m_services);
+            return true;
+        }
+        dialog.showFailure(QString::fromUtf8(SignIn::FailedText));
+    }
+}
+
+int TavroHost::runBatch()
+{
+    BatchRunner runner(m_services, *m_batchDialogs);
+    const int status = runner.run(m_options.steps);
+    shutdown();
+    // Errors raised while the forms closed count too.
+    return status == Ok && m_batchDialogs->errorCount() > 0 ? int(Failed) : status;
+}
+
+int TavroHost::runDesktop()
+{
+    MainWindow window(m_services, m_modules, HostDatabase::displayUrl(m_dbUrl));
+    if (auto *desktop = dynamic_cast<DesktopDialogs *>(&Dialogs::instance()))
+        desktop->setWindowHost([&window](QWidget &form) { window.addForm(form); });
+    window.show();
+    for (const HostOptions::Step &step : std::as_const(m_options.steps))
+        m_services.openLink(step.name);
+    const int status = QApplication::exec();
+    if (auto *desktop = dynamic_cast<DesktopDialogs *>(&Dialogs::instance()))
+        desktop->setWindowHost({});
+    shutdown();
+    return status;
+}
+
+void TavroHost::shutdown()
+{
+    // Forms and modules go before the connection they use.
+    m_modules.unloadAll();
+    BatchRunner::settle();
+    TGlobal &g = TGlobal::GetInstance();
+    g.ClearDictDatasets();
+    if (g.DefaultConnection == m_connection.get())
+        g.DefaultConnection = nullptr;
+    m_connection.reset();
+}
+
+} // namespace tavro

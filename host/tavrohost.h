@@ -1,0 +1,47 @@
+#pragma once
+
+#include "hostoptions.h"
+
+#include "basalt/moduleloader.h"
+#include "basalt/services.h"
+
+#include <memory>
+
+namespace tavro {
+
+class BatchDialogs;
+class SqlConnection;
+
+// One run of the client: database, modules, sign-in, then the batch steps or the main window.
+class TavroHost {
+public:
+    // Exit statuses besides 0 (and the batch runner's 1 and 2).
+    enum ExitStatus { Ok = 0, Failed = 1, Usage = 2, SignInFailed = 3 };
+    // The key under which the modules ask the services for the client's connection.
+    static constexpr const char *ConnectionKey = "Default";
+
+    explicit TavroHost(HostOptions options);
+    ~TavroHost();
+
+    int run();
+
+private:
+    void installDialogs();
+    int listLinks();
+    bool openDatabase();
+    bool signIn();
+    bool signInWithDialog();
+    int runBatch();
+    int runDesktop();
+    void shutdown();
+
+    HostOptions m_options;
+    QString m_dbUrl;
+    QString m_clientDir;
+    BatchDialogs *m_batchDialogs = nullptr; // owned by Dialogs once installed
+    std::unique_ptr<SqlConnection> m_connection;
+    HostServices m_services;
+    ModuleLoader m_modules;
+};
+
+} // namespace tavro

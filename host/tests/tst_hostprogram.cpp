@@ -1,0 +1,234 @@
+// The built client program, black-box: set-up of a database, the list of links, batch runs that
+// drive the test module's form, and the exit statuses of the batch contract.
+
+#include "hostoptions.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/schema.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavro;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QStringList lines; // standard output
+    QString errors;    // standard error
+};
+
+} // namespace
+
+class HostProgramTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_db;
+
+    QString program() const { return qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/bin/tavro"); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Keep the user's own data folder out of reach of the tests.
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    Run run(const QStringList &args, const QProcessEnvironment &env)
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program(), args);
+        Run result;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        result.errors = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    Run run(const QStringList &args) { return run(args, environment()); }
+
+    QStringList batch(const QStringList &more) const
+    {
+        return QStringList{QStringLiteral("--db"), m_db, QStringLiteral("--client-dir"), m_dir.filePath(QStringLiteral("client")),
+                           QStringLiteral("--batch"), QStringLiteral("--user"), QStringLiteral("admin"),
+                           QStringLiteral("--password"), QStringLiteral("admin")} + more;
+    }
+
+    // Row count of every table and view: what a second set-up must leave alone.
+    QMap<QString, qint64> snapshot()
+    {
+        auto connection = SqlConnection::open(m_db);
+        QMap<QString, qint64> counts;
+        for (const QString &table : Schema::tableNames()) {
+            auto rows = connection->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table);
+            rows->First();
+            counts.insert(table, rows->FieldByName(QStringLiteral("n")).AsInteger());
+        }
+        return counts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(QFile::exists(program()), qPrintable(program()));
+        m_db = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("client.sqlite"));
+    }
+
+    void initTwiceChangesNothing()
+    {
+        const Run first = run({QStringLiteral("--db"), m_db, QStringLiteral("--init"), QStringLiteral("--demo")});
+        QCOMPARE(first.exitCode, 0);
+        const QMap<QString, qint64> before = snapshot();
+        QVERIFY(before.value(QStringLiteral("Sys_User")) > 0);
+        const Run second = run({QStringLiteral("--db"), m_db, QStringLiteral("--init"), QStringLiteral("--demo")});
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(snapshot(), before);
+    }
+
+    void listLinksShowsRegisteredEntries()
+    {
+        const Run r = run({QStringLiteral("--list-links")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList testLines = r.lines.filter(QStringLiteral("测试."));
+        QCOMPARE(testLines, (QStringList{
+                                QStringLiteral("测试.列表\tTestList\tTTestListFm"),
+                                QStringLiteral("测试.编辑\tTestEdit\tTTestEditFm"),
+                                QStringLiteral("测试.*目标\tTestTarget\tTTestTargetFm"),
+                                QStringLiteral("测试.报表\tTestReport\tTTestReport"),
+                            }));
+    }
+
+    void batchDrivesTheOpenedForm()
+    {
+        const Run r = run(batch({QStringLiteral("--open"), QStringLiteral("app://TestEdit?KeyField=7&Action=Edit"),
+                                 QStringLiteral("--get"), QStringLiteral("EditName"),
+                                 QStringLiteral("--set"), QStringLiteral("EditName=李四"),
+                                 QStringLiteral("--click"), QStringLiteral("BtnGreet"),
+                                 QStringLiteral("--get"), QStringLiteral("EditName"),
+                                 QStringLiteral("--get"), QStringLiteral("LabelParams"),
+                                 QStringLiteral("--get"), QStringLiteral("BtnGreet.enabled"),
+                                 QStringLiteral("--get"), QStringLiteral("EditName.visible"),
+                                 QStringLiteral("--open"), QStringLiteral("app://TestReport?ReportName=日报")}));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.lines, (QStringList{
+                              QStringLiteral("EditName="),
+                              QStringLiteral("info: 你好，李四"),
+                              QStringLiteral("EditName=李四"),
+                              QStringLiteral("LabelParams=Action=Edit;KeyField=7"),
+                              QStringLiteral("BtnGreet.enabled=true"),
+                              QStringLiteral("EditName.visible=true"),
+                              QStringLiteral("info: 报表已执行: ReportName=日报"),
+                          }));
+    }
+
+    void exitStatuses_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("wrong password") << QStringList{QStringLiteral("--password"), QStringLiteral("wrong")} << 3
+                                        << QStringLiteral("error: 用户名或密码错误");
+        QTest::newRow("unknown user") << QStringList{QStringLiteral("--user"), QStringLiteral("nobody")} << 3
+                                      << QStringLiteral("error: 用户名或密码错误");
+        QTest::newRow("unknown control")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("app://TestEdit"), QStringLiteral("--set"),
+                           QStringLiteral("EditMissing=1"), QStringLiteral("--get"), QStringLiteral("EditName")}
+            << 2 << QStringLiteral("error: 找不到控件: EditMissing");
+        QTest::newRow("no form open") << QStringList{QStringLiteral("--click"), QStringLiteral("BtnGreet")} << 2
+                                      << QStringLiteral("error: 没有打开的窗体，找不到控件: BtnGreet");
+        QTest::newRow("no checked state")
+            << QStringList{QStringLiteral("--open"), QStringLiteral("app://TestEdit"), QStringLiteral("--get"),
+                           QStringLiteral("EditName.checked")}
+            << 2 << QStringLiteral("error: 控件 EditName 没有选中状态");
+        QTest::newRow("unknown link") << QStringList{QStringLiteral("--open"), QStringLiteral("app://Nowhere")} << 1
+                                      << QStringLiteral("warning: 未注册的链接: app://Nowhere");
+    }
+    void exitStatuses()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, line);
+        // Later options override the defaults of batch() (user and password).
+        QStringList all = batch({});
+        for (int i = 0; i + 1 < args.size(); i += 2) {
+            const int at = all.indexOf(args.at(i));
+            if ((args.at(i) == QLatin1String("--user") || args.at(i) == QLatin1String("--password")) && at >= 0)
+                all[at + 1] = args.at(i + 1);
+            else
+                all << args.at(i) << args.at(i + 1);
+        }
+        const Run r = run(all);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.lines.contains(line), qPrintable(r.lines.join(QLatin1Char('\n'))));
+        // A run stops at the failing control step.
+        QVERIFY(r.lines.filter(QStringLiteral("EditName=")).isEmpty());
+    }
+
+    void databaseMustExistUnlessCreated()
+    {
+        const QString missing = QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("missing.sqlite"));
+        const Run r = run({QStringLiteral("--db"), missing, QStringLiteral("--batch"), QStringLiteral("--user"),
+                           QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("admin")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.lines.filter(QStringLiteral("error: ")).size(), 1);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("missing.sqlite"))));
+    }
+
+    void withoutDisplayTheDesktopRefuses()
+    {
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        const Run r = run({QStringLiteral("--db"), m_db}, env);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.errors.contains(QStringLiteral("--batch")));
+    }
+
+    void commandLineIsParsedInOrder()
+    {
+        HostOptions o;
+        QString error;
+        QVERIFY(HostOptions::parse({QStringLiteral("--answer"), QStringLiteral("yes"), QStringLiteral("--batch"),
+                                    QStringLiteral("--open"), QStringLiteral("app://A?x=1"), QStringLiteral("--file"),
+                                    QStringLiteral("/a"), QStringLiteral("--set"), QStringLiteral("EditX=a=b"),
+                                    QStringLiteral("--answer=NO"), QStringLiteral("--click"), QStringLiteral("BtnY")},
+                                   o, error));
+        QCOMPARE(o.answers, (QStringList{QStringLiteral("yes"), QStringLiteral("no")}));
+        QCOMPARE(o.files, QStringList{QStringLiteral("/a")});
+        QCOMPARE(o.steps.size(), 3);
+        QCOMPARE(o.steps.at(1).name, QStringLiteral("EditX"));
+        QCOMPARE(o.steps.at(1).value, QStringLiteral("a=b"));
+        QCOMPARE(o.steps.at(2).kind, HostOptions::Step::Click);
+
+        const QList<QStringList> bad{{QStringLiteral("--answer"), QStringLiteral("maybe")},
+                                     {QStringLiteral("--demo")},
+                                     {QStringLiteral("--set"), QStringLiteral("NoValue"), QStringLiteral("--batch")},
+                                     {QStringLiteral("--click"), QStringLiteral("BtnX")},
+                                     {QStringLiteral("--db")},
+                                     {QStringLiteral("--frobnicate")}};
+        for (const QStringList &args : bad) {
+            HostOptions rejected;
+            QVERIFY2(!HostOptions::parse(args, rejected, error), qPrintable(args.join(QLatin1Char(' '))));
+            QVERIFY(!error.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(HostProgramTest)
+#include "tst_hostprogram.moc"
