@@ -1,5 +1,8 @@
 #include "basalt/forms/columnbinding.h"
 
+#include "basalt/widgets/datetimeedit.h"
+#include "basalt/widgets/treecombobox.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -20,11 +23,6 @@ namespace {
 
 const char *const ColumnProperty = "column";
 
-bool isQtClass(const QWidget *w)
-{
-    return QByteArray(w->metaObject()->className()).startsWith('Q');
-}
-
 // Radio buttons directly owned by a bound container (a radio group).
 QList<QRadioButton *> radioButtons(const QWidget *group)
 {
@@ -44,6 +42,10 @@ QString radioValue(const QRadioButton *button)
 
 QString numberText(const QVariant &value, FieldType type)
 {
+    bool ok = false;
+    value.toDouble(&ok);
+    if (!ok)
+        return value.toString(); // not a number after all: show what is there
     if (type == FieldType::Integer)
         return QString::number(value.toLongLong());
     // Up to 15 significant digits without an exponent for everyday amounts.
@@ -89,8 +91,15 @@ QList<ColumnBinding::Binding> ColumnBinding::bindings(QWidget *root, const DataS
 
 QVariant ColumnBinding::controlValue(const QWidget *w)
 {
-    if (!isQtClass(w) && userProperty(w).isValid())
-        return userProperty(w).read(w);
+    if (auto *d = qobject_cast<const TDateTimeEdit *>(w)) {
+        if (d->IsNull())
+            return QVariant();
+        if (d->kind() == TDateTimeEdit::Kind::Date)
+            return d->Value().date();
+        return d->Value();
+    }
+    if (auto *t = qobject_cast<const TTreeComboBox *>(w))
+        return t->Text();
     if (auto *e = qobject_cast<const QLineEdit *>(w))
         return e->text();
     if (auto *e = qobject_cast<const QTextEdit *>(w))
@@ -197,8 +206,12 @@ void ColumnBinding::setControlValue(QWidget *w, const QVariant &value, FieldType
         else
             text = value.toString();
     }
-    if (!isQtClass(w) && userProperty(w).isValid()) {
-        userProperty(w).write(w, isNull ? QVariant() : value);
+    if (auto *d = qobject_cast<TDateTimeEdit *>(w)) {
+        d->SetValue(isNull ? QDateTime() : value.toDateTime());
+        return;
+    }
+    if (auto *t = qobject_cast<TTreeComboBox *>(w)) {
+        t->SetText(text);
         return;
     }
     if (auto *e = qobject_cast<QLineEdit *>(w)) {

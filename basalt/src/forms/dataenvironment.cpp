@@ -98,23 +98,36 @@ DocKindInfo TDataEnvironment::GetDocKind(const QString &docKind)
     return info;
 }
 
-QStringList TDataEnvironment::GetDictItems(const QString &dictName)
+const QList<QPair<QString, QString>> &TDataEnvironment::dict(const QString &dictName)
 {
     const QString key = dictName.toLower();
     auto it = m_dicts.find(key);
     if (it != m_dicts.end())
         return *it;
-    QStringList items;
+    QList<QPair<QString, QString>> items;
     auto rows = openOptional(m_connection, QStringLiteral("Sys_Dictionary"),
-                             QStringLiteral("SELECT vName FROM Sys_Dictionary WHERE vDictName = :d ORDER BY iOrder, iNo"),
+                             QStringLiteral("SELECT vCode, vName FROM Sys_Dictionary WHERE vDictName = :d ORDER BY iOrder, iNo"),
                              {{QStringLiteral("d"), dictName}});
     if (rows) {
+        Field &code = rows->FieldByName(QStringLiteral("vCode"));
         Field &name = rows->FieldByName(QStringLiteral("vName"));
         for (rows->First(); !rows->Eof(); rows->Next())
-            items << name.AsString();
+            items.append({code.AsString(), name.AsString()});
     }
-    m_dicts.insert(key, items);
-    return items;
+    return *m_dicts.insert(key, items);
+}
+
+QStringList TDataEnvironment::GetDictItems(const QString &dictName)
+{
+    QStringList names;
+    for (const auto &item : dict(dictName))
+        names << item.second;
+    return names;
+}
+
+QList<QPair<QString, QString>> TDataEnvironment::GetDictPairs(const QString &dictName)
+{
+    return dict(dictName);
 }
 
 } // namespace tavro

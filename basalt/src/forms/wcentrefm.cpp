@@ -17,12 +17,8 @@ namespace tavro {
 TWCentreFm::TWCentreFm(QWidget *parent)
     : TWListFm(parent)
 {
-}
-
-TWCentreFm::~TWCentreFm() = default;
-
-void TWCentreFm::placeListPanel()
-{
+    // The tiles stand left of the list the base form put into the body.
+    BodyLayout()->removeWidget(ListPanel);
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("SplitterCentre"));
     auto *panel = new QFrame(splitter);
@@ -48,6 +44,8 @@ void TWCentreFm::placeListPanel()
     splitter->setCollapsible(1, false);
     BodyLayout()->addWidget(splitter, 1);
 }
+
+TWCentreFm::~TWCentreFm() = default;
 
 void TWCentreFm::RunSetup()
 {

@@ -7,6 +7,7 @@
 #include "basalt/errors.h"
 #include "basalt/forms/columnbinding.h"
 #include "basalt/forms/dataenvironment.h"
+#include "basalt/widgets/treecombobox.h"
 #include "tavro/frame/applink.h"
 
 #include <QAbstractButton>
@@ -85,16 +86,43 @@ void TWEditorFm::InitTBField()
 
 void TWEditorFm::InitPageData()
 {
-    // Pick lists without items of their own take the dictionary list named after their column.
-    for (const ColumnBinding::Binding &b : ColumnBinding::bindings(BindingRoot(), DataSetMaster.get())) {
-        auto *combo = qobject_cast<QComboBox *>(b.widget);
-        if (!combo || combo->count() > 0)
+    // Pick lists without items of their own take the dictionary list named by their "dict"
+    // property, their column or their hint; department trees take the department table.
+    const DataSet *master = DataSetMaster.get();
+    for (QComboBox *combo : BindingRoot()->findChildren<QComboBox *>()) {
+        if (combo->count() > 0)
             continue;
-        const QStringList items = DataEnvironment().GetDictItems(b.column);
-        if (!items.isEmpty()) {
-            combo->addItems(items);
-            combo->setCurrentIndex(-1);
+        const QString hint = combo->property("Hint").toString().trimmed();
+        const QString column = ColumnBinding::columnOf(combo, master);
+        if (auto *tree = qobject_cast<TTreeComboBox *>(combo)) {
+            if (hint == QStringLiteral("部门") || column.compare(QStringLiteral("vDepartCode"), Qt::CaseInsensitive) == 0) {
+                tree->SetItemsBySQL(Connection(), QStringLiteral("SELECT vDepartCode, vDepartment, vParentCode FROM Dic_Department "
+                                                                 "ORDER BY iOrder, vDepartCode"));
+                continue;
+            }
         }
+        QStringList items;
+        QString dictName;
+        for (const QString &name : {combo->property("dict").toString(), column, hint}) {
+            if (name.isEmpty())
+                continue;
+            items = DataEnvironment().GetDictItems(name);
+            if (!items.isEmpty()) {
+                dictName = name;
+                break;
+            }
+        }
+        if (items.isEmpty())
+            continue;
+        if (auto *tree = qobject_cast<TTreeComboBox *>(combo)) {
+            QList<TTreeComboBox::Row> rows;
+            for (const auto &[code, name] : DataEnvironment().GetDictPairs(dictName))
+                rows.append({code, name, QString()});
+            tree->SetRows(rows);
+        } else {
+            combo->addItems(items);
+        }
+        combo->setCurrentIndex(-1);
     }
 }
 

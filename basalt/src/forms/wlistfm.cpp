@@ -48,7 +48,7 @@ TWListFm::TWListFm(QWidget *parent)
     ListPanel = new TListPanel(this);
     KELDBGridList = ListPanel->Grid;
     DataSetList = &ListPanel->rows();
-    placeListPanel();
+    BodyLayout()->addWidget(ListPanel, 1);
     connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
     connect(ListPanel, &TListPanel::rowDoubleClicked, this, [this] { guarded([this] { KELDBGridListDblClick(); }); });
     connect(ListPanel, &TListPanel::refreshed, this, &TWListFm::updateStatus);
@@ -56,11 +56,6 @@ TWListFm::TWListFm(QWidget *parent)
 }
 
 TWListFm::~TWListFm() = default;
-
-void TWListFm::placeListPanel()
-{
-    BodyLayout()->addWidget(ListPanel, 1);
-}
 
 void TWListFm::InitData()
 {

@@ -3,6 +3,8 @@
 #include "basalt/export.h"
 
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,8 @@ public:
 
     // Items of the drop-down list named dictName, in their order.
     QStringList GetDictItems(const QString &dictName);
+    // Code and name of each item of the list (for trees that show "code|name").
+    QList<QPair<QString, QString>> GetDictPairs(const QString &dictName);
 
 private:
     struct Caption {
@@ -55,7 +59,8 @@ private:
     IConnection *m_connection;
     QHash<QString, QHash<QString, Caption>> m_captions; // lower-case table -> lower-case field
     QHash<QString, DocKindInfo> m_docKinds;
-    QHash<QString, QStringList> m_dicts;
+    const QList<QPair<QString, QString>> &dict(const QString &dictName);
+    QHash<QString, QList<QPair<QString, QString>>> m_dicts;
 };
 
 } // namespace tavro

@@ -40,7 +40,6 @@ public:
 
 protected:
     void RunSetup() override;
-    void placeListPanel() override;
 
 private:
     QGridLayout *m_tiles = nullptr;

@@ -74,8 +74,6 @@ public:
 
 protected:
     void RunSetup() override;
-    // Puts the panel into the form's body; the centre form places it itself.
-    virtual void placeListPanel();
     void openEditor(const QString &action, const QString &key);
     void updateStatus();
 

@@ -1,0 +1,449 @@
+// The framework base forms against a real SQLite database, driven as the host drives them:
+// through links opened by the real services object, with the batch dialogs answering.
+
+#include "formsmodule/testforms.h"
+
+#include "sqlitedb.h"
+
+#include "basalt/connection.h"
+#include "basalt/dialogs.h"
+#include "basalt/forms/columnbinding.h"
+#include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
+#include "basalt/global.h"
+#include "basalt/schema.h"
+#include "basalt/services.h"
+#include "tavro/frame/applink.h"
+#include "tavro/frame/gbk.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tavro;
+using namespace tavro::testforms;
+
+namespace {
+
+// Stands in for the export module: remembers the parameters it was opened with.
+class TRecordingTarget : public TApplinkForm {
+public:
+    static inline QString lastParams;
+    void ApplinkInit(const QString &params, bool &show) override
+    {
+        lastParams = params;
+        show = false;
+    }
+};
+
+void registerEntry(HostServices &services, const char *path, const ClassDescriptor *cls, const char *applink)
+{
+    const QByteArray gbkPath = gbk::encode(QString::fromUtf8(path));
+    services.RegisterForm(gbkPath.constData(), cls, nullptr);
+    services.SetEntryValue(gbkPath.constData(), "Applink", applink);
+}
+
+} // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+
+private:
+    test::SqliteDb m_db;
+    std::unique_ptr<SqlConnection> m_conn;
+    HostServices *m_services = nullptr;
+    BatchDialogs *m_dialogs = nullptr;
+
+    qint64 count(const QString &where = {}, const QVariantMap &params = {})
+    {
+        auto ds = m_conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM Test_Order") + where, params);
+        return ds->FieldAt(0).AsInteger();
+    }
+    std::unique_ptr<DataSet> row(qint64 key)
+    {
+        return m_conn->OpenQuery(QStringLiteral("SELECT * FROM Test_Order WHERE iNo = :k"), {{QStringLiteral("k"), key}});
+    }
+    void insertRows(int n, double amount = 10)
+    {
+        m_conn->BeginTrans();
+        for (int i = 0; i < n; ++i)
+            m_conn->ExecSQL(QStringLiteral("INSERT INTO Test_Order (vCode, vTopic, fAmount) VALUES (:c, :t, :a)"),
+                            {{QStringLiteral("c"), QStringLiteral("C%1").arg(i)},
+                             {QStringLiteral("t"), QStringLiteral("主题%1").arg(i, 4, 10, QLatin1Char('0'))},
+                             {QStringLiteral("a"), amount}});
+        m_conn->CommitTrans();
+    }
+    bool saw(const QString &line) const { return m_dialogs->lines().contains(line); }
+    template <class W>
+    static W *child(QWidget *form, const char *name)
+    {
+        return form->findChild<W *>(QString::fromLatin1(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_db.isValid());
+        m_conn = SqlConnection::open(m_db.url());
+        Schema::install(*m_conn, false);
+        createTables(*m_conn);
+        TGlobal &g = TGlobal::GetInstance();
+        g.DefaultConnection = m_conn.get();
+        g.CurrentUserName = QStringLiteral("tester");
+        g.sParDir = m_db.folder() + QLatin1Char('/');
+        m_dialogs = new BatchDialogs;
+        m_dialogs->setEcho(false);
+        Dialogs::install(m_dialogs);
+        m_services = new HostServices(this);
+        registerEntry(*m_services, "测试单据.列表", formClass<TTestOrderListFm>("TTestOrderListFm", ClassDescriptor::ListForm), "TestOrderList");
+        registerEntry(*m_services, "测试单据.*单据", formClass<TTestOrderFm>("TTestOrderFm", ClassDescriptor::Form), "TestOrder");
+        TWBaseFm::SetDefaultService(m_services);
+    }
+
+    void init()
+    {
+        m_conn->ExecSQL(QStringLiteral("DELETE FROM Test_Order"));
+        m_conn->ExecSQL(QStringLiteral("UPDATE Sys_Numbering SET iNext = 1 WHERE vKind = :k"), {{QStringLiteral("k"), Kind}});
+        m_dialogs->clearLines();
+    }
+
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> forms;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (!w->parentWidget() && dynamic_cast<TWBaseFm *>(w))
+                forms << w;
+        for (const QPointer<QWidget> &w : forms)
+            delete w.data();
+    }
+
+    // Control values reach the record converted by the column's type, and come back.
+    void columnBinding_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("stored");
+        const int S = int(FieldType::String), F = int(FieldType::Float), I = int(FieldType::Integer),
+                  B = int(FieldType::Boolean), D = int(FieldType::Date);
+        QTest::newRow("text") << "edit" << S << QVariant(QStringLiteral("张三")) << QVariant(QStringLiteral("张三"));
+        QTest::newRow("amount with separators") << "edit" << F << QVariant(QStringLiteral("1,234.5")) << QVariant(1234.5);
+        QTest::newRow("empty number is null") << "edit" << I << QVariant(QString()) << QVariant();
+        QTest::newRow("check box") << "check" << B << QVariant(true) << QVariant(true);
+        QTest::newRow("radio group") << "radio" << S << QVariant(QStringLiteral("重要")) << QVariant(QStringLiteral("重要"));
+        QTest::newRow("radio group cleared") << "radio" << S << QVariant() << QVariant();
+        QTest::newRow("date") << "date" << D << QVariant(QDate(2015, 3, 8)) << QVariant(QDate(2015, 3, 8));
+        QTest::newRow("empty date is null") << "date" << D << QVariant() << QVariant();
+        QTest::newRow("memo") << "memo" << int(FieldType::Memo) << QVariant(QStringLiteral("第一行\n第二行"))
+                              << QVariant(QStringLiteral("第一行\n第二行"));
+    }
+    void columnBinding()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, type);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, stored);
+        QWidget page;
+        buildOrderControls(&page);
+        const QHash<QString, const char *> names{{"edit", "EditTopic"}, {"check", "CheckUrgent"},
+                                                 {"radio", "GroupLevel"}, {"date", "DateOrder"}, {"memo", "MemoText"}};
+        QWidget *w = page.findChild<QWidget *>(QString::fromLatin1(names.value(control)));
+        QVERIFY(w);
+        // Start from another value so a control that ignores the write is caught.
+        child<QRadioButton>(&page, "RadioLevel1")->setChecked(true);
+        if (auto *edit = qobject_cast<QLineEdit *>(w))
+            edit->setText(input.toString()); // as typed
+        else
+            ColumnBinding::setControlValue(w, input, FieldType(type));
+        const QVariant value = ColumnBinding::toFieldValue(ColumnBinding::controlValue(w), FieldType(type));
+        QCOMPARE(value.isNull(), stored.isNull());
+        if (!stored.isNull())
+            QCOMPARE(value.toString(), stored.toString());
+    }
+
+    // A large list opens a page, counts everything, pages on, searches and sorts in the database.
+    void listPagesSearchesAndSorts()
+    {
+        insertRows(1050);
+        auto *list = new TTestOrderListFm;
+        list->InitForm();
+        TListModel *model = list->ListPanel->Model;
+        QCOMPARE(model->rowCount(), model->pageSize());
+        QCOMPARE(model->totalCount(), 1050);
+        QCOMPARE(list->StatusText(0), QStringLiteral("共 1050 条记录"));
+        const int topic = list->DataSetList->FieldIndex(QStringLiteral("vTopic"));
+        const int memo = list->DataSetList->FieldIndex(QStringLiteral("vMemo"));
+        const int kind = list->DataSetList->FieldIndex(QStringLiteral("vKind"));
+        QCOMPARE(model->headerData(topic, Qt::Horizontal).toString(), QStringLiteral("主题"));
+        QCOMPARE(model->headerData(kind, Qt::Horizontal).toString(), QStringLiteral("vKind"));
+        QVERIFY(list->KELDBGridList->isColumnHidden(memo));
+        QVERIFY(!list->KELDBGridList->isColumnHidden(topic));
+
+        model->fetchMore();
+        QCOMPARE(model->rowCount(), 2 * model->pageSize());
+        QCOMPARE(model->data(model->index(399, topic)).toString(), QStringLiteral("主题0399"));
+
+        list->KELDBGridList->setCurrentRow(5);
+        QCOMPARE(list->DataSetList->RecNo(), 6);
+        QCOMPARE(list->DataSetList->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("主题0005"));
+
+        list->ListPanel->EditSearch->setText(QStringLiteral("主题077"));
+        list->ListPanel->BtnSearch->click();
+        QCOMPARE(model->totalCount(), 10);
+        QCOMPARE(list->StatusText(0), QStringLiteral("共 10 条记录"));
+
+        list->ListPanel->EditSearch->clear();
+        list->ListPanel->search();
+        model->sort(topic, Qt::DescendingOrder);
+        QCOMPARE(model->totalCount(), 1050);
+        QCOMPARE(model->data(model->index(0, topic)).toString(), QStringLiteral("主题1049"));
+        model->fetchMore();
+        QCOMPARE(model->data(model->index(model->pageSize(), topic)).toString(),
+                 QStringLiteral("主题%1").arg(1049 - model->pageSize(), 4, 10, QLatin1Char('0')));
+    }
+
+    // The whole life of a document: list, editor by link, refused and accepted saves with a new
+    // number, editing, a refused and an accepted delete.
+    void editorLifecycle()
+    {
+        auto *list = new TTestOrderListFm;
+        list->InitForm();
+        QCOMPARE(list->ListPanel->Model->totalCount(), 0);
+
+        list->BtnNew->trigger();
+        auto *editor = dynamic_cast<TTestOrderFm *>(m_services->lastOpenedWindow());
+        QVERIFY(editor);
+        QVERIFY(editor->IsEditing());
+        QVERIFY(!editor->DocExists);
+        QVERIFY(child<QComboBox>(editor, "ComboKind")->count() > 0); // items from the dictionary
+
+        editor->BtnSave->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 主题不能为空！")));
+        QCOMPARE(count(), 0);
+        QVERIFY(editor->IsEditing());
+
+        child<QLineEdit>(editor, "EditTopic")->setText(QStringLiteral("采购办公用品"));
+        child<QLineEdit>(editor, "EditAmount")->setText(QStringLiteral("1,250.5"));
+        child<QComboBox>(editor, "ComboKind")->setCurrentIndex(1);
+        child<QCheckBox>(editor, "CheckUrgent")->setChecked(true);
+        child<QRadioButton>(editor, "RadioLevel2")->setChecked(true);
+        child<TDateTimeEdit>(editor, "DateOrder")->SetValue(QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+        child<QPlainTextEdit>(editor, "MemoText")->setPlainText(QStringLiteral("备注内容"));
+        editor->BtnSave->trigger();
+        QVERIFY(editor->DocExists);
+        QVERIFY(!editor->IsEditing());
+        QCOMPARE(editor->Code, QStringLiteral("CS0001"));
+        auto stored = row(editor->DocNo);
+        QCOMPARE(stored->RecordCount(), 1);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vCode")).AsString(), QStringLiteral("CS0001"));
+        QCOMPARE(stored->FieldByName(QStringLiteral("fAmount")).AsFloat(), 1250.5);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vKind")).AsString(), child<QComboBox>(editor, "ComboKind")->currentText());
+        QCOMPARE(stored->FieldByName(QStringLiteral("bUrgent")).AsBoolean(), true);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vLevel")).AsString(), QStringLiteral("重要"));
+        QCOMPARE(stored->FieldByName(QStringLiteral("dDate")).AsDate(), QDate(2024, 5, 6));
+        QCOMPARE(stored->FieldByName(QStringLiteral("vMemo")).AsString(), QStringLiteral("备注内容"));
+        QCOMPARE(stored->FieldByName(QStringLiteral("vCreator")).AsString(), QStringLiteral("tester"));
+        // The list heard of the save.
+        QCOMPARE(list->ListPanel->Model->totalCount(), 1);
+        const qint64 key = editor->DocNo;
+
+        // Edit from the list: a new editor window, in edit state, showing the stored values.
+        list->BtnEdit->trigger();
+        auto *second = dynamic_cast<TTestOrderFm *>(m_services->lastOpenedWindow());
+        QVERIFY(second && second != editor);
+        QVERIFY(second->IsEditing());
+        QCOMPARE(child<QLineEdit>(second, "EditTopic")->text(), QStringLiteral("采购办公用品"));
+        QVERIFY(child<QCheckBox>(second, "CheckUrgent")->isChecked());
+        QVERIFY(child<QRadioButton>(second, "RadioLevel2")->isChecked());
+        child<QLineEdit>(second, "EditTopic")->setText(QStringLiteral("采购打印纸"));
+        second->BtnSave->trigger();
+        stored = row(key);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("采购打印纸"));
+        QCOMPARE(stored->FieldByName(QStringLiteral("vCode")).AsString(), QStringLiteral("CS0001"));
+
+        // Delete through the list: the editor's check refuses (amount over 1000) before asking.
+        list->BtnDelete->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 金额超过1000的单据不能删除！")));
+        QCOMPARE(count(), 1);
+
+        m_conn->ExecSQL(QStringLiteral("UPDATE Test_Order SET fAmount = 10"));
+        m_dialogs->clearLines();
+        m_dialogs->addAnswer(BatchDialogs::No);
+        list->BtnDelete->trigger();
+        QVERIFY(saw(QStringLiteral("question: 确定要删除当前记录吗？")));
+        QCOMPARE(count(), 1);
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        list->BtnDelete->trigger();
+        QCOMPARE(count(), 0);
+        QCOMPARE(list->ListPanel->Model->totalCount(), 0);
+
+        // Numbering goes on.
+        bool show = true;
+        auto *third = new TTestOrderFm;
+        third->ApplinkInit(QStringLiteral("Action=insert&vTopic=预置主题"), show);
+        QCOMPARE(child<QLineEdit>(third, "EditTopic")->text(), QStringLiteral("预置主题"));
+        third->BtnSave->trigger();
+        QCOMPARE(third->Code, QStringLiteral("CS0002"));
+    }
+
+    // Closing with unsaved changes asks; Cancel keeps the window, No drops, Yes saves.
+    void closeAsksAboutChanges()
+    {
+        auto *editor = new TTestOrderFm;
+        bool show = true;
+        editor->ApplinkInit(QStringLiteral("Action=insert"), show);
+        child<QLineEdit>(editor, "EditTopic")->setText(QStringLiteral("未保存"));
+        QVERIFY(editor->IsModified());
+        m_dialogs->addAnswer(BatchDialogs::Cancel);
+        QVERIFY(!editor->close());
+        QVERIFY(saw(QStringLiteral("question: 数据已修改，是否保存？")));
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        QVERIFY(editor->close()); // deletes itself
+        QCOMPARE(count(QStringLiteral(" WHERE vTopic = :t"), {{QStringLiteral("t"), QStringLiteral("未保存")}}), 1);
+
+        auto *other = new TTestOrderFm;
+        other->ApplinkInit(QStringLiteral("Action=insert"), show);
+        child<QLineEdit>(other, "EditTopic")->setText(QStringLiteral("放弃"));
+        m_dialogs->addAnswer(BatchDialogs::No);
+        QVERIFY(other->close());
+        QCOMPARE(count(), 1);
+    }
+
+    // The panel follows the grid; saving and deleting keep list and panel together.
+    void listEditFollowsGrid()
+    {
+        insertRows(3);
+        auto *form = new TTestOrderListEditFm;
+        form->InitForm();
+        QCOMPARE(form->ListPanel->Model->totalCount(), 3);
+        form->KELDBGridList->setCurrentRow(1);
+        QCOMPARE(child<QLineEdit>(form, "EditTopic")->text(), QStringLiteral("主题0001"));
+        QVERIFY(child<QLineEdit>(form, "EditTopic")->isReadOnly());
+        const qint64 key = form->DocNo;
+
+        form->BtnEdit->trigger();
+        child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("改过的主题"));
+        form->BtnSave->trigger();
+        QCOMPARE(row(key)->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("改过的主题"));
+        QCOMPARE(form->ListPanel->currentKey().toLongLong(), key);
+        QCOMPARE(form->DataSetList->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("改过的主题"));
+
+        form->BtnNew->trigger();
+        QVERIFY(child<QLineEdit>(form, "EditTopic")->text().isEmpty());
+        child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("新条目"));
+        child<QLineEdit>(form, "EditAmount")->setText(QStringLiteral("5000"));
+        form->BtnSave->trigger();
+        QCOMPARE(count(), 4);
+        QCOMPARE(form->ListPanel->currentKey().toLongLong(), form->DocNo);
+
+        form->BtnDelete->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 金额超过1000的单据不能删除！")));
+        QCOMPARE(count(), 4);
+
+        form->KELDBGridList->setCurrentRow(0);
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        form->BtnDelete->trigger();
+        QCOMPARE(count(), 3);
+        QCOMPARE(form->ListPanel->Model->totalCount(), 3);
+    }
+
+    // Sign-off writes state, signer and date; a signed record is neither changed nor deleted.
+    void flowSignsAndListsAttachments()
+    {
+        auto *form = new TTestOrderFlowFm;
+        bool show = true;
+        form->ApplinkInit(QStringLiteral("Action=insert"), show);
+        QVERIFY(!form->BtnSign->isEnabled());
+        child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("请假申请"));
+        form->BtnSave->trigger();
+        QVERIFY(form->DocExists);
+        QVERIFY(form->BtnSign->isEnabled());
+
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        form->BtnSign->trigger();
+        auto stored = row(form->DocNo);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vSignState")).AsString(), QStringLiteral("已审批"));
+        QCOMPARE(stored->FieldByName(QStringLiteral("vSigner")).AsString(), QStringLiteral("tester"));
+        QVERIFY(!stored->FieldByName(QStringLiteral("dSignDate")).IsNull());
+        QVERIFY(form->IsSigned());
+
+        form->BtnEdit->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 单据已审批，不能修改！")));
+        QVERIFY(!form->IsEditing());
+        form->BtnDelete->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 单据已审批，不能删除！")));
+        QCOMPARE(count(), 1);
+
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        form->BtnSign->trigger();
+        stored = row(form->DocNo);
+        QCOMPARE(stored->FieldByName(QStringLiteral("vSignState")).AsString(), QStringLiteral("未审批"));
+        QVERIFY(stored->FieldByName(QStringLiteral("vSigner")).IsNull());
+
+        // Documents attached to this record, and only those, show on the attachments page.
+        for (const QString &owner : {QString::number(form->DocNo), QStringLiteral("999")})
+            m_conn->ExecSQL(QStringLiteral("INSERT INTO Doc_FTP (vTableName, iCustomerNo, vFileName) VALUES ('Test_Order', :o, 'a.doc')"),
+                            {{QStringLiteral("o"), owner}});
+        form->RefreshFTPData();
+        QCOMPARE(form->DataSetFTP->RecordCount(), 1);
+        QCOMPARE(form->DataSetFTP->FieldByName(QStringLiteral("vFileName")).AsString(), QStringLiteral("a.doc"));
+    }
+
+    // The overview's tiles come from its ini file and open their links.
+    void centreTilesOpenLinks()
+    {
+        QFile ini(TGlobal::GetInstance().sParDir + QStringLiteral("TestCentre.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[TestItems]\n单据列表=app://TestOrderList,find\n新建单据=app://TestOrder?Action=insert\n说明=不是链接\n");
+        ini.close();
+        TGlobal::GetInstance().ResetMemini();
+        insertRows(2);
+        auto *centre = new TTestOrderCentreFm;
+        centre->InitForm();
+        QCOMPARE(centre->ItemButtons.size(), 2);
+        QCOMPARE(centre->ItemButtons.at(0)->text(), QStringLiteral("单据列表"));
+        QCOMPARE(centre->ListPanel->Model->totalCount(), 2);
+        centre->ItemButtons.at(1)->click();
+        auto *editor = dynamic_cast<TTestOrderFm *>(m_services->lastOpenedWindow());
+        QVERIFY(editor);
+        QVERIFY(editor->IsEditing());
+    }
+
+    // Export hands the list's statement, search included, to the export link when it exists,
+    // else writes the visible columns to a file.
+    void exportHandsOverOrWrites()
+    {
+        insertRows(30);
+        auto *list = new TTestOrderListFm;
+        list->InitForm();
+        list->ListPanel->EditSearch->setText(QStringLiteral("主题001"));
+        list->ListPanel->search();
+        QCOMPARE(list->ListPanel->Model->totalCount(), 10);
+
+        const QString path = m_db.folder() + QStringLiteral("/export.csv");
+        m_dialogs->addFile(path);
+        list->BtnExport->trigger();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 11);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("序号,编号,主题")));
+        QVERIFY(!lines.at(0).contains(QStringLiteral("vMemo")));
+
+        registerEntry(*m_services, "系统管理.通用导出", formClass<TRecordingTarget>("TRecordingTarget", ClassDescriptor::Form), "XLSExport");
+        list->BtnExport->trigger();
+        const QString sql = ApplinkParams(TRecordingTarget::lastParams).value(QStringLiteral("SQLExport"));
+        QVERIFY(sql.contains(QStringLiteral("$Table=Test_Order")));
+        auto rows = m_conn->OpenQuery(QString(sql).replace(QStringLiteral("##"), QStringLiteral("\n")));
+        QCOMPARE(rows->RecordCount(), 10);
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "tst_forms.moc"
