@@ -173,7 +173,10 @@ void TFmWebUpdate::RegisterControls()
         }
         // The path below the client folder, so a control in a subfolder is the one registered.
         const QString relative = QDir::toNativeSeparators(QDir(LocalPath).relativeFilePath(file));
-        m_shell->startHidden(command.first(), command.mid(1) << relative, LocalPath);
+        if (!m_shell->startHidden(command.first(), command.mid(1) << relative, LocalPath)) {
+            WebUpdateTavro.log(QStringLiteral("无法启动控件注册命令 %1").arg(command.first()));
+            continue; // not recorded, so the next run tries again
+        }
         registry.setFullPath(name, fullPath);
     }
 }
@@ -187,7 +190,8 @@ void TFmWebUpdate::StartMainApp()
     QString program = MainApp;
     if (QDir::isRelativePath(MainApp) && QFileInfo::exists(LocalPath + MainApp))
         program = QDir::toNativeSeparators(QDir::cleanPath(LocalPath + MainApp));
-    m_shell->open(program, QProcess::splitCommand(ParamStr));
+    if (!m_shell->open(program, QProcess::splitCommand(ParamStr)))
+        WebUpdateTavro.log(QStringLiteral("无法启动主程序 %1").arg(program));
 }
 
 void TFmWebUpdate::WebUpdateTavroFileProgress(const QString &FileName, qint64 Pos, qint64 Size)

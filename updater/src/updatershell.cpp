@@ -29,7 +29,7 @@ void DesktopUpdaterShell::message(Level level, const QString &text)
     }
 }
 
-void DesktopUpdaterShell::startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory)
+bool DesktopUpdaterShell::startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory)
 {
     QProcess process;
     process.setProgram(program);
@@ -42,18 +42,17 @@ void DesktopUpdaterShell::startHidden(const QString &program, const QStringList 
         args->flags |= CREATE_NO_WINDOW;
     });
 #endif
-    process.startDetached();
+    return process.startDetached();
 }
 
-void DesktopUpdaterShell::open(const QString &program, const QStringList &arguments)
+bool DesktopUpdaterShell::open(const QString &program, const QStringList &arguments)
 {
     // A program is started with its parameters; anything else (a document) goes to the desktop's
     // default application, which takes no parameters.
     const QFileInfo info(program);
     if (info.isExecutable() || !info.exists())
-        QProcess::startDetached(program, arguments);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+        return QProcess::startDetached(program, arguments);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 void BatchUpdaterShell::message(Level level, const QString &text)
@@ -67,14 +66,16 @@ void BatchUpdaterShell::start(const QString &program, const QStringList &argumen
     *m_out << "start: " << (QStringList{program} + arguments).join(QLatin1Char(' ')) << Qt::endl;
 }
 
-void BatchUpdaterShell::startHidden(const QString &program, const QStringList &arguments, const QString &)
+bool BatchUpdaterShell::startHidden(const QString &program, const QStringList &arguments, const QString &)
 {
     start(program, arguments);
+    return true;
 }
 
-void BatchUpdaterShell::open(const QString &program, const QStringList &arguments)
+bool BatchUpdaterShell::open(const QString &program, const QStringList &arguments)
 {
     start(program, arguments);
+    return true;
 }
 
 void BatchUpdaterShell::progress(const QString &fileName, int percent)

@@ -17,9 +17,10 @@ public:
     virtual bool showsWindow() const = 0;
     virtual void message(Level level, const QString &text) = 0;
     // A control registration: no window, no waiting, arguments as a list (no shell in between).
-    virtual void startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) = 0;
+    // Both starts answer whether the program could be started (not how it ended).
+    virtual bool startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) = 0;
     // The main program, started detached and shown normally.
-    virtual void open(const QString &program, const QStringList &arguments) = 0;
+    virtual bool open(const QString &program, const QStringList &arguments) = 0;
     virtual void progress(const QString &fileName, int percent) = 0;
 };
 
@@ -27,8 +28,8 @@ class DesktopUpdaterShell : public UpdaterShell {
 public:
     bool showsWindow() const override { return true; }
     void message(Level level, const QString &text) override;
-    void startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
-    void open(const QString &program, const QStringList &arguments) override;
+    bool startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
+    bool open(const QString &program, const QStringList &arguments) override;
     void progress(const QString &, int) override {}
 };
 
@@ -38,8 +39,8 @@ public:
     explicit BatchUpdaterShell(QTextStream *out) : m_out(out) {}
     bool showsWindow() const override { return false; }
     void message(Level level, const QString &text) override;
-    void startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
-    void open(const QString &program, const QStringList &arguments) override;
+    bool startHidden(const QString &program, const QStringList &arguments, const QString &workingDirectory) override;
+    bool open(const QString &program, const QStringList &arguments) override;
     void progress(const QString &fileName, int percent) override;
 
 private:

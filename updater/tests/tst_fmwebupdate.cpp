@@ -307,6 +307,16 @@ void TestFmWebUpdate::startsProgramsForReal()
     QCOMPARE(mainLines.mid(1), QStringList({"a b", "c;rm -rf x"}));
     const QStringList registerLines = QString::fromUtf8(readAll(registerOut)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(registerLines, QStringList({QDir(m_client->path()).canonicalPath(), "/s", "Ocx/real.ocx"}));
+
+    // Programs that cannot be started are logged; the control stays unrecorded and is tried again.
+    writeClientFile(QStringLiteral("Ocx/second.ocx"), "x");
+    writeSetup("[MainApp]\nAppName=/nonexistent/tavro\n[Ocx]\nRegisterCommand=/nonexistent/register\n");
+    TFmWebUpdate again(m_client->path(), &shell);
+    again.StartApp();
+    const QString log = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
+    QVERIFY(log.contains(QStringLiteral("无法启动控件注册命令 /nonexistent/register")));
+    QVERIFY(log.contains(QStringLiteral("无法启动主程序 /nonexistent/tavro")));
+    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Tavro")).value(QStringLiteral("second.ocx/FullPath")).toString(), QString());
 }
 
 QTEST_MAIN(TestFmWebUpdate)
