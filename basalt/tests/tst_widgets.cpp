@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -249,10 +250,12 @@ void TestWidgets::treeComboFromQueryKeepsText()
 {
     TTreeComboBox combo;
     combo.SetText(QStringLiteral("0101|研发部"));
+    QSignalSpy changes(&combo, &QComboBox::currentTextChanged);
     combo.SetItemsBySQL(*m_db, QStringLiteral("SELECT vDepartCode, vDepartment, vParentCode FROM Dic_Department "
                                               "ORDER BY iOrder"));
     QCOMPARE(combo.treeModel()->rowCount(), 2);
     QCOMPARE(combo.Text(), QStringLiteral("0101|研发部")); // refilling keeps the text
+    QCOMPARE(changes.count(), 0);
     QCOMPARE(combo.currentNode().data().toString(), QStringLiteral("0101|研发部"));
     QCOMPARE(combo.currentNode().parent().data().toString(), QStringLiteral("01|总部"));
 

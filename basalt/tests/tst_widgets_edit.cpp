@@ -119,7 +119,7 @@ void TestWidgetsEdit::dateEditEmptyState()
     QCOMPARE(edit.Text(), QStringLiteral("2024-03-15 10:30")); // the value survives a format change
 
     QSignalSpy changed(&edit, &QDateTimeEdit::dateTimeChanged);
-    edit.Clear();
+    static_cast<QDateTimeEdit &>(edit).clear(); // generic clearing of forms empties it too
     QVERIFY(edit.IsNull());
     QCOMPARE(changed.count(), 1);
     edit.SetFormat(QStringLiteral("yyyy-MM-dd"));

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -113,6 +114,8 @@ TTreeComboBox::TTreeComboBox(QWidget *parent)
 void TTreeComboBox::SetRows(const QList<Row> &rows)
 {
     const QString keep = Text();
+    // Refilling leaves the text as it was: no change event for the form.
+    const QSignalBlocker quiet(this);
     m_model->clear();
     QList<QStandardItem *> items;
     for (const Node &node : buildTree(rows)) {

@@ -50,6 +50,8 @@ public:
     void SetValue(const QDateTime &value);
     // The value in the display format; empty when empty.
     QString Text() const;
+    // QDateTimeEdit's clear() would blank one section; here it empties the field (as Clear()).
+    void clear() override { Clear(); }
 
     QAction *todayAction() const { return m_today; }
     QAction *clearAction() const { return m_clear; }
