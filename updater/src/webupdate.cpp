@@ -210,6 +210,10 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
         return false;
     }
     if (!(entry.cab && ExtractCAB)) {
+        if (entry.target.isEmpty()) {
+            log(QStringLiteral("%1 缺少目标文件名").arg(entry.section));
+            return false;
+        }
         staged->append({file, entry.target, entry.executable});
         return true;
     }
