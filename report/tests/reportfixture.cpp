@@ -36,7 +36,9 @@ QString buildTemplate(const QString &path, const QStringList &cells, const QStri
         col = lxw_name_to_col(ref.constData());
         const QString value = spec.mid(eq + 1);
         lxw_format *format = formats[(row + 1) % 3];
-        if (value.startsWith(QLatin1String("n:")))
+        if (value.startsWith(QLatin1String("f:")))
+            worksheet_write_formula(sheet, row, col, value.mid(2).toUtf8().constData(), format);
+        else if (value.startsWith(QLatin1String("n:")))
             worksheet_write_number(sheet, row, col, value.mid(2).toDouble(), format);
         else if (value.isEmpty())
             worksheet_write_blank(sheet, row, col, format);
