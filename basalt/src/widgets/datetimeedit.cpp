@@ -187,6 +187,9 @@ QFrame *TDateTimeEdit::calendarPopup()
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setObjectName(QStringLiteral("Calendar"));
     m_calendar->setGridVisible(true);
+    // Month and day names in Chinese whatever the system's locale, like every other text.
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
     auto *today = new QPushButton(m_today->text(), m_popup);
     today->setObjectName(QStringLiteral("BtnToday"));
     auto *clear = new QPushButton(m_clear->text(), m_popup);
