@@ -161,6 +161,14 @@ QString scientific(double a)
     return trimZeros(s.left(e)) + s.mid(e);
 }
 
+// The calendar day of a whole serial number. Serial 60 is the 1900 calendar's 29 February that never was;
+// before it the epoch is one day later.
+QDate serialDate(double days, bool date1904)
+{
+    const QDate base = date1904 ? QDate(1904, 1, 1) : (days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    return base.addDays(static_cast<qint64>(days));
+}
+
 } // namespace
 
 struct NumberFormat::Section
@@ -645,9 +653,9 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
     const qint64 ms = static_cast<qint64>(totalUnits * (1000.0 / unit));
     const qint64 days = ms / 86400000;
     const qint64 dayMs = ms - days * 86400000;
-    const QDateTime dt = NumberFormat::toDateTime(static_cast<double>(days), date1904).addMSecs(dayMs);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    // Plain date and time of day: a local QDateTime would consult the time zone for every cell.
+    const QDate d = serialDate(static_cast<double>(days), date1904);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dayMs));
     const bool fake29 = !date1904 && days == 60; // the 1900 calendar's leap-year day that never was
 
     QString out;
@@ -942,12 +950,10 @@ QString NumberFormat::general(double value)
 
 QDateTime NumberFormat::toDateTime(double serial, bool date1904)
 {
-    // Serial 60 is the 1900 calendar's 29 February that never was; before it the epoch is one day later.
-    QDate base = date1904 ? QDate(1904, 1, 1) : (serial < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
     const qint64 ms = static_cast<qint64>(std::llround(serial * 86400000.0));
     const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     const qint64 rest = ms - days * 86400000;
-    return QDateTime(base.addDays(days), QTime(0, 0)).addMSecs(rest);
+    return QDateTime(serialDate(static_cast<double>(days), date1904), QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)));
 }
 
 double NumberFormat::fromDateTime(const QDateTime &dateTime, bool date1904)

@@ -1,6 +1,7 @@
 #include "sheetdata.h"
 #include "varianttype.h"
 #include "workbookdata.h"
+#include "xmlscanner.h"
 #include "xmlutil.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@ namespace tavro::office {
 namespace {
 
 const char kSheetDataMarker[] = "@@TAVRO-SHEETDATA@@";
-
-int toInt(const char *text, int fallback = 0)
-{
-    int value = fallback;
-    const char *end = text + std::strlen(text);
-    std::from_chars(text, end, value);
-    return value;
-}
 
 void appendInt(std::string &out, long long v)
 {
@@ -37,12 +30,12 @@ std::string numberText(double v)
     return std::string(buf, res.ptr);
 }
 
-void appendAttr(std::string &out, const pugi::xml_attribute &a)
+void appendAttr(std::string &out, std::string_view name, std::string_view value)
 {
     out += ' ';
-    out += a.name();
+    out += name;
     out += "=\"";
-    xml::appendEscaped(out, a.value(), true);
+    xml::appendEscaped(out, value, true);
     out += '"';
 }
 
@@ -52,17 +45,6 @@ bool needsPreserve(std::string_view text)
         return false;
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     return blank(text.front()) || blank(text.back());
-}
-
-// Text of a string item (<si> or <is>): plain or rich runs, without phonetic guides.
-void collectText(const pugi::xml_node &item, std::string &out)
-{
-    for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
-        if (xml::isNamed(c, "t"))
-            out += c.child_value();
-        else if (xml::isNamed(c, "r"))
-            collectText(c, out);
-    }
 }
 
 bool isRemovableRefElement(std::string_view local)
@@ -188,19 +170,68 @@ const std::string &Sheet::Data::name() const
     return book->sheets[index].name;
 }
 
+namespace {
+
+// The cell data of a sheet part: [begin, end) of the content of <sheetData>, and its qualified name.
+struct SheetDataSpan
+{
+    size_t begin = std::string::npos;
+    size_t end = std::string::npos;
+};
+
+SheetDataSpan findSheetData(const std::string &text)
+{
+    SheetDataSpan span;
+    size_t pos = 0;
+    while ((pos = text.find("sheetData", pos)) != std::string::npos) {
+        size_t lt = pos;
+        while (lt > 0 && text[lt - 1] != '<' && text[lt - 1] != '>' && text[lt - 1] != '/' && !XmlScanner::isSpace(text[lt - 1]))
+            --lt;
+        const size_t after = pos + 9;
+        const bool startTag = lt > 0 && text[lt - 1] == '<' && (lt == pos || text[pos - 1] == ':') && after < text.size()
+                              && (text[after] == '>' || text[after] == '/' || XmlScanner::isSpace(text[after]));
+        if (!startTag) {
+            pos = after;
+            continue;
+        }
+        const size_t close = text.find('>', after);
+        if (close == std::string::npos || text[close - 1] == '/')
+            return span; // <sheetData/>: no cells
+        const std::string qualified = text.substr(lt, after - lt);
+        const size_t endTag = text.find("</" + qualified + ">", close + 1);
+        if (endTag == std::string::npos)
+            return span;
+        span.begin = close + 1;
+        span.end = endTag;
+        return span;
+    }
+    return span;
+}
+
+} // namespace
+
 bool Sheet::Data::parse(const std::string &text, QString *errorOut)
 {
-    if (!xml::parse(doc, text)) {
-        *errorOut = QStringLiteral("工作表 %1 的内容无法解析").arg(QString::fromStdString(name()));
+    const QString broken = QStringLiteral("工作表 %1 的内容无法解析").arg(QString::fromStdString(name()));
+    // The cells are scanned straight from the text; only the rest of the part goes into a DOM.
+    const SheetDataSpan span = findSheetData(text);
+    const bool hasCells = span.begin != std::string::npos;
+    const bool parsed = hasCells ? xml::parse(doc, text.substr(0, span.begin) + text.substr(span.end)) : xml::parse(doc, text);
+    if (!parsed) {
+        *errorOut = broken;
         return false;
     }
     const pugi::xml_node root = doc.document_element();
     sheetData = xml::child(root, "sheetData");
     if (!sheetData)
-        return true; // a chart sheet or a sheet without cells: kept as it is
+        return true; // a sheet without cells: kept as it is
     const std::string qualified = sheetData.name();
     const size_t colon = qualified.find(':');
     prefix = colon == std::string::npos ? std::string() : qualified.substr(0, colon + 1);
+    sheetData.remove_children();
+    sheetData.append_child(pugi::node_pcdata).set_value(kSheetDataMarker);
+    if (!hasCells)
+        return true;
 
     struct Master
     {
@@ -209,87 +240,109 @@ bool Sheet::Data::parse(const std::string &text, QString *errorOut)
         int col;
     };
     std::map<std::string, Master> masters;
+    XmlScanner scan(std::string_view(text).substr(span.begin, span.end - span.begin));
+    XmlScanner::Tag tag;
     int lastRow = 0;
-    for (pugi::xml_node rn = sheetData.first_child(); rn; rn = rn.next_sibling()) {
-        if (!xml::isNamed(rn, "row"))
+    SheetRow *row = nullptr;
+    while (scan.next(tag)) {
+        if (tag.closing)
             continue;
-        SheetRow row;
-        row.r = lastRow + 1;
-        for (pugi::xml_attribute a = rn.first_attribute(); a; a = a.next_attribute()) {
-            const std::string_view an = a.name();
-            if (an == "r")
-                row.r = toInt(a.value(), row.r);
-            else if (an != "spans")
-                appendAttr(row.attrs, a);
-        }
-        if (row.r <= lastRow || row.r > kMaxRows) {
-            *errorOut = QStringLiteral("工作表 %1 的行号无效").arg(QString::fromStdString(name()));
-            return false;
-        }
-        lastRow = row.r;
-        int lastCol = 0;
-        for (pugi::xml_node cn = rn.first_child(); cn; cn = cn.next_sibling()) {
-            if (!xml::isNamed(cn, "c"))
-                continue;
-            SheetCell cell;
-            cell.col = lastCol + 1;
-            char kind = kNumber;
-            for (pugi::xml_attribute a = cn.first_attribute(); a; a = a.next_attribute()) {
-                const std::string_view an = a.name();
-                if (an == "r") {
-                    CellRef ref;
-                    if (parseCellRef(a.value(), ref))
-                        cell.col = ref.col;
-                } else if (an == "s") {
-                    cell.style = toInt(a.value());
-                } else if (an == "t") {
-                    const std::string_view t = a.value();
-                    kind = t == "s" ? kShared : t == "inlineStr" ? kInline : t == "b" ? kBool : t == "e" ? kError
-                           : t == "str" ? kFormulaText : t == "d" ? kIsoDate : kNumber;
-                } else {
-                    appendAttr(cell.extra, a);
-                }
-            }
-            if (cell.col <= lastCol || cell.col > kMaxCols) {
-                *errorOut = QStringLiteral("工作表 %1 的列号无效").arg(QString::fromStdString(name()));
+        const std::string_view local = tag.local();
+        if (local == "row") {
+            SheetRow fresh;
+            fresh.r = lastRow + 1;
+            XmlScanner::forEachAttribute(tag.attrs, [&](std::string_view an, std::string_view value) {
+                if (an == "r")
+                    std::from_chars(value.data(), value.data() + value.size(), fresh.r);
+                else if (an != "spans")
+                    appendAttr(fresh.attrs, an, value);
+            });
+            if (fresh.r <= lastRow || fresh.r > kMaxRows) {
+                *errorOut = QStringLiteral("工作表 %1 的行号无效").arg(QString::fromStdString(name()));
                 return false;
             }
-            lastCol = cell.col;
-            bool hasValue = false;
-            for (pugi::xml_node part = cn.first_child(); part; part = part.next_sibling()) {
-                const std::string_view local = xml::localName(part.name());
-                if (local == "v") {
-                    cell.value = part.child_value();
+            lastRow = fresh.r;
+            // Rows of a sheet tend to be alike: start with room for as many cells as the previous one.
+            if (row)
+                fresh.cells.reserve(row->cells.size());
+            rows.push_back(std::move(fresh));
+            row = &rows.back();
+            continue;
+        }
+        if (local != "c" || !row)
+            continue;
+        SheetCell cell;
+        cell.col = row->cells.empty() ? 1 : row->cells.back().col + 1;
+        char kind = kNumber;
+        XmlScanner::forEachAttribute(tag.attrs, [&](std::string_view an, std::string_view value) {
+            if (an == "r") {
+                CellRef ref;
+                if (parseCellRef(value, ref))
+                    cell.col = ref.col;
+            } else if (an == "s") {
+                std::from_chars(value.data(), value.data() + value.size(), cell.style);
+            } else if (an == "t") {
+                kind = value == "s" ? kShared : value == "inlineStr" ? kInline : value == "b" ? kBool : value == "e" ? kError
+                       : value == "str" ? kFormulaText : value == "d" ? kIsoDate : kNumber;
+            } else {
+                appendAttr(cell.extra, an, value);
+            }
+        });
+        if ((!row->cells.empty() && cell.col <= row->cells.back().col) || cell.col > kMaxCols) {
+            *errorOut = QStringLiteral("工作表 %1 的列号无效").arg(QString::fromStdString(name()));
+            return false;
+        }
+        bool hasValue = false;
+        if (!tag.selfClosing) {
+            int phonetic = 0; // <rPh> runs inside inline strings are reading aids, not text
+            XmlScanner::Tag inner;
+            while (scan.next(inner)) {
+                const std::string_view il = inner.local();
+                if (inner.closing) {
+                    if (il == "c")
+                        break;
+                    if (il == "rPh")
+                        --phonetic;
+                    continue;
+                }
+                if (inner.selfClosing && il != "f")
+                    continue;
+                if (il == "v") {
+                    scan.readText(cell.value);
                     hasValue = true;
-                } else if (local == "is") {
-                    collectText(part, cell.value);
+                } else if (il == "rPh") {
+                    ++phonetic;
+                } else if (il == "t" && phonetic == 0) {
+                    scan.readText(cell.value);
                     hasValue = true;
-                } else if (local == "f") {
+                } else if (il == "is") {
+                    hasValue = true;
+                } else if (il == "f") {
                     SheetFormula f;
-                    f.text = part.child_value();
                     std::string type;
                     std::string si;
-                    for (pugi::xml_attribute a = part.first_attribute(); a; a = a.next_attribute()) {
-                        const std::string_view an = a.name();
+                    XmlScanner::forEachAttribute(inner.attrs, [&](std::string_view an, std::string_view value) {
                         if (an == "t")
-                            type = a.value();
+                            type = value;
                         else if (an == "si")
-                            si = a.value();
+                            si = value;
                         else if (an == "ref")
-                            f.ref = a.value();
+                            f.ref = value;
                         else
-                            appendAttr(f.attrs, a);
-                    }
+                            appendAttr(f.attrs, an, value);
+                    });
+                    if (!inner.selfClosing)
+                        scan.readText(f.text);
                     if (type == "shared") {
                         // Each cell gets its own formula so that cells can move apart safely.
                         f.ref.clear();
                         if (!f.text.empty()) {
-                            masters[si] = {f.text, row.r, cell.col};
+                            masters[si] = {f.text, row->r, cell.col};
                         } else {
                             const auto m = masters.find(si);
                             if (m == masters.end())
                                 continue;
-                            f.text = translateFormula(m->second.text, row.r - m->second.row, cell.col - m->second.col);
+                            f.text = translateFormula(m->second.text, row->r - m->second.row, cell.col - m->second.col);
                         }
                     } else if (!type.empty() && type != "normal") {
                         f.attrs.insert(0, " t=\"" + type + "\"");
@@ -298,15 +351,16 @@ bool Sheet::Data::parse(const std::string &text, QString *errorOut)
                     formulas.push_back(std::move(f));
                 }
             }
-            cell.kind = hasValue || cell.formula >= 0 ? kind : static_cast<char>(kBlank);
-            if (kind == kInline && !hasValue && cell.formula < 0)
-                cell.kind = kBlank;
-            row.cells.push_back(std::move(cell));
         }
-        rows.push_back(std::move(row));
+        cell.kind = hasValue || cell.formula >= 0 ? kind : static_cast<char>(kBlank);
+        if (kind == kInline && !hasValue && cell.formula < 0)
+            cell.kind = kBlank;
+        row->cells.push_back(std::move(cell));
     }
-    sheetData.remove_children();
-    sheetData.append_child(pugi::node_pcdata).set_value(kSheetDataMarker);
+    if (scan.failed()) {
+        *errorOut = broken;
+        return false;
+    }
     return true;
 }
 
