@@ -295,6 +295,12 @@ void TestWidgets::treeComboPopupChoosesInnerNode()
         QCOMPARE(combo->Text(), wanted);
     }
     QCOMPARE(changes, (QStringList{QStringLiteral("0101|研发部"), QStringLiteral("010101|测试组")}));
+
+    // The arrow keys open the tree at the chosen node instead of stepping through the top level.
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTRY_VERIFY(combo->treeView()->isVisible());
+    QCOMPARE(combo->treeView()->currentIndex().data().toString(), QStringLiteral("010101|测试组"));
+    QCOMPARE(combo->Text(), QStringLiteral("010101|测试组"));
 }
 
 // ---- lookup edit

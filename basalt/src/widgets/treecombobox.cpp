@@ -6,7 +6,9 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -189,6 +191,28 @@ void TTreeComboBox::showPopup()
         m_tree->scrollTo(node);
     if (QWidget *popup = m_tree->parentWidget())
         popup->resize(qMax(m_dropDownSize.width(), width()), m_dropDownSize.height());
+}
+
+void TTreeComboBox::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_F4:
+    case Qt::Key_Space:
+        showPopup();
+        event->accept();
+        return;
+    default:
+        QComboBox::keyPressEvent(event);
+    }
+}
+
+void TTreeComboBox::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
 }
 
 bool TTreeComboBox::eventFilter(QObject *watched, QEvent *event)

@@ -21,7 +21,8 @@ class IConnection;
 // "code|name", or any text a form set that names no node (a record whose department has since
 // left the tree keeps its value through read and save). currentTextChanged is the change event.
 //
-// The line is read-only; a click on it or on the arrow opens the tree.
+// The line is read-only; a click on it, the arrow button, F4, Alt+Down or an arrow key opens
+// the tree.
 class BASALT_EXPORT TTreeComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -72,6 +73,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // QComboBox would step through the top level only; arrows open the tree instead, and the
+    // wheel leaves the value alone.
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QStandardItemModel *m_model;
