@@ -442,7 +442,6 @@ void DataSet::AppendFrom(const DataSet &other, bool asInserted)
     for (int f = 0; f < n; ++f)
         map[size_t(f)] = other.FieldIndex(m_fields[size_t(f)]->FieldName());
     const int on = other.FieldCount();
-    m_cells.reserve(m_cells.size() + qsizetype(other.RecordCount()) * n);
     for (int row = 0; row < other.RecordCount(); ++row) {
         const qsizetype base = qsizetype(other.slotOf(row)) * on;
         for (int f = 0; f < n; ++f) {
