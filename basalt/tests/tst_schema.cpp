@@ -204,6 +204,18 @@ void TestSchema::tablesTheModulesRead()
                  qPrintable(kinds->FieldByName(QStringLiteral("vDocKind")).AsString()));
         QVERIFY(connection->tableExists(kinds->FieldByName(QStringLiteral("vListTable")).AsString()));
     }
+    // Every pick list of the HR editors has items without demo data, the work-flow kinds with codes.
+    for (const char *list : {"vMarried", "vPolity", "vKind", "vPosition", "vSource", "vLanguageLevel", "vSecure",
+                             "vDegree", "vComputerLevel", "vOperator", "vContractName", "vContractKind",
+                             "vContractEdition", "类别"})
+        QVERIFY2(rowCount(*connection, QStringLiteral("Sys_Dictionary WHERE vDictName = '%1' AND vName <> ''")
+                                           .arg(QString::fromUtf8(list)))
+                     >= 2,
+                 list);
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vCode FROM Sys_Dictionary WHERE vDictName = :d AND vName = :n"),
+                    {{"d", QStringLiteral("类别")}, {"n", QStringLiteral("出差")}}),
+             QStringLiteral("02"));
+
     // The views show what is written through the tables.
     connection->ExecSQL(QStringLiteral("INSERT INTO sys_ExcelReports (vReportType, vReportName, imgFormats) VALUES (:t, :n, :f)"),
                         {{"t", QStringLiteral("销售")}, {"n", QStringLiteral("月报")}, {"f", QByteArray("xls-bytes")}});

@@ -26,7 +26,8 @@ class SqlConnection;
 // Drop-down lists: Sys_Dictionary rows whose vDictName is the column the list edits (vMarried,
 // vPolity, vKind, vPosition, vSource, vLanguageLevel, vSecure, vDegree, vComputerLevel,
 // vOperator, vContractName, vContractKind, vContractEdition); vName is the item as stored,
-// iOrder its place. The work-flow kind tree is the dictionary "WorkflowKind" (vCode "|" vName).
+// iOrder its place. The work-flow kind tree, whose control carries only the hint "类别", is the
+// dictionary "类别" (vCode and vName of each kind).
 class BASALT_EXPORT Schema {
 public:
     // Creates what is missing: tables, views, indexes, procedures, plain columns that older

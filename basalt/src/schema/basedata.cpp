@@ -194,7 +194,7 @@ void BaseData::install(const SeedWriter &writer)
     }
     int order = 0;
     for (const CodedItem &kind : kWorkflowKinds)
-        dictionaryItem(QStringLiteral("WorkflowKind"), text(kind.code), text(kind.name), ++order);
+        dictionaryItem(text("类别"), text(kind.code), text(kind.name), ++order);
 
     for (const TableCaptions &table : kCaptions) {
         int fieldOrder = 0;
