@@ -6,6 +6,7 @@
 #include "basalt/widgets/kelsuperedit.h"
 #include "basalt/widgets/searchdlg.h"
 #include "basalt/widgets/treecombobox.h"
+#include "mariadbserver.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -73,37 +74,63 @@ private slots:
     void superEditDropDownButtons();
     void superEditBadFieldReportsOnce();
 
+    void sameReadsOnMariaDb();
+
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqlConnection> m_db;
     BatchDialogs *m_dialogs = nullptr;
 };
 
-void TestWidgets::initTestCase()
+namespace {
+
+// The departments and users every test reads, in a fresh database behind url.
+std::unique_ptr<SqlConnection> makeDatabase(const QString &url)
 {
-    QVERIFY(m_dir.isValid());
-    m_db = SqlConnection::open(QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("w.db")));
-    m_db->ExecSQL(QStringLiteral("CREATE TABLE Dic_Department (iNo INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                 "vDepartCode VARCHAR(50), vDepartment VARCHAR(100), vParentCode VARCHAR(50), "
-                                 "iOrder INTEGER)"));
-    m_db->ExecSQL(QStringLiteral("CREATE TABLE Sys_User (iNo INTEGER PRIMARY KEY AUTOINCREMENT, vLogin VARCHAR(50), "
-                                 "vName VARCHAR(50), vDepartCode VARCHAR(50), bDisabled BOOLEAN)"));
+    auto db = SqlConnection::open(url);
+    const Dialect &d = db->dialect();
+    db->ExecSQL(QStringLiteral("CREATE TABLE Dic_Department (%1, vDepartCode VARCHAR(50), vDepartment VARCHAR(100), "
+                               "vParentCode VARCHAR(50), iOrder INTEGER)").arg(d.autoKeyColumn(QStringLiteral("iNo"))));
+    db->ExecSQL(QStringLiteral("CREATE TABLE Sys_User (%1, vLogin VARCHAR(50), vName VARCHAR(50), "
+                               "vDepartCode VARCHAR(50), bDisabled BOOLEAN)").arg(d.autoKeyColumn(QStringLiteral("iNo"))));
     const QList<QVariantList> departments = {
         {"01", "总部", "", 1}, {"0101", "研发部", "01", 2}, {"010101", "测试组", "0101", 3}, {"0102", "财务部", "01", 4},
         {"02", "华东分公司", "", 5}};
-    for (const QVariantList &d : departments) {
-        m_db->ExecSQL(QStringLiteral("INSERT INTO Dic_Department (vDepartCode, vDepartment, vParentCode, iOrder) "
-                                     "VALUES (:c, :n, :p, :o)"),
-                      {{"c", d[0]}, {"n", d[1]}, {"p", d[2]}, {"o", d[3]}});
+    for (const QVariantList &r : departments) {
+        db->ExecSQL(QStringLiteral("INSERT INTO Dic_Department (vDepartCode, vDepartment, vParentCode, iOrder) "
+                                   "VALUES (:c, :n, :p, :o)"),
+                    {{"c", r[0]}, {"n", r[1]}, {"p", r[2]}, {"o", r[3]}});
     }
     const QList<QVariantList> users = {{"zhang", "张三", "0101", 0}, {"li", "李四", "0102", 0},
                                        {"wang", "王五", "99", QVariant()}, {"old", "老员工", "01", 1},
                                        {"zhao", "张三", "02", 0}};
-    for (const QVariantList &u : users) {
-        m_db->ExecSQL(QStringLiteral("INSERT INTO Sys_User (vLogin, vName, vDepartCode, bDisabled) "
-                                     "VALUES (:l, :n, :d, :b)"),
-                      {{"l", u[0]}, {"n", u[1]}, {"d", u[2]}, {"b", u[3]}});
+    for (const QVariantList &r : users) {
+        db->ExecSQL(QStringLiteral("INSERT INTO Sys_User (vLogin, vName, vDepartCode, bDisabled) "
+                                   "VALUES (:l, :n, :d, :b)"),
+                    {{"l", r[0]}, {"n", r[1]}, {"d", r[2]}, {"b", r[3]}});
     }
+    return db;
+}
+
+QString describeTree(const QStandardItemModel *model, const QModelIndex &parent = {})
+{
+    QStringList out;
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex i = model->index(r, 0, parent);
+        const QString kids = describeTree(model, i);
+        out << i.data().toString() + (kids.isEmpty() ? QString() : QLatin1Char('(') + kids + QLatin1Char(')'));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+const char kDepartmentTreeSql[] = "SELECT vDepartCode, vDepartment, vParentCode FROM Dic_Department ORDER BY iOrder";
+
+} // namespace
+
+void TestWidgets::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_db = makeDatabase(QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("w.db")));
     TGlobal::GetInstance().DefaultConnection = m_db.get();
     m_dialogs = new BatchDialogs;
     m_dialogs->setEcho(false);
@@ -251,9 +278,9 @@ void TestWidgets::treeComboFromQueryKeepsText()
     TTreeComboBox combo;
     combo.SetText(QStringLiteral("0101|研发部"));
     QSignalSpy changes(&combo, &QComboBox::currentTextChanged);
-    combo.SetItemsBySQL(*m_db, QStringLiteral("SELECT vDepartCode, vDepartment, vParentCode FROM Dic_Department "
-                                              "ORDER BY iOrder"));
-    QCOMPARE(combo.treeModel()->rowCount(), 2);
+    combo.SetItemsBySQL(*m_db, QString::fromLatin1(kDepartmentTreeSql));
+    QCOMPARE(describeTree(combo.treeModel()),
+             QStringLiteral("01|总部(0101|研发部(010101|测试组) 0102|财务部) 02|华东分公司"));
     QCOMPARE(combo.Text(), QStringLiteral("0101|研发部")); // refilling keeps the text
     QCOMPARE(changes.count(), 0);
     QCOMPARE(combo.currentNode().data().toString(), QStringLiteral("0101|研发部"));
@@ -276,8 +303,7 @@ void TestWidgets::treeComboPopupChoosesInnerNode()
 {
     QWidget window;
     auto *combo = new TTreeComboBox(&window);
-    combo->SetItemsBySQL(*m_db, QStringLiteral("SELECT vDepartCode, vDepartment, vParentCode FROM Dic_Department "
-                                               "ORDER BY iOrder"));
+    combo->SetItemsBySQL(*m_db, QString::fromLatin1(kDepartmentTreeSql));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QStringList changes;
@@ -413,6 +439,25 @@ void TestWidgets::superEditBadFieldReportsOnce()
     QVERIFY(edit.Items().isEmpty());
     QCOMPARE(m_dialogs->errorCount(), errorsBefore + 1);
     QVERIFY(m_dialogs->lines().value(0).contains(QStringLiteral("vName")));
+}
+
+// The statements of the picker, the tree and the lookup read the server dialect alike.
+void TestWidgets::sameReadsOnMariaDb()
+{
+    TAVRO_REQUIRE_MARIADB(server);
+    const auto db = makeDatabase(server->createDatabase(QStringLiteral("widgets")));
+    QCOMPARE(describe(TUtils_SearchDlg::loadUsers(*db)), describe(TUtils_SearchDlg::loadUsers(*m_db)));
+    TTreeComboBox combo;
+    combo.SetItemsBySQL(*db, QString::fromLatin1(kDepartmentTreeSql));
+    QCOMPARE(describeTree(combo.treeModel()),
+             QStringLiteral("01|总部(0101|研发部(010101|测试组) 0102|财务部) 02|华东分公司"));
+    TKELSuperEdit edit;
+    edit.SetConnection(db.get());
+    edit.SetListSQL(QStringLiteral("select iNo,vDepartment from Dic_Department order by iNo"));
+    edit.SetNumberField(QStringLiteral("iNo"));
+    edit.SetValueField(QStringLiteral("vDepartment"));
+    QVERIFY(edit.SelectByValue(QStringLiteral("财务部")));
+    QCOMPARE(edit.Number().toInt(), 4);
 }
 
 QTEST_MAIN(TestWidgets)
