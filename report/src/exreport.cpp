@@ -283,7 +283,11 @@ QString templateFile(const QByteArray &bytes, QTemporaryFile &copy, QTemporaryDi
     copy.close();
     if (office::spreadsheetKind(copy.fileName()) != office::SpreadsheetKind::LegacyXls)
         return copy.fileName();
-    const office::ConversionResult result = office::convertXlsToXlsx(copy.fileName(), converted.path());
+    // LibreOffice picks its import filter partly by the file name.
+    const QString legacy = converted.filePath(QStringLiteral("template.xls"));
+    if (!QFile::copy(copy.fileName(), legacy))
+        throw ReportError(QStringLiteral("无法写入临时文件: %1").arg(legacy));
+    const office::ConversionResult result = office::convertXlsToXlsx(legacy, converted.path());
     if (!result.ok)
         throw ReportError(result.error);
     return result.outputPath;

@@ -12,7 +12,9 @@
 #include "tavro/report/exreport.h"
 #include "tavro/report/reporterror.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -254,6 +256,98 @@ private slots:
                 QCOMPARE(valueText(sheet.cellValue(at.row, at.col)), e.mid(eq + 1));
             }
         }
+    }
+
+    void handOver_data()
+    {
+        QTest::addColumn<bool>("directPrint");
+        QTest::addColumn<bool>("programThere");
+        QTest::newRow("shown") << false << true;
+        QTest::newRow("printed") << true << true;
+        QTest::newRow("nothing opens it") << false << false;
+        QTest::newRow("nothing prints it") << true << false;
+    }
+
+    void handOver()
+    {
+        QFETCH(bool, directPrint);
+        QFETCH(bool, programThere);
+        test::Recorders rec;
+        // A desktop without a spreadsheet program refuses both requests.
+        struct NoProgram : BatchShell {
+            bool openDocument(const QString &) override { return false; }
+            bool printFile(const QString &) override { return false; }
+        };
+        if (!programThere)
+            Shell::install(new NoProgram);
+        const Outcome out = fill(QStringLiteral("[REPPROPERTY]\nWIDTH=1\nHEIGHT=1\n[CELLDEFINE]\nselect 'filled'\n"),
+                                 {"A1=@"}, {}, directPrint);
+        QCOMPARE(out.error, QString());
+        if (programThere) {
+            QCOMPARE(rec.shell->lines(),
+                     QStringList{(directPrint ? QStringLiteral("print: ") : QStringLiteral("open: ")) + out.target});
+            QVERIFY(rec.dialogs->lines().isEmpty());
+        } else {
+            QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("warning: 未安装EXCEL程序!")});
+        }
+        // The file handed over (or left for the user) is the filled one.
+        office::Workbook book;
+        QVERIFY(book.open(out.target));
+        QCOMPARE(book.sheet(0).cellValue(1, 1).toString(), QStringLiteral("filled"));
+    }
+
+    void typedValues()
+    {
+        test::Recorders rec;
+        const Outcome out = fill(QStringLiteral("[REPPROPERTY]\nWIDTH=4\nHEIGHT=1\n[RECORDSETIN]\n"
+                                                "T=select code, amount, '=1+2' as f, id from Q where id=7\n"),
+                                 {"A1=#T->1", "B1=#T->2", "C1=#T->3", "D1=n:5"});
+        QCOMPARE(out.error, QString());
+        office::Workbook book;
+        QVERIFY(book.open(out.target));
+        const office::Sheet &sheet = book.sheet(0);
+        // Codes keep their zeros, numbers stay numbers, a text is never a formula.
+        QCOMPARE(sheet.cellValue(1, 1), QVariant(QStringLiteral("007")));
+        QCOMPARE(sheet.cellValue(1, 2), QVariant(10.5));
+        QCOMPARE(sheet.cellValue(1, 3), QVariant(QStringLiteral("=1+2")));
+        QCOMPARE(sheet.cellFormula(1, 3), QString());
+        QCOMPARE(sheet.cellValue(1, 4), QVariant(5.0));
+    }
+
+    void templateStreamAndTarget()
+    {
+        test::Recorders rec;
+        const QString tpl = m_dir.filePath(QStringLiteral("stream.xlsx"));
+        QCOMPARE(test::buildTemplate(tpl, {"A1=@"}), QString());
+        QFile file(tpl);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        file.seek(file.size()); // read from the start wherever the stream stands
+        const QString target = m_dir.filePath(QStringLiteral("out/日报.xlsx"));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        {
+            QFile stale(target);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("stale");
+        }
+        const QStringList tempsBefore = QDir::temp().entryList({QStringLiteral("zh*.xlsx")});
+        TExReport report(m_conn.get());
+        test::loadDefinition(report, QStringLiteral("[REPPROPERTY]\nWIDTH=1\nHEIGHT=1\n[CELLDEFINE]\nselect 'new'\n"));
+        report.OpenQueries(*m_conn);
+        report.ExportToExcel(file, target);
+        office::Workbook book;
+        QVERIFY(book.open(target));
+        QCOMPARE(book.sheet(0).cellValue(1, 1).toString(), QStringLiteral("new"));
+        QCOMPARE(QDir::temp().entryList({QStringLiteral("zh*.xlsx")}), tempsBefore);
+
+        // A target that cannot be written ends the run instead of showing an old file.
+        const QString blocked = m_dir.filePath(QStringLiteral("out/日报.xlsx/x.xlsx"));
+        try {
+            report.ExportToExcel(file, blocked);
+            QFAIL("the run went on without its file");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), QStringLiteral("无法写入报表文件: ") + blocked);
+        }
+        QCOMPARE(rec.shell->lines().size(), 1);
     }
 };
 
