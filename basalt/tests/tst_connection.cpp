@@ -110,6 +110,7 @@ private slots:
         QTest::newRow("unknown scheme") << "postgres://x@localhost/db";
         QTest::newRow("no server") << "mysql://u:secretpw@127.0.0.1:1/db";
         QTest::newRow("unwritable sqlite file") << "sqlite:/proc/no/such/folder/x.db";
+        QTest::newRow("odbc without server") << "odbc:Driver=FreeTDS;Server=127.0.0.1;Port=1;Database=x;UID=u;PWD=secretpw";
     }
 
     void openRefusesBadAddresses()
@@ -403,6 +404,16 @@ private slots:
         QCOMPARE(seen.size(), 3);
         QCOMPARE(result->FieldByName(QStringLiteral("iCount")).AsInteger(), 1);
         QVERIFY_THROWS_EXCEPTION(DbError, c->CallProcedure(QStringLiteral("SP_Nothing"), {}));
+        if (c->dialect().kind() == Dialect::Kind::MySQL) {
+            // A real stored procedure with a result; the connection stays usable afterwards.
+            c->ExecSQL(QStringLiteral("CREATE PROCEDURE SP_Add(IN a INT, IN t VARCHAR(50)) BEGIN SELECT a + 1 AS n, t AS vText; END"));
+            for (int i = 0; i < 2; ++i) {
+                const auto r = c->CallProcedure(QStringLiteral("SP_Add"), {41, nasty});
+                QCOMPARE(r->FieldByName(QStringLiteral("n")).AsInteger(), 42);
+                QCOMPARE(r->FieldByName(QStringLiteral("vText")).AsString(), nasty);
+            }
+            QCOMPARE(c->OpenQuery(QStringLiteral("SELECT 7 AS x"))->FieldAt(0).AsInteger(), 7);
+        }
         QVERIFY_THROWS_EXCEPTION(DbError, c->registerProcedure(QStringLiteral("x;y"), {}));
 
         const Dialect &d = c->dialect();

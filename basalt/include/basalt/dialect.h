@@ -52,7 +52,9 @@ public:
     // Current date and time as an SQL expression.
     virtual QString now() const = 0;
     // Statement calling a stored procedure with argCount bound placeholders :p0, :p1, ...
+    // When procedureSetup gives a statement, that one takes the bound values and runs first.
     virtual QString procedureCall(const QString &procedure, int argCount) const = 0;
+    virtual QString procedureSetup(int argCount) const { return {}; }
     // Statement starting a transaction; writeLock asks for the write lock at once (SQLite).
     virtual QString beginTransaction(bool writeLock = false) const = 0;
     // Whether dates travel as ISO text (SQLite) and must be converted by us.

@@ -556,7 +556,10 @@ std::unique_ptr<DataSet> SqlConnection::CallProcedure(const QString &name, const
     QVariantMap params;
     for (int i = 0; i < args.size(); ++i)
         params.insert(QStringLiteral("p%1").arg(i), args[i]);
-    QSqlQuery query = d->run(d->dialect->procedureCall(name, int(args.size())), params);
+    const QString setup = d->dialect->procedureSetup(int(args.size()));
+    if (!setup.isEmpty())
+        d->run(setup, params);
+    QSqlQuery query = d->run(d->dialect->procedureCall(name, int(args.size())), setup.isEmpty() ? params : QVariantMap());
     auto ds = NewDataSet();
     if (query.isSelect())
         d->load(query, *ds);

@@ -136,10 +136,21 @@ public:
         return QStringLiteral("CONCAT(%1)").arg(expressions.join(QStringLiteral(", ")));
     }
     QString now() const override { return QStringLiteral("NOW()"); }
+    // The driver's prepared statements lose the result set of a CALL: the values go into
+    // session variables by a prepared SET, and the CALL itself runs as plain text.
+    QString procedureSetup(int argCount) const override
+    {
+        QStringList sets;
+        for (int i = 0; i < argCount; ++i)
+            sets << QStringLiteral("@tavro_p%1 = :p%1").arg(i);
+        return sets.isEmpty() ? QString() : QStringLiteral("SET ") + sets.join(QStringLiteral(", "));
+    }
     QString procedureCall(const QString &procedure, int argCount) const override
     {
-        const QString args = procedureArgs(argCount);
-        return QStringLiteral("CALL %1(%2)").arg(quoteIdentifier(procedure), args);
+        QStringList args;
+        for (int i = 0; i < argCount; ++i)
+            args << QStringLiteral("@tavro_p%1").arg(i);
+        return QStringLiteral("CALL %1(%2)").arg(quoteIdentifier(procedure), args.join(QStringLiteral(", ")));
     }
     QString beginTransaction(bool) const override { return QStringLiteral("START TRANSACTION"); }
 
