@@ -845,6 +845,17 @@ void Sheet::setCellStyle(int row, int col, int style)
     d->dirty = true;
 }
 
+bool Sheet::setFillColor(int row, int col, quint32 rgb)
+{
+    SheetCell &c = d->cellAt(row, col);
+    const int style = d->book->fillStyle(c.style, rgb);
+    if (style < 0)
+        return false;
+    c.style = style;
+    d->dirty = true;
+    return true;
+}
+
 void Sheet::copyRowStyle(int fromRow, int toRow, int lastCol)
 {
     const SheetRow *src = d->findRow(fromRow);

@@ -5,6 +5,7 @@
 #include "xmlutil.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tavro::office {
 
@@ -190,15 +191,14 @@ const NumberFormat &WorkbookData::formatForStyle(int style) const
     return m_formatCache.emplace(id, NumberFormat(code)).first->second;
 }
 
-int WorkbookData::dateStyle(int baseStyle, bool withTime)
+int WorkbookData::deriveStyle(int baseStyle, const std::string &key, const std::function<void(pugi::xml_node)> &change)
 {
-    const auto key = std::make_pair(baseStyle, withTime);
-    if (const auto it = dateStyles.find(key); it != dateStyles.end())
+    const std::string cacheKey = std::to_string(baseStyle) + "|" + key;
+    if (const auto it = derivedStyles.find(cacheKey); it != derivedStyles.end())
         return it->second;
-    pugi::xml_node root = stylesDoc.document_element();
-    pugi::xml_node xfs = xml::child(root, "cellXfs");
+    pugi::xml_node xfs = xml::child(stylesDoc.document_element(), "cellXfs");
     if (!xfs)
-        return baseStyle; // no styles part: the number stays a plain serial
+        return -1; // no styles part to extend
     pugi::xml_node base;
     int i = 0;
     for (pugi::xml_node xf = xfs.first_child(); xf; xf = xf.next_sibling()) {
@@ -208,20 +208,64 @@ int WorkbookData::dateStyle(int baseStyle, bool withTime)
         }
     }
     pugi::xml_node copy = base ? xfs.append_copy(base) : xfs.append_child(prefixOf(xfs).append("xf").c_str());
-    const int numFmt = withTime ? 22 : 14;
-    if (!copy.attribute("numFmtId"))
-        copy.append_attribute("numFmtId");
-    copy.attribute("numFmtId").set_value(numFmt);
-    if (!copy.attribute("applyNumberFormat"))
-        copy.append_attribute("applyNumberFormat");
-    copy.attribute("applyNumberFormat").set_value(1);
+    change(copy);
     const int index = static_cast<int>(xfNumFmt.size());
-    xfNumFmt.push_back(numFmt);
+    xfNumFmt.push_back(copy.attribute("numFmtId").as_int());
     if (pugi::xml_attribute count = xfs.attribute("count"))
         count.set_value(index + 1);
     stylesDirty = true;
-    dateStyles[key] = index;
+    derivedStyles[cacheKey] = index;
     return index;
+}
+
+namespace {
+
+void setAttribute(pugi::xml_node node, const char *name, const char *value)
+{
+    if (!node.attribute(name))
+        node.append_attribute(name);
+    node.attribute(name).set_value(value);
+}
+
+} // namespace
+
+int WorkbookData::dateStyle(int baseStyle, bool withTime)
+{
+    const int style = deriveStyle(baseStyle, withTime ? "datetime" : "date", [&](pugi::xml_node xf) {
+        setAttribute(xf, "numFmtId", withTime ? "22" : "14");
+        setAttribute(xf, "applyNumberFormat", "1");
+    });
+    return style < 0 ? baseStyle : style; // without styles the number stays a plain serial
+}
+
+int WorkbookData::fillStyle(int baseStyle, quint32 rgb)
+{
+    char color[16];
+    std::snprintf(color, sizeof color, "FF%06X", rgb & 0xFFFFFFu);
+    pugi::xml_node fills = xml::child(stylesDoc.document_element(), "fills");
+    if (!fills)
+        return -1;
+    // One fill per colour, however many formats use it.
+    auto fillId = [&]() {
+        if (const auto it = fillsByColor.find(color); it != fillsByColor.end())
+            return it->second;
+        const std::string p = prefixOf(fills);
+        pugi::xml_node fill = fills.append_child((p + "fill").c_str());
+        pugi::xml_node pattern = fill.append_child((p + "patternFill").c_str());
+        pattern.append_attribute("patternType").set_value("solid");
+        pattern.append_child((p + "fgColor").c_str()).append_attribute("rgb").set_value(color);
+        pattern.append_child((p + "bgColor").c_str()).append_attribute("indexed").set_value(64);
+        int count = 0;
+        for (pugi::xml_node f = fills.first_child(); f; f = f.next_sibling())
+            count += xml::isNamed(f, "fill");
+        if (pugi::xml_attribute c = fills.attribute("count"))
+            c.set_value(count);
+        return fillsByColor[color] = count - 1;
+    };
+    return deriveStyle(baseStyle, std::string("fill") + color, [&](pugi::xml_node xf) {
+        setAttribute(xf, "fillId", std::to_string(fillId()).c_str());
+        setAttribute(xf, "applyFill", "1");
+    });
 }
 
 int WorkbookData::sheetIndexOf(const Sheet *sheet) const

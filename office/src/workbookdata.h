@@ -5,6 +5,7 @@
 #include "zippackage.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -40,13 +41,17 @@ public:
     bool stylesDirty = false;
     std::vector<int> xfNumFmt;             // cellXfs index -> numFmtId
     std::map<int, QString> customFormats;  // numFmtId -> code
-    std::map<std::pair<int, bool>, int> dateStyles;
+    std::map<std::string, int> derivedStyles; // "base|change" -> cellXfs index
+    std::map<std::string, int> fillsByColor;  // "FFRRGGBB" -> fills index
 
     bool load(const QString &path, const UnpackLimits &limits);
     bool loadSheet(size_t index);
     const NumberFormat &formatForStyle(int style) const;
     bool styleIsDate(int style) const { return formatForStyle(style).isDate(); }
     int dateStyle(int baseStyle, bool withTime);
+    // A new cell format: a copy of `baseStyle` changed by `change`, made once per key; -1 without styles.
+    int deriveStyle(int baseStyle, const std::string &key, const std::function<void(pugi::xml_node)> &change);
+    int fillStyle(int baseStyle, quint32 rgb);
     int sheetIndexOf(const Sheet *sheet) const;
     // Defined names (print areas, print titles) follow cells moved on `sheetName`.
     void shiftDefinedNames(const std::string &sheetName, const struct RowShift &shift);

@@ -190,6 +190,8 @@ private slots:
         s.setValue(5, 4, true);
         s.setText(7, 2, QStringLiteral("no formula")); // replaces a formula
         s.setText(1, 1, QString());                      // clears, keeps the bold format
+        QVERIFY(s.setFillColor(3, 2, 0x0000FF));          // marks a cell, keeps its percent format
+        QVERIFY(s.setFillColor(3, 3, 0x0000FF));
         const QString out = m_dir.filePath(QStringLiteral("typed.xlsx"));
         QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
 
@@ -209,7 +211,14 @@ private slots:
         QCOMPARE(b.cellText(1, 1), QString());
         QCOMPARE(b.cellStyle(1, 1), 1);
         QCOMPARE(back.sheet(1).cellFormula(1, 2), QStringLiteral("报表数据!B7+报表数据!C5+Other!A1"));
+        QCOMPARE(b.cellText(3, 2), QStringLiteral("12.35%"));
+        QCOMPARE(b.cellText(3, 3), QStringLiteral("1,234,567.89"));
+        QVERIFY(b.cellStyle(3, 2) > 5);
+        QVERIFY(b.cellStyle(3, 3) != b.cellStyle(3, 2));
         const Parts parts = readZip(out);
+        QVERIFY(parts.at("xl/styles.xml").find(R"(<fills count="4">)") != std::string::npos);
+        QVERIFY(parts.at("xl/styles.xml").find(R"(<fgColor rgb="FF0000FF"/>)") != std::string::npos);
+        QVERIFY(parts.at("xl/styles.xml").find(R"(<cellXfs count="9">)") != std::string::npos);
         QVERIFY(parts.at("xl/workbook.xml").find("'报表数据'!$A$1:$D$10") == std::string::npos);
         QVERIFY(parts.at("xl/workbook.xml").find("报表数据!$A$1:$D$10") != std::string::npos);
     }

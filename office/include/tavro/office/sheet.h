@@ -45,6 +45,9 @@ public:
     void setValue(int row, int col, const QVariant &value);
     void clearValue(int row, int col);
     void setCellStyle(int row, int col, int style);
+    // Keeps the cell's other formats and gives it a solid fill of 0xRRGGBB; false when the workbook has no
+    // styles part to hold it.
+    bool setFillColor(int row, int col, quint32 rgb);
     // Formats (and the row's height) of row `fromRow` applied to row `toRow`, columns 1..lastCol (0: all).
     void copyRowStyle(int fromRow, int toRow, int lastCol = 0);
 
