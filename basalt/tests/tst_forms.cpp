@@ -320,7 +320,9 @@ private slots:
     {
         insertRows(3);
         auto *form = new TTestOrderListEditFm;
-        form->InitForm();
+        bool show = true;
+        form->ApplinkInit(QString(), show); // opens on the list, not on a new row
+        QVERIFY(form->BtnNew->isEnabled());
         QCOMPARE(form->ListPanel->Model->totalCount(), 3);
         form->KELDBGridList->setCurrentRow(1);
         QCOMPARE(child<QLineEdit>(form, "EditTopic")->text(), QStringLiteral("主题0001"));

@@ -6,6 +6,7 @@
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
 #include "basalt/forms/listpanel.h"
+#include "tavro/frame/applink.h"
 
 #include <QAction>
 #include <QSplitter>
@@ -78,6 +79,24 @@ void TWListEditFm::DataSetListAfterScroll()
     if (DocExists && !IsEditing() && key.toLongLong() == DocNo)
         return;
     LoadDocument(key.toLongLong());
+}
+
+void TWListEditFm::ApplinkInit(const QString &params, bool &show)
+{
+    const ApplinkParams p(params);
+    const QString action = p.value(QStringLiteral("Action")).trimmed().toUpper();
+    const QString key = p.value(QStringLiteral("KeyField")).trimmed();
+    if (action == QLatin1String("INSERT") || action == QLatin1String("EDIT") || action == QLatin1String("DELETE")) {
+        TWEditorFm::ApplinkInit(params, show);
+        return;
+    }
+    TWBaseFm::ApplinkInit(params, show);
+    if (!key.isEmpty())
+        guarded([&] {
+            const int row = ListPanel->Model->rowOfKey(key.toLongLong());
+            if (row >= 0)
+                KELDBGridList->setCurrentRow(row);
+        });
 }
 
 void TWListEditFm::BtnRefreshClick()

@@ -33,6 +33,10 @@ public:
     virtual void DataSetListAfterScroll();
     virtual void BtnRefreshClick();
 
+    // Opens on the list; "KeyField" makes that row current, "Action=insert" starts a new row.
+    void ApplinkInit(const QString &params, bool &show) override;
+    using TWEditorFm::ApplinkInit;
+
     bool DoSave() override;
     void DoDeleteData() override;
     void BtnCancelClick() override;
