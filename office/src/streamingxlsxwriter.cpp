@@ -23,13 +23,13 @@ struct StreamingXlsxWriter::Data
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     QString error;
-    std::map<std::tuple<int, bool, bool, int>, lxw_format *> formats;
+    std::map<std::tuple<int, bool, bool, unsigned, int>, lxw_format *> formats;
 
     lxw_format *format(const CellStyle &style, NumberKind kind)
     {
-        if (style.fill == Fill::None && !style.border && !style.bold && kind == NumberKind::None)
+        if (style.fill == Fill::None && !style.border && !style.bold && !style.edges && kind == NumberKind::None)
             return nullptr;
-        const auto key = std::make_tuple(int(style.fill), style.border, style.bold, int(kind));
+        const auto key = std::make_tuple(int(style.fill), style.border, style.bold, style.edges, int(kind));
         if (const auto it = formats.find(key); it != formats.end())
             return it->second;
         lxw_format *f = workbook_add_format(book);
@@ -39,6 +39,14 @@ struct StreamingXlsxWriter::Data
         }
         if (style.border)
             format_set_border(f, LXW_BORDER_THIN);
+        if (style.edges & EdgeTop)
+            format_set_top(f, LXW_BORDER_THIN);
+        if (style.edges & EdgeLeft)
+            format_set_left(f, LXW_BORDER_THIN);
+        if (style.edges & EdgeBottom)
+            format_set_bottom(f, LXW_BORDER_THIN);
+        if (style.edges & EdgeRight)
+            format_set_right(f, LXW_BORDER_THIN);
         if (style.bold)
             format_set_bold(f);
         if (kind == NumberKind::Date)

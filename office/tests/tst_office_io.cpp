@@ -37,7 +37,7 @@ private:
         w.setColumnWidth(3, 20);
         const StreamingXlsxWriter::CellStyle grey{StreamingXlsxWriter::Fill::Grey, true};
         const StreamingXlsxWriter::CellStyle white{StreamingXlsxWriter::Fill::White, true};
-        w.writeRow(0, {"vName", "fAmount", "bActive", "dDate", "dTime"});
+        w.writeRow(0, {"vName", "fAmount", "bActive", "dDate", "dTime"}, {StreamingXlsxWriter::Fill::None, false, true, EdgeTop | EdgeLeft});
         w.writeRow(1, {"姓名", "金额", "有效", "日期", "时间"}, grey);
         for (int r = 0; r < dataRows; ++r) {
             const int row = r + 2;
@@ -84,6 +84,7 @@ private slots:
 
         const Parts parts = readZip(path);
         QVERIFY(parts.at("xl/styles.xml").find("FFC0C0C0") != std::string::npos);
+        QVERIFY(parts.at("xl/styles.xml").find(R"(<border><left style="thin"><color auto="1"/></left><right/><top style="thin">)") != std::string::npos);
         QVERIFY(parts.at("xl/worksheets/sheet1.xml").find(R"(<col min="4" max="4" width="20.7109375")") != std::string::npos);
         QVERIFY(parts.at("xl/workbook.xml").find("导出") != std::string::npos);
     }

@@ -10,11 +10,15 @@ namespace tavro::office {
 
 enum class XlsxFill { None, Grey, White };
 
+// Thin lines on single sides, so that a block can get an outline: edges of its outer cells only.
+enum XlsxEdge : unsigned { EdgeTop = 1, EdgeLeft = 2, EdgeBottom = 4, EdgeRight = 8 };
+
 struct XlsxCellStyle
 {
     XlsxFill fill = XlsxFill::None;
     bool border = false; // thin lines on all four sides
     bool bold = false;
+    unsigned edges = 0;  // XlsxEdge bits, added to `border`
 };
 
 // Writes a large .xlsx row by row with little memory (rows must come in increasing order; a row's cells
