@@ -159,6 +159,43 @@ private slots:
         QCOMPARE(back.sheet(0).cellText(5, 2), QStringLiteral("#Q->2"));
     }
 
+    // The master/detail pass as the report fill runs it: cell insertions within columns 1..4 only.
+    void masterDetailSequenceKeepsCellsRightOfTheBand()
+    {
+        const std::string data = R"(<row r="5"><c r="A5" t="s"><v>1</v></c><c r="F5" t="s"><v>4</v></c></row>)"
+                                 R"(<row r="6"><c r="A6" t="s"><v>2</v></c></row><row r="8"><c r="A8" t="s"><v>3</v></c></row>)";
+        const QString path = m_dir.filePath(QStringLiteral("md.xlsx"));
+        QVERIFY(writeZip(path, templateParts(data)));
+        Workbook wb;
+        QVERIFY(wb.open(path));
+        Sheet &s = wb.sheet(0);
+        const int m = 5, d = 6, w = 4;
+        int c = 0;
+        const QList<QPair<QString, QStringList>> masters = {{"m1", {"a", "b"}}, {"m2", {}}};
+        for (const auto &[master, details] : masters) {
+            QVERIFY(s.insertCells(m + c, 2, w));
+            s.setText(m + c, 1, master);
+            for (const QString &detail : details) {
+                QVERIFY(s.insertCells(d + c, 1, w));
+                s.setText(d + c, 1, detail);
+                ++c;
+            }
+            QVERIFY(s.deleteCells(d + c, 1, w));
+            ++c;
+        }
+        QVERIFY(s.deleteCells(m + c, 2, w));
+
+        QStringList column;
+        for (int r = 5; r <= 10; ++r)
+            column << s.cellText(r, 1);
+        QCOMPARE(column, QStringList({"m1", "a", "b", "m2", "", " 合计 "}));
+        QCOMPARE(s.cellText(5, 6), QStringLiteral("右侧"));
+        QCOMPARE(s.mergedRanges(), QStringList({"A1:D1", "A9:A10"}));
+        const QString out = m_dir.filePath(QStringLiteral("md-out.xlsx"));
+        QVERIFY(wb.save(out));
+        QVERIFY(readZip(out).at("xl/workbook.xml").find("'模板'!$A$1:$D$12") != std::string::npos);
+    }
+
     void deleteRowsDropsWhatWasInThem()
     {
         Workbook wb;
