@@ -1,6 +1,7 @@
 #include "tavroapplication.h"
 
 #include "basalt/errors.h"
+#include "basalt/style.h"
 
 namespace tavro {
 
@@ -9,6 +10,8 @@ TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, 
     setOrganizationName(QStringLiteral("Tavro"));
     setApplicationName(QStringLiteral("tavro"));
     setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
+    // One look for every form of every module: palette, CJK font, toolbar shape.
+    Style::apply(*this);
 }
 
 bool TavroApplication::notify(QObject *receiver, QEvent *event)
