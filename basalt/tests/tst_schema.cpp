@@ -31,6 +31,7 @@ private slots:
     void demoUsersSignIn();
     void smsProcedureQueuesEveryNumber_data();
     void smsProcedureQueuesEveryNumber();
+    void companyProcedureIsKept();
     void olderTablesGetMissingColumns_data();
     void olderTablesGetMissingColumns();
     void failedInstallLeavesSqliteUntouched();
@@ -338,6 +339,22 @@ void TestSchema::smsProcedureQueuesEveryNumber()
     // A batch without a number queues nothing.
     connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"), {text, QStringLiteral(" , ,"), 0, QStringLiteral("wangfang")});
     QCOMPARE(rowCount(*connection, QStringLiteral("Sys_SMSOutbox")), 3);
+}
+
+void TestSchema::companyProcedureIsKept()
+{
+    // A company's own SMS procedure (one that talks to its gateway) survives every installation.
+    TAVRO_REQUIRE_MARIADB(server);
+    auto connection = SqlConnection::open(server->createDatabase(QStringLiteral("schema_procedure")));
+    connection->ExecSQL(QStringLiteral("CREATE PROCEDURE SP_SendSMS_Mobile(IN pContent TEXT, IN pMobiles TEXT, "
+                                       "IN pCount INT, IN pSender VARCHAR(50)) "
+                                       "BEGIN INSERT INTO Sys_SMSOutbox (vMobile, vState) VALUES (pMobiles, '已发送'); END"));
+    Schema::install(*connection, false);
+    Schema::install(*connection, false);
+    connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"),
+                              {QStringLiteral("测试"), QStringLiteral("13800000001,13800000002,"), 2, QStringLiteral("admin")});
+    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_SMSOutbox")), 1);
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vState FROM Sys_SMSOutbox")), QStringLiteral("已发送"));
 }
 
 void TestSchema::olderTablesGetMissingColumns_data()

@@ -398,9 +398,11 @@ CREATE TABLE Sys_RecordIO (
 -- Queues one outbox row per number of @pMobiles (numbers each followed by ","; blanks and empty
 -- entries are skipped), in one statement so that a batch is queued whole or not at all.
 -- @pCount, the caller's own count, is not trusted. No result set, as on the other databases.
--- The body has no ";" at line ends: GO ends the statement.
+-- A company may put its own procedure of this name in place (one that talks to its gateway), so
+-- it is only created when missing. GO ends the statement.
 
-CREATE OR ALTER PROCEDURE SP_SendSMS_Mobile
+IF OBJECT_ID(N'SP_SendSMS_Mobile', N'P') IS NULL
+  EXEC(N'CREATE PROCEDURE SP_SendSMS_Mobile
   @pContent NVARCHAR(MAX),
   @pMobiles NVARCHAR(MAX),
   @pCount INT,
@@ -409,8 +411,8 @@ AS
 BEGIN
   SET NOCOUNT ON
   INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState)
-    SELECT LTRIM(RTRIM(value)), @pContent, @pSender, GETDATE(), N'待发送'
-    FROM STRING_SPLIT(ISNULL(@pMobiles, N''), N',')
-    WHERE LTRIM(RTRIM(value)) <> N''
-END
+    SELECT LTRIM(RTRIM(value)), @pContent, @pSender, GETDATE(), N''待发送''
+    FROM STRING_SPLIT(ISNULL(@pMobiles, N''''), N'','')
+    WHERE LTRIM(RTRIM(value)) <> N''''
+END')
 GO

@@ -393,6 +393,8 @@ CREATE TABLE IF NOT EXISTS Sys_RecordIO (
 -- entries are skipped). pCount, the caller's own count of the batch, is not trusted: the rows
 -- queued are what the gateway will send. No result set: callers reach it through a prepared
 -- CALL, whose result sets the Qt driver cannot read (and would leave the connection out of step).
+-- A company may put its own procedure of this name in place (one that talks to its gateway), so
+-- it is only created when missing.
 
 DELIMITER $$
 
