@@ -168,6 +168,7 @@ private slots:
         QCOMPARE(ds->RecordCount(), 1);
         QCOMPARE(ds->FieldByName(QStringLiteral("iNo")).DataType(), FieldType::Integer);
         QCOMPARE(ds->FieldByName(QStringLiteral("vName")).DataType(), FieldType::String);
+        QCOMPARE(ds->FieldByName(QStringLiteral("vName")).Size(), 50); // characters, whatever the encoding
         QCOMPARE(ds->FieldByName(QStringLiteral("dDate")).DataType(), FieldType::Date);
         QCOMPARE(ds->FieldByName(QStringLiteral("dTime")).DataType(), FieldType::DateTime);
         QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).DataType(), FieldType::Memo);

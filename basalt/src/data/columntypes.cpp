@@ -116,6 +116,10 @@ QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
         } else {
             def.type = fieldTypeFromMeta(field);
             def.size = def.type == FieldType::String ? qMax(0, field.length()) : 0;
+            // MySQL reports text widths in bytes of the result character set, which we set to
+            // utf8mb4 (four bytes a character).
+            if (dialect.kind() == Dialect::Kind::MySQL)
+                def.size /= 4;
         }
         defs.append(def);
     }
