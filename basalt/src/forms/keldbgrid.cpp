@@ -59,6 +59,10 @@ void TKELDBGrid::applyColumns()
     const DataSet &rows = m_model->rows();
     for (int c = 0; c < rows.FieldCount(); ++c)
         setColumnHidden(c, !rows.FieldAt(c).Visible());
+    // Fit the columns to the first page, within reason, so long texts do not crowd out the rest.
+    resizeColumnsToContents();
+    for (int c = 0; c < rows.FieldCount(); ++c)
+        setColumnWidth(c, qBound(60, columnWidth(c) + 12, 260));
 }
 
 int TKELDBGrid::currentRow() const

@@ -27,7 +27,8 @@ TListPanel::TListPanel(QWidget *parent)
     EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(QStringLiteral("输入要查找的内容，按回车查找"));
     EditSearch->setClearButtonEnabled(true);
-    EditSearch->setMaximumWidth(320);
+    EditSearch->setMinimumWidth(260);
+    EditSearch->setMaximumWidth(360);
     label->setBuddy(EditSearch);
     BtnSearch = new QPushButton(Style::icon(Style::Action::Find), Style::caption(Style::Action::Find), this);
     BtnSearch->setObjectName(QStringLiteral("BtnSearch"));

@@ -89,12 +89,14 @@ inline void buildOrderControls(QWidget *page)
     form->addRow(QString(), bind(urgent, "CheckUrgent", "bUrgent"));
     auto *level = new QGroupBox(QStringLiteral("级别"), page);
     bind(level, "GroupLevel", "vLevel");
+    level->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *levelLayout = new QHBoxLayout(level);
     for (const auto &[name, caption] : {std::pair{"RadioLevel1", "普通"}, std::pair{"RadioLevel2", "重要"}}) {
         auto *radio = new QRadioButton(QString::fromUtf8(caption), level);
         radio->setObjectName(QString::fromLatin1(name));
         levelLayout->addWidget(radio);
     }
+    levelLayout->addStretch(1);
     form->addRow(level);
     // A memo naming its column in the designer's hint, as carried-over forms do.
     auto *memo = new QPlainTextEdit(page);

@@ -1,0 +1,111 @@
+// Renders the list, the editor and the overview on the demo database with the client's look
+// and CJK font, as PNG files for the documentation:
+//   forms_screenshots OUTPUT_FOLDER
+
+#include "testforms.h"
+
+#include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listpanel.h"
+#include "basalt/global.h"
+#include "basalt/schema.h"
+#include "basalt/style.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace tavro;
+using namespace tavro::testforms;
+
+namespace {
+
+class TEmployeeListFm : public TWListFm {
+public:
+    void InitData() override
+    {
+        MenuPath = QStringLiteral("行政.员工列表");
+        DocKind = QStringLiteral("员工");
+        setWindowTitle(QStringLiteral("员工列表"));
+    }
+};
+
+class TEmployeeCentreFm : public TWCentreFm {
+public:
+    void InitData() override
+    {
+        MenuPath = QStringLiteral("行政.员工中心");
+        DocKind = QStringLiteral("员工");
+        IniFileName = QStringLiteral("ItemStaffio.ini");
+        IniSection = QStringLiteral("StaffioIni");
+        setWindowTitle(QStringLiteral("员工中心"));
+    }
+};
+
+bool save(QWidget &form, const QString &file)
+{
+    form.resize(1100, 620);
+    form.show();
+    QApplication::processEvents();
+    const bool ok = form.grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "failed", qPrintable(file));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Style::apply(app);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: forms_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    QTemporaryDir dir;
+    auto connection = SqlConnection::open(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite")));
+    Schema::install(*connection, true);
+    createTables(*connection);
+    TGlobal &g = TGlobal::GetInstance();
+    g.DefaultConnection = connection.get();
+    g.CurrentUserName = QStringLiteral("admin");
+    g.sParDir = dir.path() + QLatin1Char('/');
+    QFile ini(dir.filePath(QStringLiteral("ItemStaffio.ini")));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[StaffioIni]\n新建员工=app://HREmployee?Action=insert,new\n劳动合同=app://HRContractList,edit\n"
+                  "公告=app://HRNoticeList,print\n工作流=app://HRWorkflowList,sign\n通讯录=app://HRAddresslist,find\n"
+                  "短信=app://HRSMS,export\n");
+    ini.close();
+
+    bool ok = true;
+    TEmployeeListFm list;
+    list.InitForm();
+    list.KELDBGridList->setCurrentRow(1);
+    ok = save(list, out + QStringLiteral("/list.png")) && ok;
+
+    TTestOrderFm editor;
+    bool show = true;
+    editor.ApplinkInit(QStringLiteral("Action=insert"), show);
+    editor.findChild<QLineEdit *>(QStringLiteral("EditTopic"))->setText(QStringLiteral("采购办公用品"));
+    editor.findChild<QLineEdit *>(QStringLiteral("EditAmount"))->setText(QStringLiteral("1,250.5"));
+    editor.findChild<QComboBox *>(QStringLiteral("ComboKind"))->setCurrentIndex(1);
+    editor.findChild<TDateTimeEdit *>(QStringLiteral("DateOrder"))->SetValue(QDateTime(QDate(2024, 5, 6), QTime()));
+    editor.findChild<QCheckBox *>(QStringLiteral("CheckUrgent"))->setChecked(true);
+    editor.findChild<QRadioButton *>(QStringLiteral("RadioLevel2"))->setChecked(true);
+    editor.findChild<QPlainTextEdit *>(QStringLiteral("MemoText"))->setPlainText(QStringLiteral("本月办公用品集中采购。"));
+    editor.BtnSave->trigger();
+    editor.setWindowTitle(QStringLiteral("测试单据"));
+    ok = save(editor, out + QStringLiteral("/editor.png")) && ok;
+
+    TEmployeeCentreFm centre;
+    centre.InitForm();
+    ok = save(centre, out + QStringLiteral("/centre.png")) && ok;
+    return ok ? 0 : 1;
+}
