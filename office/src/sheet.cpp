@@ -592,6 +592,7 @@ void Sheet::Data::applyShift(const RowShift &shift)
     };
     walker.walk(doc.document_element());
     walker.finish();
+    shiftAttached(shift);
     book->shiftDefinedNames(own, shift);
     for (size_t i = 0; i < book->sheets.size(); ++i) {
         if (i != index && book->sheets[i].sheet)
@@ -599,6 +600,67 @@ void Sheet::Data::applyShift(const RowShift &shift)
     }
     book->cellsMoved = true;
     dirty = true;
+}
+
+void Sheet::Data::shiftAttached(const RowShift &shift)
+{
+    if (!attachedLoaded) {
+        attachedLoaded = true;
+        QString err;
+        const std::string &part = book->sheets[index].path;
+        for (const Relationship &rel : readRelationships(book->package, part, &err)) {
+            const bool drawing = rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "/drawing") == 0;
+            const bool comments = rel.type.size() >= 9 && rel.type.compare(rel.type.size() - 9, 9, "/comments") == 0;
+            if (rel.external || (!drawing && !comments) || !book->package.contains(rel.target))
+                continue;
+            auto attachedPart = std::make_unique<AttachedPart>();
+            attachedPart->kind = drawing ? AttachedPart::Drawing : AttachedPart::Comments;
+            attachedPart->path = rel.target;
+            std::string text;
+            if (book->package.read(rel.target, text, &err) && xml::parse(attachedPart->doc, text))
+                attached.push_back(std::move(attachedPart));
+        }
+    }
+    for (auto &part : attached) {
+        const pugi::xml_node root = part->doc.document_element();
+        if (part->kind == AttachedPart::Comments) {
+            pugi::xml_node list = xml::child(root, "commentList");
+            for (pugi::xml_node c = list.first_child(); c;) {
+                const pugi::xml_node next = c.next_sibling();
+                RangeRef ref;
+                if (xml::isNamed(c, "comment") && parseRangeRef(c.attribute("ref").value(), ref)) {
+                    const ShiftResult res = shiftRange(ref, shift);
+                    if (res == ShiftResult::Moved)
+                        c.attribute("ref").set_value(formatRangeRef(ref).c_str());
+                    else if (res == ShiftResult::Removed)
+                        list.remove_child(c);
+                    part->dirty = part->dirty || res != ShiftResult::Unchanged;
+                }
+                c = next;
+            }
+            continue;
+        }
+        // Drawing anchors count rows and columns from 0; pictures below moved cells move with them, and
+        // those that straddle the insertion grow, as with "move and size with cells".
+        for (pugi::xml_node anchor = root.first_child(); anchor; anchor = anchor.next_sibling()) {
+            pugi::xml_node from = xml::child(anchor, "from");
+            pugi::xml_node to = xml::child(anchor, "to");
+            if (!from)
+                continue;
+            pugi::xml_node fromRow = xml::child(from, "row");
+            pugi::xml_node toRow = xml::child(to, "row");
+            const int c1 = xml::child(from, "col").text().as_int() + 1;
+            const int c2 = to ? xml::child(to, "col").text().as_int() + 1 : c1;
+            int r1 = fromRow.text().as_int() + 1;
+            int r2 = toRow ? toRow.text().as_int() + 1 : r1;
+            if (shiftRows(r1, r2, c1, c2, shift) != ShiftResult::Moved)
+                continue;
+            fromRow.text().set(r1 - 1);
+            if (toRow)
+                toRow.text().set(r2 - 1);
+            part->dirty = true;
+        }
+    }
 }
 
 void Sheet::Data::shiftForeignReferences(const std::string &sheetName, const RowShift &shift)

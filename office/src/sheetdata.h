@@ -3,6 +3,7 @@
 #include "tavro/office/cellref.h"
 #include "tavro/office/sheet.h"
 
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace tavro::office {
 
 class WorkbookData;
+struct AttachedPart;
 
 // Cell kinds as stored; 'S' is a formula's text result (t="str"), 'i' an inline string.
 enum CellKind : char {
@@ -59,6 +61,8 @@ struct Sheet::Data
     std::vector<SheetFormula> formulas;
     bool dirty = false;
     QString error;
+    bool attachedLoaded = false;
+    std::vector<std::unique_ptr<AttachedPart>> attached;
 
     const std::string &name() const;
     bool parse(const std::string &text, QString *errorOut);
@@ -75,6 +79,7 @@ struct Sheet::Data
 
     // Adjusts everything that points at cells of this sheet after cells moved.
     void applyShift(const RowShift &shift);
+    void shiftAttached(const RowShift &shift);
     // Formulas here that name `sheetName` explicitly follow cells moved there.
     void shiftForeignReferences(const std::string &sheetName, const RowShift &shift);
     void renameInFormulas(const std::string &oldName, const std::string &newName);

@@ -29,13 +29,19 @@ bool endsWith(std::string_view text, std::string_view tail)
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-struct Relationship
+// A sheet name the spreadsheet accepts: 1..31 characters, none of []:*?/\, not starting or ending with '.
+bool validSheetName(const QString &name)
 {
-    std::string id;
-    std::string type;
-    std::string target; // resolved part name
-    bool external = false;
-};
+    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return false;
+    for (QChar c : name) {
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 std::vector<Relationship> readRelationships(ZipPackage &package, const std::string &part, QString *error)
 {
@@ -62,20 +68,6 @@ std::vector<Relationship> readRelationships(ZipPackage &package, const std::stri
     }
     return out;
 }
-
-// A sheet name the spreadsheet accepts: 1..31 characters, none of []:*?/\, not starting or ending with '.
-bool validSheetName(const QString &name)
-{
-    if (name.isEmpty() || name.size() > 31 || name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
-        return false;
-    for (QChar c : name) {
-        if (QStringLiteral("[]:*?/\\").contains(c))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 // ---- WorkbookData -------------------------------------------------------------------------------------
 
@@ -325,6 +317,12 @@ bool WorkbookData::save(const QString &path)
         if (entry.sheet && entry.sheet->d->dirty) {
             replaced[entry.path] = entry.sheet->d->serialize();
             anyCellChange = true;
+        }
+        if (entry.sheet) {
+            for (const auto &part : entry.sheet->d->attached) {
+                if (part->dirty)
+                    replaced[part->path] = xml::serialize(part->doc);
+            }
         }
     }
     if (anyCellChange) {

@@ -14,6 +14,27 @@
 
 namespace tavro::office {
 
+struct Relationship
+{
+    std::string id;
+    std::string type;
+    std::string target; // resolved part name
+    bool external = false;
+};
+
+// The relationships of a part ("" for the package), from its .rels part; empty when it has none.
+std::vector<Relationship> readRelationships(ZipPackage &package, const std::string &part, QString *error);
+
+// A part that hangs off a sheet and names its cells (drawing anchors, notes), read when cells first move.
+struct AttachedPart
+{
+    enum Kind { Drawing, Comments };
+    Kind kind;
+    std::string path;
+    pugi::xml_document doc;
+    bool dirty = false;
+};
+
 // State shared by a workbook and its sheets: the package, the workbook part, styles and shared strings.
 class WorkbookData
 {

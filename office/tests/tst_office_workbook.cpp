@@ -108,6 +108,42 @@ private slots:
         QCOMPARE(parts.at("xl/sharedStrings.xml"), original.at("xl/sharedStrings.xml"));
     }
 
+    void picturesAndNotesFollowTheirRows()
+    {
+        Parts parts = templateParts();
+        parts["xl/worksheets/_rels/sheet1.xml.rels"] =
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/>)"
+            R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="../comments1.xml"/>)"
+            R"(</Relationships>)";
+        parts["xl/drawings/drawing1.xml"] =
+            R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing">)"
+            R"(<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>)"
+            R"(<xdr:to><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:to></xdr:twoCellAnchor>)"
+            R"(<xdr:oneCellAnchor><xdr:from><xdr:col>2</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>7</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from></xdr:oneCellAnchor>)"
+            R"(</xdr:wsDr>)";
+        parts["xl/comments1.xml"] =
+            R"(<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>a</author></authors>)"
+            R"(<commentList><comment ref="A3" authorId="0"><text><t>x</t></text></comment>)"
+            R"(<comment ref="B5" authorId="0"><text><t>y</t></text></comment></commentList></comments>)";
+        const QString path = m_dir.filePath(QStringLiteral("attached.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        Workbook wb;
+        QVERIFY(wb.open(path));
+        QVERIFY(wb.sheet(0).insertRows(5, 3));
+        const QString out = m_dir.filePath(QStringLiteral("attached-out.xlsx"));
+        QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
+        const Parts saved = readZip(out);
+        const std::string &drawing = saved.at("xl/drawings/drawing1.xml");
+        QVERIFY(drawing.find("<xdr:row>0</xdr:row>") != std::string::npos); // the header picture stays
+        QVERIFY(drawing.find("<xdr:row>10</xdr:row>") != std::string::npos); // row 8 moved to row 11
+        QVERIFY(drawing.find("<xdr:row>7</xdr:row>") == std::string::npos);
+        const std::string &notes = saved.at("xl/comments1.xml");
+        QVERIFY(notes.find(R"(ref="A3")") != std::string::npos);
+        QVERIFY(notes.find(R"(ref="B8")") != std::string::npos);
+    }
+
     void insertRowFormats_data()
     {
         QTest::addColumn<int>("format");
