@@ -186,8 +186,10 @@ ReportFiller::TemplateRow ReportFiller::readTemplateRow(int row) const
         cell.isField = text.startsWith(QLatin1Char('#'));
         const qsizetype arrow = text.indexOf(kArrow);
         cell.hasArrow = arrow >= 0;
-        if (cell.hasArrow)
+        if (cell.hasArrow) {
             cell.number = text.mid(arrow + 2);
+            cell.field = trimBlanks(cell.number).toInt();
+        }
     }
     return cells;
 }
@@ -202,7 +204,8 @@ void ReportFiller::writeRow(int row, const TemplateRow &cells, DataSet &record)
         }
         if (!cell.hasArrow)
             throw ReportError(QStringLiteral("细节描述错误"));
-        m_sheet.setValue(row, c, fieldNumber(record, cell.number));
+        // The number is read once per template row; a bad one fails here, where it is used.
+        m_sheet.setValue(row, c, cell.field != 0 ? record.FieldAt(cell.field - 1).Value() : fieldNumber(record, cell.number));
     }
 }
 

@@ -21,6 +21,14 @@ class Sheet;
 // holds them, so numbers stay numbers and codes such as "007" stay text; a text is never taken
 // for a formula.
 //
+// Cases a definition leaves open are settled so that a broken definition never corrupts the sheet:
+// - a "$" or "&" text without "->", or naming no input record set, is no reference and stays as it is
+//   (an "@" value such as "$100" must survive the later tests);
+// - a master/detail template without a "#" cell in the scanned area keeps its single cells only;
+// - a master alias that names no input record set ends the run with the unknown-alias message before
+//   the sheet changes;
+// - a record set whose statement failed (already reported) or that was never opened reads as empty.
+//
 // Generated rows take the formats (and height) of their template row rather than those of the row
 // above, and each template row is expanded with one insertion per list or per master record, so
 // the cost of a row does not grow with the rows already written.
@@ -39,6 +47,7 @@ private:
         bool isField = false;
         bool hasArrow = false;
         QString number; // text after "->"
+        int field = 0;  // number as an integer, 0 when it is none
     };
     using TemplateRow = std::vector<TemplateCell>;
 
