@@ -611,10 +611,11 @@ void Sheet::Data::shiftAttached(const RowShift &shift)
         for (const Relationship &rel : readRelationships(book->package, part, &err)) {
             const bool drawing = rel.type.size() >= 8 && rel.type.compare(rel.type.size() - 8, 8, "/drawing") == 0;
             const bool comments = rel.type.size() >= 9 && rel.type.compare(rel.type.size() - 9, 9, "/comments") == 0;
-            if (rel.external || (!drawing && !comments) || !book->package.contains(rel.target))
+            const bool table = rel.type.size() >= 6 && rel.type.compare(rel.type.size() - 6, 6, "/table") == 0;
+            if (rel.external || (!drawing && !comments && !table) || !book->package.contains(rel.target))
                 continue;
             auto attachedPart = std::make_unique<AttachedPart>();
-            attachedPart->kind = drawing ? AttachedPart::Drawing : AttachedPart::Comments;
+            attachedPart->kind = drawing ? AttachedPart::Drawing : comments ? AttachedPart::Comments : AttachedPart::Table;
             attachedPart->path = rel.target;
             std::string text;
             if (book->package.read(rel.target, text, &err) && xml::parse(attachedPart->doc, text))
@@ -623,6 +624,19 @@ void Sheet::Data::shiftAttached(const RowShift &shift)
     }
     for (auto &part : attached) {
         const pugi::xml_node root = part->doc.document_element();
+        if (part->kind == AttachedPart::Table) {
+            // A table's range and its filter range grow with rows inserted inside them.
+            for (pugi::xml_node n : {root, xml::child(root, "autoFilter")}) {
+                pugi::xml_attribute ref = n.attribute("ref");
+                bool changed = false;
+                const std::string moved = ref ? shiftSqref(ref.value(), shift, &changed) : std::string();
+                if (changed && !moved.empty()) {
+                    ref.set_value(moved.c_str());
+                    part->dirty = true;
+                }
+            }
+            continue;
+        }
         if (part->kind == AttachedPart::Comments) {
             pugi::xml_node list = xml::child(root, "commentList");
             for (pugi::xml_node c = list.first_child(); c;) {

@@ -28,7 +28,7 @@ std::vector<Relationship> readRelationships(ZipPackage &package, const std::stri
 // A part that hangs off a sheet and names its cells (drawing anchors, notes), read when cells first move.
 struct AttachedPart
 {
-    enum Kind { Drawing, Comments };
+    enum Kind { Drawing, Comments, Table };
     Kind kind;
     std::string path;
     pugi::xml_document doc;

@@ -116,7 +116,11 @@ private slots:
             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
             R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/>)"
             R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments" Target="../comments1.xml"/>)"
+            R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/table" Target="../tables/table1.xml"/>)"
             R"(</Relationships>)";
+        parts["xl/tables/table1.xml"] =
+            R"(<table xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" id="1" name="T" displayName="T" ref="A4:B6">)"
+            R"(<autoFilter ref="A4:B6"/><tableColumns count="2"><tableColumn id="1" name="a"/><tableColumn id="2" name="b"/></tableColumns></table>)";
         parts["xl/drawings/drawing1.xml"] =
             R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing">)"
             R"(<xdr:twoCellAnchor><xdr:from><xdr:col>0</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>)"
@@ -142,6 +146,8 @@ private slots:
         const std::string &notes = saved.at("xl/comments1.xml");
         QVERIFY(notes.find(R"(ref="A3")") != std::string::npos);
         QVERIFY(notes.find(R"(ref="B8")") != std::string::npos);
+        const std::string &table = saved.at("xl/tables/table1.xml");
+        QVERIFY(table.find(R"(ref="A4:B9"><autoFilter ref="A4:B9"/>)") != std::string::npos);
     }
 
     void insertRowFormats_data()
