@@ -20,6 +20,8 @@ namespace tavro {
 // The database connection the modules use. Values typed by users or passed in links are bound
 // parameters (":name" placeholders with the values in params); table and column names are
 // checked and quoted through dialect(). Every failure throws DbError.
+// Queries (OpenQuery, OpenInto, OpenPage) do not send notes that follow a "$" outside quotes
+// when they start with name=value ("Select * From T$Table=T"), as export links write them.
 class BASALT_EXPORT IConnection {
 public:
     virtual ~IConnection();

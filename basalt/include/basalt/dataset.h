@@ -182,6 +182,9 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     std::vector<Field *> m_fieldPtrs;
     QHash<QString, int> m_fieldIndex; // lower-case name -> index
+    // Loops ask for the same field by the same text row after row; skip the lower-casing then.
+    mutable QString m_lastLookup;
+    mutable int m_lastLookupIndex = -1;
 
     QList<QVariant> m_cells;          // slot * FieldCount() + field
     std::vector<RowState> m_rowState; // per slot

@@ -75,7 +75,14 @@ Field &DataSet::FieldAt(int index) const
 
 int DataSet::FieldIndex(const QString &name) const
 {
-    return m_fieldIndex.value(name.toLower(), -1);
+    if (m_lastLookupIndex >= 0 && name == m_lastLookup)
+        return m_lastLookupIndex;
+    const int index = m_fieldIndex.value(name.toLower(), -1);
+    if (index >= 0) {
+        m_lastLookup = name;
+        m_lastLookupIndex = index;
+    }
+    return index;
 }
 
 Field *DataSet::FindField(const QString &name) const
@@ -104,6 +111,7 @@ void DataSet::Open()
 
 void DataSet::Close()
 {
+    m_lastLookupIndex = -1;
     m_fields.clear();
     m_fieldPtrs.clear();
     m_fieldIndex.clear();
