@@ -146,6 +146,14 @@ private slots:
                      ->RecordCount(),
                  1);
         QVERIFY_THROWS_EXCEPTION(DbError, c->ExecSQL(QStringLiteral("INSERT INTO T_Missing VALUES (1)")));
+        // Repeated column names keep their values in place; a "$" inside a literal is data.
+        const auto joined = c->OpenQuery(QStringLiteral("SELECT a.iNo, b.iNo, a.vName, '$x=1' AS vNote FROM T_Person a "
+                                                        "JOIN T_Person b ON b.iNo = a.iNo WHERE a.vName = :n"),
+                                         {{QStringLiteral("n"), QStringLiteral("张三")}});
+        QCOMPARE(joined->FieldCount(), 4);
+        QCOMPARE(joined->FieldAt(1).FieldName(), QStringLiteral("iNo_1"));
+        QCOMPARE(joined->FieldByName(QStringLiteral("vName")).AsString(), QStringLiteral("张三"));
+        QCOMPARE(joined->FieldByName(QStringLiteral("vNote")).AsString(), QStringLiteral("$x=1"));
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
     }
 

@@ -545,10 +545,12 @@ void DataSet::BeginLoad(const QList<FieldDef> &defs)
 {
     ++m_disabled;
     Close();
-    for (const FieldDef &def : defs) {
+    for (FieldDef def : defs) {
         const int index = int(m_fields.size());
-        if (m_fieldIndex.contains(def.name.toLower()))
-            continue; // a repeated column name (joins): the first one answers by name
+        // A repeated column name (joins) keeps its place under "name_1", "name_2", ...
+        const QString base = def.name;
+        for (int n = 1; m_fieldIndex.contains(def.name.toLower()); ++n)
+            def.name = base + QStringLiteral("_%1").arg(n);
         m_fields.push_back(std::unique_ptr<Field>(new Field(this, index, def)));
         m_fieldPtrs.push_back(m_fields.back().get());
         m_fieldIndex.insert(def.name.toLower(), index);
