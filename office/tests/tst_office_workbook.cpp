@@ -1,5 +1,6 @@
 // Editing .xlsx workbooks: reading cells, moving rows and cells with everything that points at them,
 // keeping what was not touched, and refusing hostile packages.
+#include "tavro/office/cellref.h"
 #include "tavro/office/workbook.h"
 #include "xlsxfixture.h"
 
@@ -336,6 +337,24 @@ private slots:
             QVERIFY(!wb.save(m_dir.filePath(QStringLiteral("bomb-out.xlsx"))));
         }
         QVERIFY2(wb.errorString().contains(QStringLiteral("上限")), qPrintable(wb.errorString()));
+    }
+
+    void savesOverItsOwnFileAndRefusesImpossibleMoves()
+    {
+        const QString path = makeTemplate(QStringLiteral("inplace.xlsx"));
+        Workbook wb;
+        QVERIFY(wb.open(path));
+        Sheet &s = wb.sheet(0);
+        QVERIFY(!s.insertRows(1, kMaxRows)); // would push filled cells off the sheet
+        QVERIFY(!s.errorString().isEmpty());
+        QVERIFY(!s.insertCells(0, 1, 4));
+        QCOMPARE(s.cellText(5, 1), QStringLiteral("#Q->1"));
+        s.setText(2, 2, QStringLiteral("原地保存"));
+        QVERIFY2(wb.save(path), qPrintable(wb.errorString()));
+        Workbook back;
+        QVERIFY(back.open(path));
+        QCOMPARE(back.sheet(0).cellText(2, 2), QStringLiteral("原地保存"));
+        QCOMPARE(back.sheet(0).cellText(3, 3), QStringLiteral("1,234,567.89"));
     }
 
     void refusesBrokenFiles()
