@@ -124,6 +124,15 @@ private slots:
         }
     }
 
+    void mariaDbOpensBySocket()
+    {
+        TAVRO_REQUIRE_MARIADB(server);
+        const auto c = SqlConnection::open(server->socketUrl());
+        QCOMPARE(c->dialect().name(), QStringLiteral("MySQL"));
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT DATABASE() AS db"))->FieldAt(0).AsString(), QStringLiteral("tavro_test"));
+        QVERIFY(c->connectionName() != SqlConnection::open(server->url())->connectionName());
+    }
+
     void parametersReachTheDatabaseAsData_data() { test::addBackendRows(); }
     void parametersReachTheDatabaseAsData()
     {

@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -176,6 +177,12 @@ bool MariaDbServer::waitUntilReady(int timeoutMs)
 QString MariaDbServer::url() const
 {
     return QStringLiteral("mysql://%1:%2@127.0.0.1:%3/tavro_test").arg(m_user, m_password).arg(m_port);
+}
+
+QString MariaDbServer::socketUrl() const
+{
+    return QStringLiteral("mysql://%1:%2@localhost/tavro_test?socket=%3")
+        .arg(m_user, m_password, QString::fromLatin1(QUrl::toPercentEncoding(socketPath())));
 }
 
 QString MariaDbServer::createDatabase(const QString &name)

@@ -25,6 +25,8 @@ public:
 
     // For SqlConnection::open: "mysql://user:password@127.0.0.1:port/tavro_test".
     QString url() const;
+    // The same database reached through the server's socket.
+    QString socketUrl() const;
     // A new, empty database on the same server and its URL.
     QString createDatabase(const QString &name);
     int port() const { return m_port; }
