@@ -201,7 +201,8 @@ public:
         }
         return QStringLiteral("NVARCHAR(MAX)");
     }
-    QString lastInsertIdQuery() const override { return QStringLiteral("SELECT SCOPE_IDENTITY()"); }
+    // The insert ran as a batch of its own, so SCOPE_IDENTITY() would already be out of scope here.
+    QString lastInsertIdQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
     QString blobLength(const QString &expression) const override { return QStringLiteral("DATALENGTH(%1)").arg(expression); }
     QString concat(const QStringList &expressions) const override { return expressions.join(QStringLiteral(" + ")); }
     QString now() const override { return QStringLiteral("GETDATE()"); }
