@@ -1,6 +1,7 @@
 #include "tavro/office/workbook.h"
 
 #include "sheetdata.h"
+#include "tavro/office/libreoffice.h"
 #include "workbookdata.h"
 #include "xmlutil.h"
 
@@ -73,6 +74,10 @@ std::vector<Relationship> readRelationships(ZipPackage &package, const std::stri
 
 bool WorkbookData::load(const QString &path, const UnpackLimits &limits)
 {
+    if (spreadsheetKind(path) == SpreadsheetKind::LegacyXls) {
+        error = QStringLiteral("这是旧版 Excel 文件（.xls），须先转换为 .xlsx 才能编辑：%1").arg(path);
+        return false;
+    }
     if (!package.open(path, limits, &error))
         return false;
     QString relError;

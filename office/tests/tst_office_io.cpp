@@ -129,6 +129,10 @@ private slots:
         QVERIFY2(xls.ok, qPrintable(xls.error));
         QCOMPARE(spreadsheetKind(xls.outputPath), SpreadsheetKind::LegacyXls);
 
+        Workbook legacy;
+        QVERIFY(!legacy.open(xls.outputPath));
+        QVERIFY(legacy.errorString().contains(QStringLiteral(".xls")));
+
         SheetReader r;
         QVERIFY2(r.open(xls.outputPath), qPrintable(r.errorString()));
         QVERIFY(r.isLegacyXls());
