@@ -35,6 +35,7 @@ private slots:
     void olderTablesGetMissingColumns_data();
     void olderTablesGetMissingColumns();
     void failedInstallLeavesSqliteUntouched();
+    void scriptsOfAllDatabasesAgree();
 
 private:
     // A fresh, empty database of the backend named by the current data row; nullptr with *why
@@ -395,6 +396,58 @@ void TestSchema::failedInstallLeavesSqliteUntouched()
     QVERIFY(!connection->tableExists(QStringLiteral("Sys_User")));
     QVERIFY(!connection->tableExists(QStringLiteral("HR_Employee")));
     QVERIFY(!Schema::isInstalled(*connection));
+}
+
+namespace {
+
+// Objects a schema script creates, each with its column names (views: an empty list), read
+// independently of the installer: one column per line inside CREATE TABLE, as the scripts keep it.
+QMap<QString, QStringList> createdObjects(const QString &script)
+{
+    static const QRegularExpression head(QStringLiteral("CREATE\\s+(TABLE|VIEW|PROCEDURE)\\s+(?:IF NOT EXISTS\\s+)?(\\w+)"));
+    static const QRegularExpression column(QStringLiteral("^\\s+(\\w+)\\s+\\w"));
+    QMap<QString, QStringList> objects;
+    QString table;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        const auto created = head.match(line);
+        if (created.hasMatch() && !line.trimmed().startsWith(QLatin1String("--"))) {
+            objects.insert(created.captured(2), {});
+            table = created.captured(1) == QLatin1String("TABLE") ? created.captured(2) : QString();
+            continue;
+        }
+        if (line.startsWith(QLatin1Char(')')))
+            table.clear();
+        const auto col = column.match(line);
+        if (!table.isEmpty() && col.hasMatch() && col.captured(1) != QLatin1String("PRIMARY"))
+            objects[table] << col.captured(1);
+    }
+    return objects;
+}
+
+} // namespace
+
+void TestSchema::scriptsOfAllDatabasesAgree()
+{
+    // SQL Server cannot run here; its script must at least create the same tables, columns,
+    // views and procedure as the two that the other tests install.
+    QMap<QString, QMap<QString, QStringList>> scripts;
+    for (const char *name : {"sqlite", "mysql", "mssql"}) {
+        QFile file(QStringLiteral(":/tavro/schema/%1.sql").arg(QLatin1String(name)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), name);
+        scripts.insert(QLatin1String(name), createdObjects(QString::fromUtf8(file.readAll())));
+    }
+    auto sqlite = scripts.value(QStringLiteral("sqlite"));
+    QVERIFY(sqlite.value(QStringLiteral("HR_Employee")).contains(QStringLiteral("vHouseholdRegister")));
+    // SQLite has no stored procedures; the connection carries the C++ one.
+    sqlite.insert(QStringLiteral("SP_SendSMS_Mobile"), {});
+    for (const QString &dialect : {QStringLiteral("mysql"), QStringLiteral("mssql")}) {
+        const auto other = scripts.value(dialect);
+        QCOMPARE(other.keys(), sqlite.keys());
+        for (auto it = sqlite.cbegin(); it != sqlite.cend(); ++it)
+            QVERIFY2(other.value(it.key()) == it.value(), qPrintable(dialect + QLatin1Char(' ') + it.key()));
+    }
+    for (const QString &table : Schema::tableNames())
+        QVERIFY2(sqlite.contains(table), qPrintable(table));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
