@@ -396,7 +396,11 @@ std::string Sheet::Data::serialize() const
     const std::string outer = xml::serialize(doc);
     // The marker is looked up together with the closing tag, so text elsewhere cannot be mistaken for it.
     const std::string closing = std::string(kSheetDataMarker) + "</" + prefix + "sheetData>";
-    const size_t mark = outer.find(closing);
+    size_t mark = outer.find(closing);
+    if (mark == std::string::npos)
+        mark = outer.find(kSheetDataMarker);
+    if (mark == std::string::npos)
+        return outer; // cannot happen: the marker was put there when the sheet was read
     std::string out;
     out.reserve(outer.size() + rows.size() * 64);
     out.append(outer, 0, mark);
