@@ -1,0 +1,85 @@
+#pragma once
+
+#include "basalt/applinkform.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+namespace tavro {
+
+class DataSet;
+class IConnection;
+class IniFile;
+
+// What the import and export forms share: the definitions of Sys_IO the signed-in user may use,
+// the link parameters, the settings file, the dialect switch and the run log.
+class TXLSFm : public TApplinkForm {
+    Q_OBJECT
+public:
+    explicit TXLSFm(QWidget *parent = nullptr);
+    ~TXLSFm() override;
+
+    using TApplinkForm::ApplinkInit;
+    void ApplinkInit(const QString &params, bool &show) override;
+    virtual void LoadDefinitions();
+
+    // Makes the definition named in the type list current; only definitions listed for the user
+    // are found. False when none matches.
+    bool findDefinition();
+    // A column of the current definition; a null text when the column does not exist.
+    QString definitionValue(const QString &column) const;
+    bool hasDefinitionColumn(const QString &column) const;
+
+    bool FileInUse() const;
+
+    // The form's connection: one set for it, else the module's, else the framework's default.
+    IConnection *GetConnection() const;
+    void setConnection(IConnection *connection) { m_connection = connection; }
+
+    QComboBox *ComboType = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *LabelCount = nullptr;
+    QPushButton *BitbtnCancel = nullptr;
+    QFrame *RzPanel1 = nullptr;
+    QLabel *ImgSmart = nullptr;
+
+protected:
+    // "MySQL" in the framework variable "DBType" (or, when it is unset, the connection's dialect).
+    bool isMySqlDialect() const;
+    // Inserts the run's row into Sys_RecordIO when the option "RecordIO" names the receipt type.
+    // Throws DbError when the insert fails.
+    void writeRunLog(int count);
+    void loadBanner(const QString &fileName);
+    // Processes pending events so the progress line repaints.
+    void repaintProgress(const QString &text);
+    void closeEvent(QCloseEvent *event) override;
+
+    QGridLayout *formLayout() const { return m_layout; }
+
+    QString m_DSID;
+    QString m_receiptType;
+    QString m_code;
+    QString m_condition;
+    QStringList m_userGroups;
+    QString m_userName;
+    QString m_fileName;
+    QString m_table;
+    QString m_keyField;
+    std::unique_ptr<DataSet> m_definitions;
+    IniFile *m_settings = nullptr;
+
+private:
+    QGridLayout *m_layout = nullptr;
+    IConnection *m_connection = nullptr;
+    QList<int> m_listedRows; // definition rows in the type list, in list order
+};
+
+} // namespace tavro

@@ -1,0 +1,3 @@
+#include "tavro/io/tabuloclient.h"
+
+TAVRO_MODULE_EXPORTS(tavro::TTabuloClient)

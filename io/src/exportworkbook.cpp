@@ -1,0 +1,130 @@
+#include "tavro/io/exportworkbook.h"
+
+#include "basalt/dataset.h"
+
+#include <QDateTime>
+
+namespace tavro {
+
+using office::XlsxCellStyle;
+using office::XlsxFill;
+
+namespace {
+
+// Dates on SQLite arrive as ISO texts; the workbook should hold real dates.
+QVariant typedValue(const QVariant &value, FieldType type)
+{
+    if (value.isNull() || value.typeId() != QMetaType::QString)
+        return value;
+    switch (type) {
+    case FieldType::Date: {
+        const QDate d = QDate::fromString(value.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : value;
+    }
+    case FieldType::DateTime: {
+        const QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODate);
+        return dt.isValid() ? QVariant(dt) : value;
+    }
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+bool ExportWorkbook::open(const QString &path)
+{
+    if (!m_writer.open(path)) {
+        m_error = m_writer.errorString();
+        return false;
+    }
+    return true;
+}
+
+XlsxCellStyle ExportWorkbook::styleFor(int row, int col, bool lastRow, XlsxFill fill) const
+{
+    XlsxCellStyle style;
+    style.fill = fill;
+    if (row == 0)
+        style.edges |= office::EdgeTop;
+    if (lastRow)
+        style.edges |= office::EdgeBottom;
+    if (col == 0)
+        style.edges |= office::EdgeLeft;
+    if (col == m_names.size() - 1)
+        style.edges |= office::EdgeRight;
+    return style;
+}
+
+bool ExportWorkbook::writeHeader(const DataSet &rows)
+{
+    m_headerDone = true;
+    for (const Field *f : rows.Fields()) {
+        m_names.append(f->FieldName());
+        m_types.append(int(f->DataType()));
+    }
+    bool ok = true;
+    for (int c = 0; c < m_names.size(); ++c) {
+        const QString caption = c < m_captions.size() && !m_captions[c].isEmpty() ? m_captions[c] : m_names[c];
+        ok = ok && m_writer.writeText(0, c, m_names[c], styleFor(0, c, false, XlsxFill::None));
+        ok = ok && m_writer.writeText(1, c, caption, styleFor(1, c, false, XlsxFill::Grey));
+        const auto type = FieldType(m_types[c]);
+        if (type == FieldType::Date)
+            m_writer.setColumnWidth(c, 12);
+        else if (type == FieldType::DateTime)
+            m_writer.setColumnWidth(c, 20);
+    }
+    if (!ok)
+        m_error = m_writer.errorString();
+    return ok;
+}
+
+bool ExportWorkbook::writePending(bool last)
+{
+    const int row = m_nextRow++;
+    for (int c = 0; c < m_names.size(); ++c) {
+        const QVariant value = m_hasPending ? typedValue(m_pending.value(c), FieldType(m_types[c])) : QVariant();
+        if (!m_writer.writeValue(row, c, value, styleFor(row, c, last, XlsxFill::White))) {
+            m_error = m_writer.errorString();
+            return false;
+        }
+    }
+    m_hasPending = false;
+    return true;
+}
+
+bool ExportWorkbook::addRows(const DataSet &rows)
+{
+    if (!m_headerDone && !writeHeader(rows))
+        return false;
+    const int n = m_names.size();
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+        // The previous row is written once we know it is not the last: the last one carries the outline.
+        if (m_hasPending && !writePending(false))
+            return false;
+        m_pending.resize(n);
+        for (int c = 0; c < n; ++c)
+            m_pending[c] = rows.Value(r, c);
+        m_hasPending = true;
+        ++m_rows;
+    }
+    return true;
+}
+
+int ExportWorkbook::finish()
+{
+    if (!m_headerDone) {
+        m_error = QStringLiteral("没有可导出的字段");
+        m_writer.close();
+        return -1;
+    }
+    // An empty result keeps one empty white row inside the outline.
+    if (!writePending(true) || !m_writer.close()) {
+        if (m_error.isEmpty())
+            m_error = m_writer.errorString();
+        return -1;
+    }
+    return qMax(1, m_rows);
+}
+
+} // namespace tavro

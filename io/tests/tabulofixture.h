@@ -1,0 +1,42 @@
+#pragma once
+
+// Shared pieces of the import/export tests: a database with the framework's tables and a small
+// person table, definitions in Sys_IO, workbooks written with the streaming writer, and the batch
+// dialogs installed so that messages and file answers are seen.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace tavro {
+class BatchDialogs;
+class IConnection;
+} // namespace tavro
+
+namespace tavro::test {
+
+// T_Person(iNo auto key, vName, iAge, fScore, dBirth DATE, bActive, vOwner, vCreator, vBatchNo,
+// bShare, iXLSRow), empty. Also installs the framework's tables (Sys_IO, Sys_RecordIO, ...).
+void createPersonTable(IConnection &connection);
+// Appends rows to T_Person: names "人员<i>", ages i, scores i / 2, birthdays 2000-01-01 + i days.
+void fillPersons(IConnection &connection, int count);
+int countRows(IConnection &connection, const QString &table, const QString &condition = {});
+
+// One Sys_IO row; columns not given keep their defaults (allowed group "测试组").
+void addDefinition(IConnection &connection, const QVariantMap &columns);
+void setOption(IConnection &connection, const QString &name, const QString &value);
+
+// A workbook of rows of cells; a QVariant of type double stays a number, everything else is written
+// as text. Returns an empty text or the error.
+QString writeSheet(const QString &path, const QList<QVariantList> &rows);
+
+// Signs in the test user ("tester", groups "测试组") on connection, with DBType from its dialect,
+// and installs batch dialogs that keep their lines in memory.
+struct Session {
+    explicit Session(IConnection &connection);
+    ~Session();
+    BatchDialogs *dialogs;
+};
+
+} // namespace tavro::test
