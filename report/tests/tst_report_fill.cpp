@@ -193,6 +193,11 @@ private slots:
                               "DT=select mno, item, qty from D where mno=(select mno from M where mname='[%MASTERFIELD%]')\n")
             << mdCells << QStringList{}
             << QStringList{"A3=3", "B3=O'Neil", "B4=c", "C4=3", "A5=完", "rows 5"} << QStringList{} << QString();
+        QTest::newRow("of two detail sets of one name the last counts")
+            << md + QStringLiteral("M=select mno, mname from M where mno=1\nDT=select * from nosuch\n"
+                                   "DT=select mno, item, qty from D where mno=[%MASTERFIELD%] order by item\n")
+            << mdCells << QStringList{} << QStringList{"A3=1", "B4=a", "B5=b", "A6=完", "rows 6"} << QStringList{}
+            << QString();
         QTest::newRow("master alias in lower case names no record set")
             << QStringLiteral("[REPPROPERTY]\nWIDTH=3\nHEIGHT=5\nMASTER=m.mno\nDETAIL=DT.MNO\n[RECORDSETIN]\n"
                               "M=select * from M\nDT=select * from D\n")

@@ -18,6 +18,10 @@ class IConnection;
 // definitions), the record sets opened on a connection, and the filling of its workbook template.
 // Every report object stands alone, so several may be loaded and run side by side.
 //
+// The datasets of the record sets come from the connection (NewDataSet) and belong to their
+// TBaseQuery; CloseQueries and the destructor release them, and the report keeps only plain
+// pointers to them elsewhere (MasterSet, CurrentListSet).
+//
 // Calling order: LoadFromStream, set DirectPrint and the parameter values, OpenQueries,
 // ExportToExcel, CloseQueries. Failures that end a run throw ReportError (DbError for failing
 // statements whose errors are not caught); messages that let the run go on go through Dialogs.
