@@ -208,6 +208,27 @@ private slots:
                  QStringLiteral("主题%1").arg(1049 - model->pageSize(), 4, 10, QLatin1Char('0')));
     }
 
+    // The rights menu writes the current row of the data table, or says it cannot.
+    void rightsMenuWritesTheCurrentRow()
+    {
+        insertRows(2);
+        auto *list = new TTestOrderListFm;
+        list->InitForm();
+        list->ShareField = QStringLiteral("bUrgent");
+        list->KELDBGridList->setCurrentRow(1);
+        const qint64 key = list->CurrentKey().toLongLong();
+        list->MIShareState->trigger();
+        QVERIFY(row(key)->FieldByName(QStringLiteral("bUrgent")).AsBoolean());
+        QCOMPARE(list->CurrentKey().toLongLong(), key);
+        list->MIShareState->trigger();
+        QVERIFY(!row(key)->FieldByName(QStringLiteral("bUrgent")).AsBoolean());
+        QCOMPARE(count(QStringLiteral(" WHERE bUrgent = 1")), 0);
+
+        list->ShareField = QStringLiteral("bShare");
+        list->MIShareState->trigger();
+        QVERIFY(saw(QStringLiteral("info: 当前列表不支持此操作。")));
+    }
+
     // The whole life of a document: list, editor by link, refused and accepted saves with a new
     // number, editing, a refused and an accepted delete.
     void editorLifecycle()

@@ -151,6 +151,8 @@ QAction *TWBaseFm::addToolAction(Style::Action action, std::function<void()> han
 {
     QAction *a = Style::makeAction(action, this);
     ToolBar->addAction(a);
+    // On the form too, so the shortcut works wherever the focus is inside the form.
+    addAction(a);
     // The batch runner and tests find controls by name: give the button the action's name too.
     if (QWidget *button = ToolBar->widgetForAction(a))
         button->setObjectName(a->objectName());
@@ -163,6 +165,7 @@ QAction *TWBaseFm::addToolAction(const QString &iconName, const QString &caption
 {
     QAction *a = Style::makeAction(iconName, caption, objectName, shortcuts, this);
     ToolBar->addAction(a);
+    addAction(a);
     if (QWidget *button = ToolBar->widgetForAction(a))
         button->setObjectName(objectName);
     connect(a, &QAction::triggered, this, [handler] { guarded(handler); });

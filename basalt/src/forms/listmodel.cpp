@@ -288,14 +288,20 @@ QString TListModel::statementText() const
     if (!m_connection)
         return QString();
     const Dialect &dialect = m_connection->dialect();
-    QString sql = selectSql();
     const QVariantMap params = allParams();
-    // Longest names first, so ":k1" never eats into ":k10".
-    QStringList names = params.keys();
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &name : names)
-        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b")),
-                    literal(dialect, params.value(name)));
+    // One pass over the placeholders, so a value written in can never be mistaken for one.
+    static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+    const QString select = selectSql();
+    QString sql;
+    qsizetype last = 0;
+    for (auto it = placeholder.globalMatch(select); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!params.contains(m.captured(1)))
+            continue;
+        sql += select.mid(last, m.capturedStart() - last) + literal(dialect, params.value(m.captured(1)));
+        last = m.capturedEnd();
+    }
+    sql += select.mid(last);
     if (!m_keyField.isEmpty()) {
         QString order = dialect.quoteIdentifier(m_keyField);
         const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");

@@ -5,6 +5,7 @@
 #include "basalt/forms/listmodel.h"
 #include "basalt/style.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,16 @@ TListPanel::TListPanel(QWidget *parent)
     Grid->setObjectName(QStringLiteral("KELDBGridList"));
     Grid->setListModel(Model);
     layout->addWidget(Grid, 1);
+
+    FindAction = new QAction(this);
+    FindAction->setObjectName(QStringLiteral("ActionFind"));
+    FindAction->setShortcuts(Style::shortcuts(Style::Action::Find));
+    FindAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(FindAction);
+    connect(FindAction, &QAction::triggered, this, [this] {
+        EditSearch->setFocus(Qt::ShortcutFocusReason);
+        EditSearch->selectAll();
+    });
 
     connect(EditSearch, &QLineEdit::returnPressed, this, [this] { guarded([this] { search(); }); });
     connect(BtnSearch, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });

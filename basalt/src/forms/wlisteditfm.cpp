@@ -28,6 +28,7 @@ TWListEditFm::TWListEditFm(QWidget *parent)
     ListPanel = new TListPanel(this);
     KELDBGridList = ListPanel->Grid;
     DataSetList = &ListPanel->rows();
+    addAction(ListPanel->FindAction);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("SplitterList"));
     BodyLayout()->removeWidget(PageControl);

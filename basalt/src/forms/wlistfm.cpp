@@ -8,6 +8,7 @@
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
 #include "basalt/forms/listpanel.h"
+#include "basalt/widgets/searchdlg.h"
 
 #include <QAction>
 #include <QFile>
@@ -48,6 +49,7 @@ TWListFm::TWListFm(QWidget *parent)
     ListPanel = new TListPanel(this);
     KELDBGridList = ListPanel->Grid;
     DataSetList = &ListPanel->rows();
+    addAction(ListPanel->FindAction);
     BodyLayout()->addWidget(ListPanel, 1);
     connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
     connect(ListPanel, &TListPanel::rowDoubleClicked, this, [this] { guarded([this] { KELDBGridListDblClick(); }); });
@@ -244,25 +246,49 @@ void TWListFm::BtnRightsClick()
     PopupMenuRights->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
+bool TWListFm::updateCurrentRow(const QString &column, const QVariant &value)
+{
+    if (ListKey.isEmpty() || !Connection().tableColumns(DataTable()).contains(column, Qt::CaseInsensitive)) {
+        Dialogs::instance().information(QStringLiteral("当前列表不支持此操作。"));
+        return false;
+    }
+    const Dialect &dialect = Connection().dialect();
+    Connection().ExecSQL(QStringLiteral("UPDATE ") + dialect.quoteIdentifier(DataTable()) + QStringLiteral(" SET ")
+                             + dialect.quoteIdentifier(column) + QStringLiteral(" = :v WHERE ") + dialect.quoteIdentifier(ListKey)
+                             + QStringLiteral(" = :key"),
+                         {{QStringLiteral("v"), value}, {QStringLiteral("key"), ListPanel->currentKey()}});
+    RefreshData();
+    return true;
+}
+
+void TWListFm::assignCurrentRow(const QString &column)
+{
+    if (CurrentKey().isEmpty())
+        return;
+    const Field *field = DataSetList->FindField(column);
+    QString users = field ? field->AsString() : QString();
+    if (!TUtils_SearchDlg::GetUsers(this, false, users) || users.trimmed().isEmpty())
+        return;
+    // The picker answers "login|name": the record keeps the login.
+    updateCurrentRow(column, users.section(QLatin1Char('|'), 0, 0).trimmed());
+}
+
 void TWListFm::MITransToClick()
 {
+    assignCurrentRow(TransToField);
 }
 
 void TWListFm::MIAssignToClick()
 {
+    assignCurrentRow(AssignToField);
 }
 
 void TWListFm::MIShareStateClick()
 {
-    const QString key = CurrentKey();
-    const Field *share = DataSetList->FindField(QStringLiteral("bShare"));
-    if (key.isEmpty() || !share || ListKey.isEmpty())
+    if (CurrentKey().isEmpty())
         return;
-    const Dialect &dialect = Connection().dialect();
-    Connection().ExecSQL(QStringLiteral("UPDATE ") + dialect.quoteIdentifier(DataTable()) + QStringLiteral(" SET bShare = :s WHERE ")
-                             + dialect.quoteIdentifier(ListKey) + QStringLiteral(" = :key"),
-                         {{QStringLiteral("s"), share->AsBoolean() ? 0 : 1}, {QStringLiteral("key"), ListPanel->currentKey()}});
-    RefreshData();
+    const Field *share = DataSetList->FindField(ShareField);
+    updateCurrentRow(ShareField, share && share->AsBoolean() ? 0 : 1);
 }
 
 void TWListFm::onRecordChanged(const QString &table, const QVariant &key)

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QPushButton;
 
@@ -27,6 +28,8 @@ public:
     QPushButton *BtnSearch = nullptr;
     TKELDBGrid *Grid = nullptr;
     TListModel *Model = nullptr;
+    // Ctrl+F: to the search line. Forms add it to themselves so it works from any control.
+    QAction *FindAction = nullptr;
 
     void setSource(IConnection *connection, TDataEnvironment *environment, const QString &table,
                    const QString &keyField, const QString &condition = {}, const QVariantMap &params = {});

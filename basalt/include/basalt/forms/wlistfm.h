@@ -28,6 +28,11 @@ public:
     QString EditorApplink;
     QString ListTable;
     QString ListKey;
+    // Columns of the data table that "转交" and "指派" write the chosen user's login into, and
+    // that "共享" flips; a column the table lacks turns the command into a message.
+    QString TransToField = QStringLiteral("vUserName");
+    QString AssignToField = QStringLiteral("vAssignTo");
+    QString ShareField = QStringLiteral("bShare");
     // Extra SQL condition of the list with its bound parameters (values never pasted in).
     QString ListCondition;
     QVariantMap ListParams;
@@ -80,6 +85,9 @@ protected:
 private:
     void onRecordChanged(const QString &table, const QVariant &key);
     void exportToFile(const QString &statement);
+    void assignCurrentRow(const QString &column);
+    // Sets column of the current row in the data table; false when the table has no such column.
+    bool updateCurrentRow(const QString &column, const QVariant &value);
     QString m_dataTable;
 };
 
