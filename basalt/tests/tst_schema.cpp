@@ -339,6 +339,15 @@ void TestSchema::smsProcedureQueuesEveryNumber()
 
     // A batch without a number queues nothing.
     connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"), {text, QStringLiteral(" , ,"), 0, QStringLiteral("wangfang")});
+    // A number that does not fit refuses the whole batch: nothing of it is queued to be sent twice.
+    try {
+        connection->CallProcedure(QStringLiteral("SP_SendSMS_Mobile"),
+                                  {text, QStringLiteral("13900000001,%1,13900000002,").arg(QString(60, QLatin1Char('9'))), 3,
+                                   QStringLiteral("wangfang")});
+        QFAIL("a batch with a number of 60 digits was queued");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("手机号码过长")), qPrintable(e.message()));
+    }
     QCOMPARE(rowCount(*connection, QStringLiteral("Sys_SMSOutbox")), 3);
 }
 

@@ -396,7 +396,8 @@ CREATE TABLE Sys_RecordIO (
 
 -- SMS -------------------------------------------------------------------------------------
 -- Queues one outbox row per number of @pMobiles (numbers each followed by ","; blanks and empty
--- entries are skipped), in one statement so that a batch is queued whole or not at all.
+-- entries are skipped), in one statement so that a batch is queued whole or not at all; a number
+-- too long for vMobile refuses the batch with the same message as on the other databases.
 -- @pCount, the caller's own count, is not trusted. No result set, as on the other databases.
 -- A company may put its own procedure of this name in place (one that talks to its gateway), so
 -- it is only created when missing. GO ends the statement.
@@ -410,6 +411,14 @@ IF OBJECT_ID(N'SP_SendSMS_Mobile', N'P') IS NULL
 AS
 BEGIN
   SET NOCOUNT ON
+  DECLARE @vLong NVARCHAR(MAX) = (SELECT TOP 1 LTRIM(RTRIM(value)) FROM STRING_SPLIT(ISNULL(@pMobiles, N''''), N'','')
+                                   WHERE LEN(LTRIM(RTRIM(value))) > 50)
+  IF @vLong IS NOT NULL
+  BEGIN
+    DECLARE @vMessage NVARCHAR(200) = N''手机号码过长: '' + LEFT(@vLong, 60)
+    RAISERROR(@vMessage, 16, 1)
+    RETURN
+  END
   INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState)
     SELECT LTRIM(RTRIM(value)), @pContent, @pSender, GETDATE(), N''待发送''
     FROM STRING_SPLIT(ISNULL(@pMobiles, N''''), N'','')

@@ -391,8 +391,10 @@ CREATE TABLE IF NOT EXISTS Sys_RecordIO (
 -- SMS -------------------------------------------------------------------------------------
 -- Queues one outbox row per number of pMobiles (numbers each followed by ","; blanks and empty
 -- entries are skipped). pCount, the caller's own count of the batch, is not trusted: the rows
--- queued are what the gateway will send. No result set: callers reach it through a prepared
--- CALL, whose result sets the Qt driver cannot read (and would leave the connection out of step).
+-- queued are what the gateway will send. A number too long for vMobile refuses the whole batch
+-- before any row is written, so that a failed batch never leaves half of it to be sent twice.
+-- No result set: callers reach it through a prepared CALL, whose result sets the Qt driver
+-- cannot read (and would leave the connection out of step).
 -- A company may put its own procedure of this name in place (one that talks to its gateway), so
 -- it is only created when missing.
 
@@ -407,21 +409,31 @@ BEGIN
   DECLARE vRest TEXT;
   DECLARE vOne TEXT;
   DECLARE vPos INT;
-  SET vRest = IFNULL(pMobiles, '');
-  WHILE CHAR_LENGTH(vRest) > 0 DO
-    SET vPos = LOCATE(',', vRest);
-    IF vPos = 0 THEN
-      SET vOne = vRest;
-      SET vRest = '';
-    ELSE
-      SET vOne = LEFT(vRest, vPos - 1);
-      SET vRest = SUBSTRING(vRest, vPos + 1);
-    END IF;
-    SET vOne = TRIM(vOne);
-    IF vOne <> '' THEN
-      INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState)
-        VALUES (vOne, pContent, pSender, NOW(), '待发送');
-    END IF;
+  DECLARE vPass INT DEFAULT 1;
+  DECLARE vMessage VARCHAR(200);
+  -- Pass 1 checks every number, pass 2 queues them.
+  WHILE vPass <= 2 DO
+    SET vRest = IFNULL(pMobiles, '');
+    WHILE CHAR_LENGTH(vRest) > 0 DO
+      SET vPos = LOCATE(',', vRest);
+      IF vPos = 0 THEN
+        SET vOne = vRest;
+        SET vRest = '';
+      ELSE
+        SET vOne = LEFT(vRest, vPos - 1);
+        SET vRest = SUBSTRING(vRest, vPos + 1);
+      END IF;
+      SET vOne = TRIM(vOne);
+      IF vPass = 1 AND CHAR_LENGTH(vOne) > 50 THEN
+        SET vMessage = CONCAT('手机号码过长: ', LEFT(vOne, 60));
+        SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = vMessage;
+      END IF;
+      IF vPass = 2 AND vOne <> '' THEN
+        INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState)
+          VALUES (vOne, pContent, pSender, NOW(), '待发送');
+      END IF;
+    END WHILE;
+    SET vPass = vPass + 1;
   END WHILE;
 END$$
 
