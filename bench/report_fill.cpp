@@ -26,6 +26,15 @@ namespace {
 constexpr int kColumns = 10;
 constexpr int kDetails = 10;
 
+// Processor seconds of this process (or of its finished children): unlike wall time it hardly moves
+// when other jobs share the machine.
+double cpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakRssKiB()
 {
     rusage usage{};
@@ -117,11 +126,13 @@ int runOne(const QString &kind, int count)
     const double opened = total.nsecsElapsed() / 1e9;
     QElapsedTimer filling;
     filling.start();
+    const double cpuBefore = cpuSeconds();
     report.ExportToExcel(tplStream, dir.filePath(QStringLiteral("Local/report.xlsx")));
     const double filled = filling.nsecsElapsed() / 1e9;
+    const double fillCpu = cpuSeconds() - cpuBefore;
     report.CloseQueries();
-    std::printf("report_fill kind=%s records=%d rows=%d cells=%d open=%.3f s fill=%.3f s wall=%.3f s peak_rss=%ld KiB\n",
-                md ? "master/detail" : "list", count, rows, rows * kColumns, opened, filled,
+    std::printf("report_fill kind=%s records=%d rows=%d cells=%d open=%.3f s fill=%.3f s fill_cpu=%.3f s wall=%.3f s peak_rss=%ld KiB\n",
+                md ? "master/detail" : "list", count, rows, rows * kColumns, opened, filled, fillCpu,
                 total.nsecsElapsed() / 1e9, peakRssKiB());
     std::fflush(stdout);
     return 0;
@@ -168,11 +179,14 @@ int main(int argc, char **argv)
         std::printf("%s\n", qPrintable(line.isEmpty() ? QStringLiteral("report_fill %1 %2 failed").arg(r.kind).arg(r.count) : line));
         fills[r.kind + QString::number(r.count)] = field(line, QStringLiteral("fill"));
         if (QFile::exists(baseline)) {
+            const double childCpu = cpuSeconds(RUSAGE_CHILDREN);
             const QString base = run(baseline, {QString::number(r.rows), dir.filePath(QStringLiteral("b%1.xlsx").arg(r.rows))});
-            std::printf("%s\n", qPrintable(base));
+            const double baseCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpu;
+            std::printf("%s cpu=%.3f s\n", qPrintable(base), baseCpu);
             const double b = field(base, QStringLiteral("wall"));
-            if (b > 0)
-                std::printf("  fill/baseline = %.2f\n", fills[r.kind + QString::number(r.count)] / b);
+            if (b > 0 && baseCpu > 0)
+                std::printf("  fill/baseline: wall %.2f, cpu %.2f\n", fills[r.kind + QString::number(r.count)] / b,
+                            field(line, QStringLiteral("fill_cpu")) / baseCpu);
         }
     }
     if (fills.value("list10000") > 0)
