@@ -155,10 +155,13 @@ void TCCCallFm::loadSeat()
     m_seatPhone.clear();
     m_seatRow = nullptr;
     if (g.DefaultConnection) {
+        // Seat rows name the system user by login (the user chooser stores the login); the
+        // host keeps the login apart from the display name, so ask by the login when there is one.
+        const QString login = g.CurrentUserCode.isEmpty() ? g.CurrentUserName : g.CurrentUserCode;
         // Read again on every opening: an administrator may have changed the seat meanwhile.
         m_seatRow = g.GetDictDataset(QStringLiteral("DialoraUser"),
                                      QStringLiteral("SELECT * FROM Sys_DialoraUser WHERE vUserName = :UserName"),
-                                     {{QStringLiteral("UserName"), g.CurrentUserName}}, true);
+                                     {{QStringLiteral("UserName"), login}}, true);
         if (m_seatRow && m_seatRow->RecordCount() > 0) {
             m_seatRow->First();
             m_seatPhone = m_seatRow->FieldByName(QStringLiteral("vTelNo")).AsString();
