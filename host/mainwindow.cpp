@@ -4,9 +4,11 @@
 #include "basalt/services.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace tavro {
@@ -26,6 +28,8 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     setCentralWidget(m_tabs);
     m_browser = new BrowserForm(services, modules, m_tabs);
     m_tabs->addTab(m_browser, m_browser->windowTitle());
+    // The home form stays open: no close button on its tab.
+    m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
     services.setBrowserForm(m_browser);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
 
@@ -39,6 +43,11 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     menuBar()->addMenu(m_windowMenu);
     rebuildMenus();
     connect(&services, &HostServices::entriesChanged, this, &MainWindow::rebuildMenus);
+    // Module forms that show themselves come up as top-level windows; they belong in a tab too.
+    connect(&services, &HostServices::windowOpened, this, [this](QWidget *form) {
+        if (form->isWindow() && !qobject_cast<QDialog *>(form))
+            addForm(*form);
+    });
 
     const SessionInfo &session = services.session();
     statusBar()->addWidget(new QLabel(QStringLiteral("用户: %1 (%2)").arg(session.userName, session.userCode), this));

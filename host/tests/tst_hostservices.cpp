@@ -24,7 +24,7 @@ QString testModulePath()
 }
 
 // A host-side class for entries the test registers itself.
-struct Counted : IInterface {
+struct Counted final : IInterface {
     static inline int created = 0;
     HResult QueryInterface(const TGuid &, void **out) override
     {
@@ -120,7 +120,10 @@ private slots:
         bogus.close();
         const int before = m_loader->warnings().size();
         m_loader->loadFolders({dir.path()});
-        QCOMPARE(m_loader->warnings().size(), before + 1);
+        // A real library without the module exports.
+        QVERIFY(!m_loader->load(qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/lib/libbasalt.so")));
+        QCOMPARE(m_loader->warnings().size(), before + 2);
+        QVERIFY(m_loader->warnings().constLast().contains(QLatin1String("CreateClient")));
         QCOMPARE(m_loader->modules().size(), size_t(1));
         QCOMPARE(m_services.entries().size(), 4);
     }

@@ -101,7 +101,8 @@ public:
 signals:
     // "app://Browser?Action=Refresh" was followed.
     void browserRefreshRequested();
-    // A link opened a window (shown or about to be shown modally).
+    // A link opened a window that stays open (forms that show themselves included), so the
+    // desktop can give it its place.
     void windowOpened(QWidget *window);
     void entriesChanged();
 
@@ -110,6 +111,7 @@ private:
     bool openEntry(const ServiceEntry &entry, const QString &params, IInterface *sender);
     bool openHostTarget(const QString &params);
     void trackWindow(QWidget *window);
+    void announceShown(QWidget *window);
 
     QList<ServiceEntry> m_entries;
     QHash<QString, IConnection *> m_connections;

@@ -242,6 +242,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             if (show && (alive || !widget)) {
                 trackWindow(widget);
                 form->ShowForm();
+                announceShown(alive);
             }
         } else if (IApplinkTarget *target = queryInterface<IApplinkTarget>(object, IID_IApplinkTarget)) {
             const LinkReference held(target, widget);
@@ -249,6 +250,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             if (show && alive) {
                 trackWindow(alive);
                 Dialogs::instance().showWindow(*alive);
+                announceShown(alive);
             }
         } else if (IReportExecutor *report = queryInterface<IReportExecutor>(object, IID_IReportExecutor)) {
             // A report runs inside ApplinkInit; dropping the references frees it afterwards.
@@ -273,8 +275,16 @@ void HostServices::trackWindow(QWidget *window)
     m_windows.removeIf([](const QPointer<QWidget> &w) { return w.isNull(); });
     if (!window)
         return;
+    // Forms belong to the application and are freed when closed, whatever the module set.
+    window->setAttribute(Qt::WA_DeleteOnClose);
     m_windows.append(window);
-    emit windowOpened(window);
+}
+
+void HostServices::announceShown(QWidget *window)
+{
+    // A modal form has ended its run by now; only windows that stay open are announced.
+    if (window && window->isVisible())
+        emit windowOpened(window);
 }
 
 QList<QWidget *> HostServices::openWindows() const
