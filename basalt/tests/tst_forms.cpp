@@ -357,6 +357,18 @@ private slots:
         QCOMPARE(form->ListPanel->currentKey().toLongLong(), key);
         QCOMPARE(form->DataSetList->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("改过的主题"));
 
+        // Moving away from typed changes asks: Cancel stays on the row, No drops the changes.
+        form->BtnEdit->trigger();
+        child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("还没保存"));
+        m_dialogs->addAnswer(BatchDialogs::Cancel);
+        form->KELDBGridList->setCurrentRow(0);
+        QCOMPARE(form->ListPanel->currentKey().toLongLong(), key);
+        QCOMPARE(child<QLineEdit>(form, "EditTopic")->text(), QStringLiteral("还没保存"));
+        m_dialogs->addAnswer(BatchDialogs::No);
+        form->KELDBGridList->setCurrentRow(0);
+        QCOMPARE(child<QLineEdit>(form, "EditTopic")->text(), QStringLiteral("主题0000"));
+        QCOMPARE(row(key)->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("改过的主题"));
+
         form->BtnNew->trigger();
         QVERIFY(child<QLineEdit>(form, "EditTopic")->text().isEmpty());
         child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("新条目"));

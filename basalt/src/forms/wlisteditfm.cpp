@@ -1,6 +1,7 @@
 #include "basalt/forms/wlisteditfm.h"
 
 #include "basalt/dataset.h"
+#include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/forms/keldbgrid.h"
@@ -9,6 +10,7 @@
 #include "tavro/frame/applink.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -76,9 +78,30 @@ void TWListEditFm::DataSetListAfterScroll()
         }
         return;
     }
-    // Moving to another row drops an unsaved edit of the panel.
-    if (DocExists && !IsEditing() && key.toLongLong() == DocNo)
+    if (m_reselecting || (DocExists && key.toLongLong() == DocNo))
         return;
+    if (IsEditing() && IsModified()) {
+        // Leaving the row would drop what was typed into the panel: ask first.
+        bool stay = true;
+        switch (Dialogs::instance().questionYesNoCancel(QStringLiteral("数据已修改，是否保存？"))) {
+        case QMessageBox::Yes:
+            stay = !(CheckInputData() && TWEditorFm::DoSave());
+            break;
+        case QMessageBox::No:
+            stay = false;
+            break;
+        default:
+            break;
+        }
+        if (stay) {
+            if (DocExists) {
+                m_reselecting = true;
+                KELDBGridList->setCurrentRow(ListPanel->Model->rowOfKey(DocNo));
+                m_reselecting = false;
+            }
+            return;
+        }
+    }
     LoadDocument(key.toLongLong());
 }
 

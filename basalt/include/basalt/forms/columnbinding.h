@@ -17,9 +17,11 @@ namespace tavro {
 // a field of the record, because those properties also hold plain labels ("部门").
 //
 // Kinds by value: line edits (text), memos (QTextEdit/QPlainTextEdit, plain text), combo boxes
-// (current text), check boxes (Boolean), spin boxes (number), date/date-time/time edits, and a
-// radio group: any container carrying the column whose radio buttons hold the choices (the
-// button's "value" property, else its caption). Other widgets bind through their USER property.
+// (current text), check boxes (Boolean), spin boxes (number), date/date-time/time edits (the
+// framework's TDateTimeEdit with its empty state: empty is null), tree drop-downs (their
+// "code|name" text), and a radio group: any container carrying the column whose radio buttons
+// hold the choices (the button's "value" property, else its caption). Other widgets bind through
+// their USER property.
 class BASALT_EXPORT ColumnBinding {
 public:
     struct Binding {

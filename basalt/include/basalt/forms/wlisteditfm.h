@@ -43,6 +43,9 @@ public:
 
 protected:
     void RunSetup() override;
+
+private:
+    bool m_reselecting = false;
 };
 
 } // namespace tavro
