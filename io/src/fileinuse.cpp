@@ -45,7 +45,7 @@ bool openForWritingElsewhere(const struct stat &target)
         if (pid == self || pid.front() < QLatin1Char('0') || pid.front() > QLatin1Char('9'))
             continue;
         const QString fdDir = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
-        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot);
+        const QStringList fds = QDir(fdDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &fd : fds) {
             struct stat st {};
             if (::stat(QFile::encodeName(fdDir + QLatin1Char('/') + fd).constData(), &st) != 0)
@@ -55,8 +55,9 @@ bool openForWritingElsewhere(const struct stat &target)
             QFile info(QStringLiteral("/proc/") + pid + QStringLiteral("/fdinfo/") + fd);
             if (!info.open(QIODevice::ReadOnly))
                 return true; // open there, and we cannot see how: count it
-            while (!info.atEnd()) {
-                const QByteArray line = info.readLine();
+            // /proc files report no size, so read them whole rather than up to "the end".
+            const QList<QByteArray> lines = info.readAll().split('\n');
+            for (const QByteArray &line : lines) {
                 if (line.startsWith("flags:")) {
                     bool ok = false;
                     const int flags = line.mid(6).trimmed().toInt(&ok, 8);

@@ -19,8 +19,9 @@ class TExReport;
 
 namespace tavro::test {
 
-// cells: "B3=text", "C3=n:2.5" (a number), "C4=f:=SUM(C1:C3)" (a formula). Every cell of row r gets format r % 3 (three different
-// fills and borders), so a generated row can be told by its format from the rows around it.
+// cells: "B3=text", "C3=n:2.5" (a number), "C4=f:=SUM(C1:C3)" (a formula). Every cell of row r gets
+// format r % 3 (three different fills and borders), so a generated row can be told by its format
+// from the rows around it.
 // merges: "A1:C1". Column A is 11 wide. Returns an empty text or the error.
 QString buildTemplate(const QString &path, const QStringList &cells, const QStringList &merges = {});
 
