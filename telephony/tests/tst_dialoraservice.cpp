@@ -217,6 +217,26 @@ private slots:
         QCOMPARE(got.accept, QStringLiteral("text/html, */*"));
     }
 
+    // Missing settings read as empty: no login template sends to the base address alone; a
+    // template from the file replaces the default.
+    void templatesFromSettings()
+    {
+        const auto ini = writeIni(QStringLiteral("[Dialora]\nURL=%1\nKey=K\n[Action]\nRecord=rec.jsp?id=%s&key=%s\n")
+                                      .arg(m_server.url())
+                                      .toUtf8());
+        TDialoraService s;
+        s.setIni(ini.get());
+        QCOMPARE(s.userLogin(QStringLiteral("8001")).address, m_server.url());
+        DialoraReply reply;
+        QVERIFY(s.send(s.userLogin(QStringLiteral("8001")), &reply));
+        QCOMPARE(m_server.last().page, QString());
+        QCOMPARE(s.record(QStringLiteral("ab c")).address,
+                 m_server.url() + QStringLiteral("rec.jsp?id=ab%20c&key=") + md5Hex(QStringLiteral("Kab c")));
+        TDialoraService unset;
+        QCOMPARE(unset.checkUser(QStringLiteral("1")).address,
+                 QStringLiteral("checkUser.jsp?telNo=1&key=") + md5Hex(QStringLiteral("1")));
+    }
+
     void playbackAddress()
     {
         TDialoraService s;
