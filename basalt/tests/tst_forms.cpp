@@ -3,6 +3,7 @@
 
 #include "formsmodule/testforms.h"
 
+#include "mariadbserver.h"
 #include "sqlitedb.h"
 
 #include "basalt/connection.h"
@@ -227,6 +228,47 @@ private slots:
         list->ShareField = QStringLiteral("bShare");
         list->MIShareState->trigger();
         QVERIFY(saw(QStringLiteral("info: 当前列表不支持此操作。")));
+    }
+
+    // Paging, counting, searching, ordering and the handed-over statement speak each dialect.
+    void listModelOnEveryBackend_data() { test::addBackendRows(); }
+    void listModelOnEveryBackend()
+    {
+        TAVRO_OPEN_BACKEND(db, conn);
+        const Dialect &d = conn->dialect();
+        conn->ExecSQL(QStringLiteral("CREATE TABLE Page_Test (%1, vName %2, fAmount %3)")
+                          .arg(d.autoKeyColumn(QStringLiteral("iNo")), d.columnType(FieldType::String, 50),
+                               d.columnType(FieldType::Float)));
+        conn->BeginTrans();
+        for (int i = 0; i < 450; ++i)
+            conn->ExecSQL(QStringLiteral("INSERT INTO Page_Test (vName, fAmount) VALUES (:n, :a)"),
+                          {{QStringLiteral("n"), QStringLiteral("名称%1").arg(i, 3, 10, QLatin1Char('0'))},
+                           {QStringLiteral("a"), i % 7}});
+        conn->CommitTrans();
+        TListModel model;
+        model.setPageSize(100);
+        model.setSource(conn.get(), QStringLiteral("Page_Test"), QStringLiteral("iNo"), QStringLiteral("fAmount < :most"),
+                        {{QStringLiteral("most"), 6}});
+        model.reload();
+        const qint64 expected = 450 - 450 / 7 - (450 % 7 > 6 ? 1 : 0); // rows whose amount is not 6
+        QCOMPARE(model.totalCount(), expected);
+        QCOMPARE(model.rowCount(), 100);
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), int(expected));
+
+        const int name = model.rows().FieldIndex(QStringLiteral("vName"));
+        model.sort(name, Qt::DescendingOrder);
+        QCOMPARE(model.data(model.index(0, name)).toString(), QStringLiteral("名称449"));
+        model.fetchMore();
+        QCOMPARE(model.rowCount(), 200);
+        QVERIFY(model.data(model.index(100, name)).toString() < model.data(model.index(99, name)).toString());
+
+        model.setSearchText(QStringLiteral("名称12"));
+        model.reload();
+        const auto same = conn->OpenQuery(model.statementText());
+        QCOMPARE(qint64(same->RecordCount()), model.totalCount());
+        QCOMPARE(same->FieldByName(QStringLiteral("vName")).AsString(), QStringLiteral("名称129"));
     }
 
     // The whole life of a document: list, editor by link, refused and accepted saves with a new
