@@ -50,8 +50,6 @@ public:
     void SaveMasterData() override;
     void ControlEditState(bool readOnly) override;
 
-    const TDialoraService &service() const { return m_service; }
-
 public slots:
     void btnEditvUserNameButtonClick();
     void bitbtnAddUserClick();
