@@ -95,10 +95,23 @@ QDate excelDayToDate(double day)
     return whole < 60 ? QDate(1899, 12, 31).addDays(whole) : QDate(1899, 12, 30).addDays(whole);
 }
 
+namespace {
+
+// MariaDB reports BOOLEAN columns as small integers; the "b" prefix of the column name tells them apart.
+FieldType effectiveType(const Field &field)
+{
+    const QString &name = field.FieldName();
+    if (field.DataType() == FieldType::Integer && name.size() > 1 && name[0] == QLatin1Char('b') && name[1].isUpper())
+        return FieldType::Boolean;
+    return field.DataType();
+}
+
+} // namespace
+
 void storeCell(Field &field, const QString &text, const QVariant &cell)
 {
     bool ok = false;
-    switch (field.DataType()) {
+    switch (effectiveType(field)) {
     case FieldType::String:
     case FieldType::Memo:
         field.SetValue(text);
