@@ -64,9 +64,11 @@ bool ExportWorkbook::writeHeader(const DataSet &rows)
         m_types.append(int(f->DataType()));
     }
     bool ok = true;
+    // The writer keeps one row in memory: row 0 must be complete before row 1 starts.
+    for (int c = 0; c < m_names.size(); ++c)
+        ok = ok && m_writer.writeText(0, c, m_names[c], styleFor(0, c, false, XlsxFill::None));
     for (int c = 0; c < m_names.size(); ++c) {
         const QString caption = c < m_captions.size() && !m_captions[c].isEmpty() ? m_captions[c] : m_names[c];
-        ok = ok && m_writer.writeText(0, c, m_names[c], styleFor(0, c, false, XlsxFill::None));
         ok = ok && m_writer.writeText(1, c, caption, styleFor(1, c, false, XlsxFill::Grey));
         const auto type = FieldType(m_types[c]);
         if (type == FieldType::Date)
