@@ -34,7 +34,7 @@ BrowserForm::BrowserForm(HostServices &services, const ModuleLoader &modules, QW
 
 void BrowserForm::refresh()
 {
-    m_greeting->setText(QStringLiteral("欢迎，%1").arg(m_services.session().userName));
+    m_greeting->setText(QStringLiteral("欢迎，%1").arg(m_services.session().displayName));
     m_list->clear();
     for (const auto &module : m_modules.modules()) {
         auto *item = new QListWidgetItem(QStringLiteral("%1  %2").arg(module->description.trimmed(), module->version), m_list);

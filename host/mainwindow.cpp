@@ -50,7 +50,7 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     });
 
     const SessionInfo &session = services.session();
-    statusBar()->addWidget(new QLabel(QStringLiteral("用户: %1 (%2)").arg(session.userName, session.userCode), this));
+    statusBar()->addWidget(new QLabel(QStringLiteral("用户: %1 (%2)").arg(session.displayName, session.userCode), this));
     if (!session.department.isEmpty())
         statusBar()->addWidget(new QLabel(QStringLiteral("部门: %1").arg(session.department), this));
     statusBar()->addPermanentWidget(new QLabel(QStringLiteral("数据库: %1").arg(databaseText), this));

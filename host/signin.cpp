@@ -53,7 +53,10 @@ bool SignIn::check(IConnection &connection, const QString &login, const QString 
     user.number = int(rows->FieldByName(QStringLiteral("iNo")).AsInteger());
     SessionInfo &s = user.session;
     s.userCode = rows->FieldByName(QStringLiteral("vLogin")).AsString();
-    s.userName = rows->FieldByName(QStringLiteral("vName")).AsString();
+    // Stored records name their user by login ("vCreator", allowed-user lists), so that is the
+    // user name the framework hands on; the person's name is only shown.
+    s.userName = s.userCode;
+    s.displayName = rows->FieldByName(QStringLiteral("vName")).AsString();
     s.departCode = rows->FieldByName(QStringLiteral("vDepartCode")).AsString();
     s.groups = splitGroups(rows->FieldByName(QStringLiteral("vGroups")).AsString());
     s.admin = rows->FieldByName(QStringLiteral("bAdmin")).AsBoolean();
@@ -79,7 +82,8 @@ void SignIn::apply(const User &user, IConnection &connection, const QString &cli
     g.Department = user.session.department;
     g.UserNoVar = user.number;
     g.DefaultConnection = &connection;
-    g.sParDir = clientDir;
+    // Callers append file names directly, so the folder ends with its separator.
+    g.sParDir = clientDir.endsWith(QLatin1Char('/')) ? clientDir : clientDir + QLatin1Char('/');
     g.ResetMemini();
     services.setSession(user.session);
     services.setRights(user.rights);

@@ -80,7 +80,7 @@ int TavroHost::run()
         return SignInFailed;
     m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
     const SessionInfo &session = m_services.session();
-    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.userName, session.departCode);
+    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
     return m_options.batch ? runBatch() : runDesktop();
 }
 

@@ -5,6 +5,7 @@
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
+#include "basalt/passwordhash.h"
 #include "basalt/schema.h"
 
 #include <QProcess>
@@ -177,6 +178,27 @@ private slots:
         QVERIFY2(r.lines.contains(line), qPrintable(r.lines.join(QLatin1Char('\n'))));
         // A run stops at the failing control step.
         QVERIFY(r.lines.filter(QStringLiteral("EditName=")).isEmpty());
+    }
+
+    void disabledUserCannotSignIn()
+    {
+        {
+            auto connection = SqlConnection::open(m_db);
+            connection->ExecSQL(QStringLiteral("INSERT INTO Sys_User (vLogin, vName, vPasswordHash, bAdmin, bDisabled) "
+                                               "VALUES ('ghost', '离职员工', :hash, 0, 1)"),
+                                {{QStringLiteral("hash"), PasswordHash::hash(QStringLiteral("secret"))}});
+        }
+        const QStringList login{QStringLiteral("--user"), QStringLiteral("ghost"), QStringLiteral("--password"),
+                                QStringLiteral("secret")};
+        QStringList args = batch({});
+        args << login;
+        Run r = run(args);
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.lines, QStringList{QStringLiteral("error: 用户名或密码错误")});
+        SqlConnection::open(m_db)->ExecSQL(QStringLiteral("UPDATE Sys_User SET bDisabled = 0 WHERE vLogin = 'ghost'"));
+        r = run(args);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.lines.isEmpty());
     }
 
     void databaseMustExistUnlessCreated()

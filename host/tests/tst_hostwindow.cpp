@@ -50,7 +50,8 @@ private:
     {
         SessionInfo s;
         s.userCode = QStringLiteral("zhang");
-        s.userName = QStringLiteral("张三");
+        s.userName = s.userCode;
+        s.displayName = QStringLiteral("张三");
         s.admin = admin;
         return s;
     }

@@ -33,8 +33,9 @@ struct BASALT_EXPORT ServiceEntry {
 
 // Who is signed in, as the services hand it to the modules.
 struct BASALT_EXPORT SessionInfo {
-    QString userCode; // the login
-    QString userName;
+    QString userCode;    // the login
+    QString userName;    // as records store the user: the login, like TGlobal::CurrentUserName
+    QString displayName; // the person's name, for the eye only
     QString departCode;
     QString department;
     QStringList groups;
