@@ -45,6 +45,11 @@ public:
     void SetParamValue(int index, const QString &text);
     QString GetParamDefault(int index) const;
 
+    // Gives the parameters their values: from paras (NAME=value entries separated by ";") when
+    // it has one entry per parameter, else from the parameter dialog. False when the user
+    // cancelled; the report must not run then.
+    bool AskParams(const QString &paras);
+
     // Keeps the connection and opens the record sets (the detail one is opened per master record
     // while filling).
     void OpenQueries(IConnection &connection);
