@@ -1,4 +1,5 @@
 #include "demodata.h"
+#include "demoreports.h"
 
 #include "seedwriter.h"
 
@@ -403,6 +404,8 @@ void DemoData::install(const SeedWriter &writer)
     installNotices(writer);
     installWorkflow(writer);
     installLists(writer);
+    // Report module: demo Excel reports (definitions and generated templates).
+    DemoReports::install(writer);
 }
 
 } // namespace tavro
