@@ -1,0 +1,137 @@
+// The built host program in batch mode with the built Print module on a fresh demo database:
+// the demo reports run by link, and the template editor deletes by link.
+
+#include "sqlitedb.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/schema.h"
+#include "tavro/office/workbook.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace tavro;
+
+class TestPrintBatch : public QObject {
+    Q_OBJECT
+
+    test::SqliteDb m_db;
+    std::unique_ptr<SqlConnection> m_conn;
+
+    struct Run {
+        int exitCode = -1;
+        QStringList lines;
+    };
+
+    Run tavro(const QStringList &steps)
+    {
+        const QString build = qEnvironmentVariable("TAVRO_BUILD_DIR");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_db.folder());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_db.folder() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("TAVRO_MODULE_PATH"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(build + QStringLiteral("/bin/tavro"),
+                      QStringList{QStringLiteral("--db"), m_db.url(), QStringLiteral("--client-dir"), m_db.folder(),
+                                  QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
+                                  QStringLiteral("admin"), QStringLiteral("--batch")}
+                          + steps);
+        Run run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return run;
+    }
+
+    QString local(const QString &name) const { return m_db.folder() + QStringLiteral("/Local/") + name; }
+
+    int reportKey(const QString &group, const QString &name)
+    {
+        const auto row = m_conn->OpenQuery(
+            QStringLiteral("select iNo from sys_ExcelReports where vReportType = :g and vReportName = :n"),
+            {{QStringLiteral("g"), group}, {QStringLiteral("n"), name}});
+        return row->IsEmpty() ? 0 : int(row->FieldByName(QStringLiteral("iNo")).AsInteger());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString build = qEnvironmentVariable("TAVRO_BUILD_DIR");
+        QVERIFY2(QFile::exists(build + QStringLiteral("/bin/tavro")), "the host program is built with the tests");
+        QVERIFY(QFile::exists(build + QStringLiteral("/bin/modules/libPrint.so")));
+        m_conn = SqlConnection::open(m_db.url());
+        Schema::install(*m_conn, true);
+    }
+
+    // The list report with its parameters from the link: the roster of those who joined in 2015
+    // or later, up to and including the end date.
+    void listReportWithParameters()
+    {
+        const Run run = tavro({QStringLiteral("--open"),
+                               QStringLiteral("app://ExecuteReport?ReportName=人事.员工花名册"
+                                              "&Paras=BDATE=2015-01-01;EDATE=2030-12-31;DEPT=")});
+        const QString file = local(QStringLiteral("员工花名册.xlsx"));
+        QCOMPARE(run.lines, QStringList{QStringLiteral("open: ") + file});
+        QCOMPARE(run.exitCode, 0);
+        office::Workbook book;
+        QVERIFY(book.open(file));
+        const office::Sheet &sheet = book.sheet(0);
+        QCOMPARE(sheet.name(), QStringLiteral("报表数据"));
+        QCOMPARE(sheet.cellText(1, 1), QStringLiteral("员工花名册"));
+        QCOMPARE(sheet.cellText(3, 1), QStringLiteral("工号"));
+        const auto expected = m_conn->OpenQuery(QStringLiteral(
+            "select vCode from HR_Employee where dInDate >= '2015-01-01' order by vCode"));
+        QVERIFY(expected->RecordCount() > 0);
+        int row = 4;
+        for (expected->First(); !expected->Eof(); expected->Next())
+            QCOMPARE(sheet.cellText(row++, 1), expected->FieldByName(QStringLiteral("vCode")).AsString());
+        QCOMPARE(sheet.cellText(row, 1), QString());
+    }
+
+    void directPrintFromLink()
+    {
+        const Run run = tavro({QStringLiteral("--open"),
+                               QStringLiteral("app://ExecuteReport?ReportName=人事.部门员工&DirectPrint=true")});
+        QCOMPARE(run.lines, QStringList{QStringLiteral("print: ") + local(QStringLiteral("部门员工.xlsx"))});
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    void unknownReport()
+    {
+        const Run run = tavro({QStringLiteral("--open"), QStringLiteral("app://ExecuteReport?ReportName=人事.无此报表")});
+        QCOMPARE(run.lines, QStringList{QStringLiteral("info: 尚未加载模板！")});
+    }
+
+    void deleteByLink_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no keeps the row") << QStringLiteral("no");
+        QTest::newRow("yes deletes it") << QStringLiteral("yes");
+    }
+
+    void deleteByLink()
+    {
+        QFETCH(QString, answer);
+        const int key = reportKey(QStringLiteral("客户"), QStringLiteral("客户清单"));
+        QVERIFY(key > 0);
+        const Run run = tavro({QStringLiteral("--open"), QStringLiteral("app://EXReportEdit?Action=delete&KeyField=%1").arg(key),
+                               QStringLiteral("--answer"), answer});
+        QStringList expected{QStringLiteral("question: 确定删除报表模板?")};
+        if (answer == QLatin1String("yes"))
+            expected << QStringLiteral("info: 删除成功！");
+        QCOMPARE(run.lines.mid(0, expected.size()), expected);
+        QCOMPARE(reportKey(QStringLiteral("客户"), QStringLiteral("客户清单")) == key, answer == QLatin1String("no"));
+        QVERIFY(reportKey(QStringLiteral("人事"), QStringLiteral("员工花名册")) > 0);
+    }
+};
+
+QTEST_MAIN(TestPrintBatch)
+#include "tst_print_batch.moc"
