@@ -9,13 +9,16 @@
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 #include "tavro/io/xlsimportfm.h"
+#include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
+#include "tavro/office/sheetreader.h"
 #include "tavro/office/workbook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -83,6 +86,7 @@ private slots:
     void failingPreScriptClearsNothing_data() { test::addBackendRows(); }
     void failingPreScriptClearsNothing();
     void refusesBeforeStarting();
+    void legacyWorkbookMarkedAsCopy();
 };
 
 void TstTabuloImport::batchesOf100()
@@ -316,6 +320,37 @@ void TstTabuloImport::refusesBeforeStarting()
     run.import(file);
     QCOMPARE(session.dialogs->lines(), (QStringList{"info: 未选择类型！", "info: 未选择文件！", "info: 导入前请先关闭该文件！"}));
     QCOMPARE(test::countRows(*conn, "T_Person"), 0);
+}
+
+void TstTabuloImport::legacyWorkbookMarkedAsCopy()
+{
+    if (office::libreOfficeProgram().isEmpty())
+        QSKIP("LibreOffice makes the legacy workbook of this test");
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    test::createPersonTable(*conn);
+    test::addDefinition(*conn, {{"vCompleteSQL", "SELECT iXLSRow, vName FROM T_Person WHERE iAge = 2"}});
+    test::Session session(*conn);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("旧.xlsx"));
+    QCOMPARE(test::writeSheet(xlsx, personSheet(3)), QString());
+    QDir(dir.path()).mkdir(QStringLiteral("xls"));
+    const office::ConversionResult xls = office::convertWithLibreOffice(xlsx, QStringLiteral("xls"), dir.filePath(QStringLiteral("xls")));
+    QVERIFY2(xls.ok, qPrintable(xls.error));
+
+    Run run(*conn);
+    run.import(xls.outputPath);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 3);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("dBirth = '2013-06-07' AND bActive = 1")), 3);
+    // The legacy file stays as it was; the marked copy beside it is named to the user.
+    const QString copy = dir.filePath(QStringLiteral("xls/旧_标记.xlsx"));
+    QCOMPARE(infos(session.dialogs), (QStringList{"info: 导入失败的行已标记在文件：" + copy, "dialog: 导入结果"}));
+    QCOMPARE(office::spreadsheetKind(xls.outputPath), office::SpreadsheetKind::LegacyXls);
+    office::Workbook book;
+    QVERIFY(book.open(copy));
+    QVERIFY(book.sheet(0).cellStyle(4, 1) != book.sheet(0).cellStyle(3, 1));
+    QCOMPARE(book.sheet(0).cellStyle(5, 1), book.sheet(0).cellStyle(3, 1));
+    QCOMPARE(book.sheet(0).cellText(4, 1), QStringLiteral("人员2"));
 }
 
 QTEST_MAIN(TstTabuloImport)
