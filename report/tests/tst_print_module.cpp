@@ -1,6 +1,7 @@
 // The report module in-process on a real SQLite database: its registration, running stored
 // reports by link, and the template list and editor.
 
+#include "mariadbserver.h"
 #include "reportfixture.h"
 #include "sqlitedb.h"
 
@@ -438,6 +439,54 @@ private slots:
         QCOMPARE(shown, !yes);
         QCOMPARE(column(key, QStringLiteral("iNo")).isValid(), !yes);
         QVERIFY(column(other, QStringLiteral("iNo")).isValid());
+    }
+
+    void demoReportsOnEachBackend_data()
+    {
+        test::addBackendRows();
+    }
+
+    // The demo reports and an added template on each database the client runs on (the lookup
+    // joins texts in the backend's own way; blobs go both ways).
+    void demoReportsOnEachBackend()
+    {
+        TAVRO_OPEN_BACKEND(db, conn);
+        Schema::install(*conn, true);
+        test::Recorders rec;
+        const QString key = TXLReportClient::instance()->ConnectionKey;
+        m_services.registerConnection(key, conn.get());
+        struct Restore {
+            HostServices &services;
+            QString key;
+            IConnection *connection;
+            ~Restore() { services.registerConnection(key, connection); }
+        } restore{m_services, key, m_conn.get()};
+
+        for (const char *link : {"人事.员工花名册&Paras=BDATE=2000-01-01;EDATE=2030-12-31;DEPT=销售部", "人事.部门员工",
+                                 "客户.客户清单"})
+            QVERIFY(m_services.openLink(QStringLiteral("app://ExecuteReport?ReportName=") + QString::fromUtf8(link)));
+        QCOMPARE(rec.dialogs->lines(), QStringList());
+        QCOMPARE(rec.shell->lines(), (QStringList{QStringLiteral("open: ") + local(QStringLiteral("员工花名册.xlsx")),
+                                                  QStringLiteral("open: ") + local(QStringLiteral("部门员工.xlsx")),
+                                                  QStringLiteral("open: ") + local(QStringLiteral("客户清单.xlsx"))}));
+        office::Workbook book;
+        QVERIFY(book.open(local(QStringLiteral("员工花名册.xlsx"))));
+        QCOMPARE(book.sheet(0).cellText(4, 3), QStringLiteral("销售部"));
+        QCOMPARE(book.sheet(0).cellText(4 + 2, 3), QString());
+
+        QTemporaryDir dir;
+        const QString format = dir.filePath(QStringLiteral("模板.xlsx"));
+        QVERIFY(writeFile(format, m_template));
+        rec.dialogs->clearLines();
+        const auto form = editor(QString());
+        form->EditReportGroup->setText(QStringLiteral("库"));
+        form->EditReportName->setText(QStringLiteral("模板"));
+        form->EditButtonFormats->setText(format);
+        form->BitBtnOK->click();
+        QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: 添加成功！")});
+        QCOMPARE(conn->LoadBlob(QStringLiteral("sys_ExcelReports"), QStringLiteral("imgFormats"),
+                                QStringLiteral("vReportName = :n"), {{QStringLiteral("n"), QStringLiteral("模板")}}),
+                 m_template);
     }
 
     // Unregister removes the module's paths; the print-form path it names is simply absent here.
