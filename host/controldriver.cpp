@@ -68,6 +68,11 @@ QTime parseTime(const QString &value)
 
 bool setDateTime(QDateTimeEdit *edit, const QString &value, QString &error)
 {
+    // An empty value empties the field; the framework's date edit may hold no date at all.
+    if (value.trimmed().isEmpty()) {
+        edit->clear();
+        return true;
+    }
     const bool timeOnly = !(edit->displayedSections() & QDateTimeEdit::DateSections_Mask);
     if (timeOnly) {
         const QTime t = parseTime(value);
@@ -250,8 +255,9 @@ QString ControlDriver::text(QObject *control)
             lines.append(list->item(i)->text());
         return lines.join(LineBreak);
     }
+    // An empty date edit shows a blank placeholder; report it as empty.
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(control))
-        return spin->text();
+        return spin->text().trimmed();
     if (auto *action = qobject_cast<QAction *>(control))
         return action->text();
     if (auto *group = qobject_cast<QGroupBox *>(control))

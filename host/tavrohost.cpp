@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -72,9 +74,13 @@ int TavroHost::run()
         });
         if (done)
             printLine(QStringLiteral("数据库已初始化: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
+        if (done && m_options.demo)
+            seedDemoClientFiles();
         return done ? Ok : Failed;
     }
     QDir().mkpath(m_clientDir);
+    if (m_options.db.isEmpty())
+        seedDemoClientFiles();
     m_modules.loadFolders(ModuleLoader::defaultFolders());
     if (!(m_options.batch ? signIn() : signInWithDialog()))
         return SignInFailed;
@@ -91,6 +97,22 @@ int TavroHost::listLinks()
         printLine(entry.menuPath + QLatin1Char('\t') + entry.applink() + QLatin1Char('\t') +
                   QString::fromUtf8(entry.cls ? entry.cls->className : ""));
     return Ok;
+}
+
+// The demo company's settings files (service addresses and the like) go into a client folder that
+// has none yet, so the demo works on first start; files already there are never replaced.
+void TavroHost::seedDemoClientFiles()
+{
+    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/../demo"));
+    if (!demo.exists())
+        return;
+    QDir().mkpath(m_clientDir);
+    const QStringList names = demo.entryList(QDir::Files);
+    for (const QString &name : names) {
+        const QString target = QDir(m_clientDir).filePath(name);
+        if (!QFileInfo::exists(target))
+            QFile::copy(demo.filePath(name), target);
+    }
 }
 
 bool TavroHost::openDatabase()

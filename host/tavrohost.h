@@ -29,6 +29,7 @@ private:
     void installDialogs();
     int listLinks();
     bool openDatabase();
+    void seedDemoClientFiles();
     bool signIn();
     bool signInWithDialog();
     int runBatch();

@@ -101,6 +101,31 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    void demoSetUpSeedsClientFolderWithoutReplacing()
+    {
+        const QString demoIni = qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/demo/Dialora.ini");
+        if (!QFile::exists(demoIni))
+            QSKIP("no demo settings in this build");
+        const QString client = m_dir.filePath(QStringLiteral("seeded"));
+        const QStringList init{QStringLiteral("--db"), QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("seed.sqlite")),
+                               QStringLiteral("--client-dir"), client, QStringLiteral("--init"), QStringLiteral("--demo")};
+        const auto contents = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+
+        QCOMPARE(run(init).exitCode, 0);
+        QCOMPARE(contents(client + QStringLiteral("/Dialora.ini")), contents(demoIni));
+
+        // A file the company has put there is never replaced by the sample.
+        QFile own(client + QStringLiteral("/Dialora.ini"));
+        QVERIFY(own.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        own.write("[Dialora]\nURL=http://own\n");
+        own.close();
+        QCOMPARE(run(init).exitCode, 0);
+        QCOMPARE(contents(client + QStringLiteral("/Dialora.ini")), QByteArray("[Dialora]\nURL=http://own\n"));
+    }
+
     void listLinksShowsRegisteredEntries()
     {
         const Run r = run({QStringLiteral("--list-links")});
