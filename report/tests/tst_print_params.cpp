@@ -5,6 +5,7 @@
 
 #include "basalt/dialogs.h"
 #include "basalt/widgets/editinterface.h"
+#include "tavro/report/editorfactory.h"
 #include "tavro/report/exreport.h"
 #include "tavro/report/inputpara.h"
 #include "tavro/report/reporterror.h"
@@ -126,6 +127,38 @@ private slots:
         TExReport report;
         test::loadDefinition(report, definition({QStringLiteral("E=截止日期 DATE"), QStringLiteral("X=其他 TEXT")}));
         QVERIFY_THROWS_EXCEPTION(ReportError, report.AskParams(QString()));
+    }
+
+    void editorFactory_data()
+    {
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("edit") << QStringLiteral("TRzEdit") << QStringLiteral("EDT_X");
+        QTest::newRow("combo, other case") << QStringLiteral("trzcombobox") << QStringLiteral("COMBO_X");
+        QTest::newRow("date") << QStringLiteral("TRzDateTimeEdit") << QStringLiteral("DTP_X");
+        QTest::newRow("lookup") << QStringLiteral("TRzKELSuperEdit") << QStringLiteral("SEDT_X");
+        QTest::newRow("unknown") << QStringLiteral("TRzMemo") << QString();
+    }
+
+    // An unknown class name is shown to the user and makes no editor.
+    void editorFactory()
+    {
+        QFETCH(QString, className);
+        QFETCH(QString, control);
+        test::Recorders rec;
+        QWidget parent;
+        const std::unique_ptr<TEditInterface> editor = TEditorFactory::CreateEditor(QString(), className, &parent);
+        if (control.isEmpty()) {
+            QVERIFY(!editor);
+            QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: ") + className});
+            QCOMPARE(parent.children().size(), 0);
+            return;
+        }
+        QVERIFY(editor);
+        editor->SetControlName(QStringLiteral("X"));
+        QCOMPARE(editor->GetControl()->objectName(), control);
+        QCOMPARE(editor->GetControl()->parentWidget(), &parent);
+        QCOMPARE(editor->GetLabel()->objectName(), QStringLiteral("LB_X"));
     }
 
     void layoutOfFiveParameters()
