@@ -23,6 +23,17 @@ void appendInt(std::string &out, long long v)
     out.append(buf, res.ptr);
 }
 
+// The "B5" of a cell, written straight into the output instead of through a temporary string per cell.
+void appendCellName(std::string &out, int col, int row)
+{
+    char letters[4];
+    char *p = letters + sizeof letters;
+    for (; col > 0; col = (col - 1) / 26)
+        *--p = static_cast<char>('A' + (col - 1) % 26);
+    out.append(p, letters + sizeof letters);
+    appendInt(out, row);
+}
+
 std::string numberText(double v)
 {
     char buf[64];
@@ -401,8 +412,15 @@ std::string Sheet::Data::serialize() const
         mark = outer.find(kSheetDataMarker);
     if (mark == std::string::npos)
         return outer; // cannot happen: the marker was put there when the sheet was read
+    // Room for the whole part up front: growing a string of many megabytes copies it again each time.
+    size_t estimate = outer.size();
+    for (const SheetRow &row : rows) {
+        estimate += 32 + row.attrs.size();
+        for (const SheetCell &cell : row.cells)
+            estimate += 64 + cell.value.size() + cell.extra.size();
+    }
     std::string out;
-    out.reserve(outer.size() + rows.size() * 64);
+    out.reserve(estimate);
     out.append(outer, 0, mark);
 
     const std::string rowTag = prefix + "row";
@@ -430,8 +448,7 @@ std::string Sheet::Data::serialize() const
             out += '<';
             out += cTag;
             out += " r=\"";
-            out += columnName(cell.col);
-            appendInt(out, row.r);
+            appendCellName(out, cell.col, row.r);
             out += '"';
             if (cell.style) {
                 out += " s=\"";
@@ -941,14 +958,20 @@ void Sheet::copyRowStyle(int fromRow, int toRow, int lastCol)
     const SheetRow *src = d->findRow(fromRow);
     if (!src || fromRow == toRow)
         return;
-    const SheetRow copy = *src; // the source may move when the target row is created
-    SheetRow &dst = d->rowAt(toRow);
-    dst.attrs = copy.attrs;
-    for (const SheetCell &c : copy.cells) {
+    // Only the formats travel, so only they are taken (the source may move when the target row is
+    // created); copying the whole row with its texts cost more than the rest of the call.
+    std::vector<std::pair<int, int>> styles;
+    styles.reserve(src->cells.size());
+    for (const SheetCell &c : src->cells) {
         if (lastCol > 0 && c.col > lastCol)
             break;
-        d->cellAt(toRow, c.col).style = c.style;
+        styles.emplace_back(c.col, c.style);
     }
+    std::string attrs = src->attrs;
+    SheetRow &dst = d->rowAt(toRow);
+    dst.attrs = std::move(attrs);
+    for (const auto &[col, style] : styles)
+        d->cellAt(toRow, col).style = style;
     d->dirty = true;
 }
 

@@ -51,9 +51,39 @@ std::string serialize(const pugi::xml_document &doc)
     return std::move(writer.out);
 }
 
+namespace {
+
+// Characters that appendEscaped() cannot copy as they are.
+bool needsEscape(char c, bool attribute)
+{
+    switch (c) {
+    case '&':
+    case '<':
+    case '>':
+    case '\r':
+        return true;
+    case '"':
+    case '\n':
+    case '\t':
+        return attribute;
+    default:
+        return static_cast<unsigned char>(c) < 0x20;
+    }
+}
+
+} // namespace
+
 void appendEscaped(std::string &out, std::string_view text, bool attribute)
 {
-    for (char c : text) {
+    // Cell texts are long runs of plain characters: those go over in one piece, a character at a time
+    // being the largest cost of saving a big sheet.
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needsEscape(c, attribute))
+            continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '&':
             out += "&amp;";
@@ -65,33 +95,23 @@ void appendEscaped(std::string &out, std::string_view text, bool attribute)
             out += "&gt;";
             break;
         case '"':
-            if (attribute)
-                out += "&quot;";
-            else
-                out += c;
+            out += "&quot;";
             break;
         case '\n':
-            if (attribute)
-                out += "&#10;";
-            else
-                out += c;
+            out += "&#10;";
             break;
         case '\r':
             out += "&#13;";
             break;
         case '\t':
-            if (attribute)
-                out += "&#9;";
-            else
-                out += c;
+            out += "&#9;";
             break;
         default:
             // Control characters are not allowed in XML 1.0; drop them rather than write a broken part.
-            if (static_cast<unsigned char>(c) < 0x20)
-                break;
-            out += c;
+            break;
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 std::string resolveTarget(const std::string &sourcePart, const std::string &target)

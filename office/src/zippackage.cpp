@@ -7,6 +7,10 @@ namespace tavro::office {
 
 namespace {
 
+// The fastest level: on the repetitive XML of a filled sheet it packs within a few percent of the default
+// level at a third of the time, and compressing the sheet was the largest part of saving a report.
+constexpr int kDeflateLevel = 1;
+
 QString zipErrorText(zip_error_t *error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -156,7 +160,7 @@ bool ZipPackage::save(const QString &path, const std::map<std::string, std::stri
             zip_source_free(s);
             return false;
         }
-        zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+        zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, kDeflateLevel);
         return true;
     };
     for (const std::string &name : m_names) {
