@@ -4,13 +4,13 @@
 
 #include "formsmodule/testforms.h"
 
+#include "hostprogram.h"
 #include "sqlitedb.h"
 
 #include "basalt/connection.h"
 #include "basalt/schema.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace tavro;
@@ -22,35 +22,13 @@ private:
     test::SqliteDb m_db;
     std::unique_ptr<SqlConnection> m_conn;
 
-    struct Run {
-        int exitCode = -1;
-        QStringList lines;
-    };
+    using Run = test::HostRun;
 
     Run tavro(const QStringList &steps)
     {
-        const QString build = qEnvironmentVariable("TAVRO_BUILD_DIR");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_db.folder());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_db.folder() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TAVRO_MODULE_PATH"), build + QStringLiteral("/testmodules"));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(build + QStringLiteral("/bin/tavro"),
-                      QStringList{QStringLiteral("--db"), m_db.url(), QStringLiteral("--client-dir"), m_db.folder(),
-                                  QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
-                                  QStringLiteral("admin"), QStringLiteral("--batch")}
-                          + steps);
-        Run run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return run;
+        test::HostProgram host(m_db.folder());
+        host.loadTestModules();
+        return host.batch(m_db.url(), m_db.folder(), steps);
     }
 
     std::unique_ptr<DataSet> orders()

@@ -2,27 +2,19 @@
 // drive the test module's form, and the exit statuses of the batch contract.
 
 #include "hostoptions.h"
+#include "hostprogram.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/passwordhash.h"
 #include "basalt/schema.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tavro;
 
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QStringList lines; // standard output
-    QString errors;    // standard error
-};
-
-} // namespace
+using Run = test::HostRun;
 
 class HostProgramTest : public QObject {
     Q_OBJECT
@@ -31,36 +23,17 @@ private:
     QTemporaryDir m_dir;
     QString m_db;
 
-    QString program() const { return qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/bin/tavro"); }
+    QString program() const { return test::HostProgram::path(); }
 
-    QProcessEnvironment environment() const
+    // The user's own data folder stays out of reach of the tests.
+    test::HostProgram host() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Keep the user's own data folder out of reach of the tests.
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
+        test::HostProgram h(m_dir.path());
+        h.loadTestModules();
+        return h;
     }
 
-    Run run(const QStringList &args, const QProcessEnvironment &env)
-    {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(program(), args);
-        Run result;
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
-    Run run(const QStringList &args) { return run(args, environment()); }
+    Run run(const QStringList &args) const { return host().run(args); }
 
     QStringList batch(const QStringList &more) const
     {
@@ -238,11 +211,10 @@ private slots:
 
     void withoutDisplayTheDesktopRefuses()
     {
-        QProcessEnvironment env = environment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        const Run r = run({QStringLiteral("--db"), m_db}, env);
+        test::HostProgram noDisplay = host();
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            noDisplay.unsetEnv(QLatin1String(name));
+        const Run r = noDisplay.run({QStringLiteral("--db"), m_db});
         QCOMPARE(r.exitCode, 2);
         QVERIFY(r.errors.contains(QStringLiteral("--batch")));
     }

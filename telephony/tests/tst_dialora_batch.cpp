@@ -2,6 +2,7 @@
 // the seat-user form driven by control names against a recording service on loopback.
 
 #include "dialoraserver.h"
+#include "hostprogram.h"
 #include "sqlitedb.h"
 
 #include "basalt/connection.h"
@@ -9,7 +10,6 @@
 #include "basalt/schema.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 using namespace tavro;
@@ -23,35 +23,12 @@ private:
     std::unique_ptr<SqlConnection> m_conn;
     DialoraServer m_server;
 
-    struct Run {
-        int exitCode = -1;
-        QStringList lines;
-    };
+    using Run = test::HostRun;
 
     Run tavro(const QStringList &steps)
     {
-        const QString build = qEnvironmentVariable("TAVRO_BUILD_DIR");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_db.folder());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_db.folder() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.remove(QStringLiteral("TAVRO_MODULE_PATH"));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(build + QStringLiteral("/bin/tavro"),
-                      QStringList{QStringLiteral("--db"), m_db.url(), QStringLiteral("--client-dir"), m_db.folder(),
-                                  QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
-                                  QStringLiteral("admin"), QStringLiteral("--batch")}
-                          + steps);
-        Run run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return run;
+        test::HostProgram host(m_db.folder());
+        return host.batch(m_db.url(), m_db.folder(), steps);
     }
 
     // The demo settings file as shipped, pointed at the local service.
