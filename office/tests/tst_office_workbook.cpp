@@ -303,6 +303,32 @@ private slots:
         QVERIFY(parts.at("xl/workbook.xml").find("报表数据!$A$1:$D$10") != std::string::npos);
     }
 
+    void textsSurviveSaving_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("plain") << 1 << QStringLiteral("客户1-字段2") << QStringLiteral("客户1-字段2");
+        QTest::newRow("markup") << 2 << QStringLiteral("a&b<c>\"d\"") << QStringLiteral("a&b<c>\"d\"");
+        QTest::newRow("blanks") << 3 << QStringLiteral(" 前\t中\n后 ") << QStringLiteral(" 前\t中\n后 ");
+        QTest::newRow("carriage return") << 4 << QStringLiteral("x\r\ny") << QStringLiteral("x\r\ny");
+        QTest::newRow("control dropped") << 5 << QStringLiteral("\x01" "a\x1f" "b") << QStringLiteral("ab");
+        QTest::newRow("two letters") << 28 << QStringLiteral("AB") << QStringLiteral("AB");
+        QTest::newRow("three letters") << 703 << QStringLiteral("AAA") << QStringLiteral("AAA");
+    }
+
+    void textsSurviveSaving()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        Workbook back;
+        const Parts parts = editAndSave([&](Sheet &s) { s.setText(40, col, written); }, back);
+        QCOMPARE(back.sheet(0).cellValue(40, col), QVariant(read));
+        const std::string name = cellName(40, col);
+        QVERIFY(parts.at("xl/worksheets/sheet1.xml").find("<c r=\"" + name + "\"") != std::string::npos);
+    }
+
     void refusesHostilePackages_data()
     {
         QTest::addColumn<qint64>("entryLimit");
