@@ -3,8 +3,7 @@
 #include "varianttype.h"
 
 #include <QFile>
-#include <map>
-#include <tuple>
+#include <array>
 #include <xlsxwriter.h>
 
 namespace tavro::office {
@@ -23,15 +22,17 @@ struct StreamingXlsxWriter::Data
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     QString error;
-    std::map<std::tuple<int, bool, bool, unsigned, int>, lxw_format *> formats;
+    // Every cell asks for its format: the few possible styles index a table instead of a search.
+    std::array<lxw_format *, 3 * 2 * 2 * 16 * 3> formats{};
 
     lxw_format *format(const CellStyle &style, NumberKind kind)
     {
         if (style.fill == Fill::None && !style.border && !style.bold && !style.edges && kind == NumberKind::None)
             return nullptr;
-        const auto key = std::make_tuple(int(style.fill), style.border, style.bold, style.edges, int(kind));
-        if (const auto it = formats.find(key); it != formats.end())
-            return it->second;
+        const size_t key = (((size_t(style.fill) * 2 + style.border) * 2 + style.bold) * 16 + (style.edges & 15u)) * 3
+                           + size_t(kind);
+        if (formats[key])
+            return formats[key];
         lxw_format *f = workbook_add_format(book);
         if (style.fill != Fill::None) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -211,7 +212,7 @@ bool StreamingXlsxWriter::close()
     const lxw_error rc = workbook_close(d->book);
     d->book = nullptr;
     d->sheet = nullptr;
-    d->formats.clear();
+    d->formats.fill(nullptr);
     return d->check(rc) && d->error.isEmpty();
 }
 

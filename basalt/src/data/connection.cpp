@@ -5,6 +5,7 @@
 #include "fieldvalue.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -235,11 +236,13 @@ struct SqlConnection::Private {
             throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
     }
 
-    // Inserts one row; an empty key is left to the database and the new key returned.
-    QVariant insertRow(const QString &table, const QString &keyColumn, const QList<QPair<QString, QVariant>> &values)
+    // Inserts one row; an empty key is left to the database and the new key returned. Statements are kept in
+    // `prepared` by their text, so that a batch of rows with the same columns is prepared once.
+    QVariant insertRow(const QString &table, const QString &keyColumn, const QList<QPair<QString, QVariant>> &values,
+                       QHash<QString, QSqlQuery> &prepared)
     {
         QStringList columns, holders;
-        QVariantMap params;
+        QVariantList bound;
         QVariant key;
         bool keyGiven = false;
         for (const auto &[column, value] : values) {
@@ -252,10 +255,9 @@ struct SqlConnection::Private {
             }
             if (value.isNull())
                 continue; // let the column's default apply
-            const QString holder = QStringLiteral(":v%1").arg(columns.size());
             columns << dialect->quoteIdentifier(column);
-            holders << holder;
-            params.insert(holder.mid(1), value);
+            holders << QStringLiteral("?");
+            bound << toDb(value);
         }
         if (columns.isEmpty()) {
             if (keyColumn.isEmpty())
@@ -263,10 +265,21 @@ struct SqlConnection::Private {
             columns << dialect->quoteIdentifier(keyColumn);
             holders << QStringLiteral("NULL");
         }
-        QSqlQuery query = run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")),
-                                       holders.join(QStringLiteral(", "))),
-                              params);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")),
+                                     holders.join(QStringLiteral(", ")));
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            QSqlQuery fresh(db);
+            if (!fresh.prepare(sql))
+                throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(fresh.lastError())));
+            it = prepared.insert(sql, fresh);
+        }
+        QSqlQuery &query = it.value();
+        for (int i = 0; i < bound.size(); ++i)
+            query.bindValue(i, bound[i]);
+        if (!query.exec())
+            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
         if (keyGiven || keyColumn.isEmpty())
             return key;
         QVariant id = query.lastInsertId();
@@ -404,6 +417,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
 
     const QList<DataSet::PendingRow> pending = dataSet.PendingChanges();
     QList<QPair<int, QVariant>> newKeys;
+    QHash<QString, QSqlQuery> prepared;
     const bool own = d->transDepth == 0;
     d->begin(false);
     try {
@@ -439,7 +453,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
                 for (int f = 0; f < dataSet.FieldCount(); ++f)
                     if (!columnOf[size_t(f)].isEmpty())
                         values.append({columnOf[size_t(f)], row.values[f]});
-                const QVariant key = d->insertRow(table, keyColumn, values);
+                const QVariant key = d->insertRow(table, keyColumn, values, prepared);
                 if (isEmptyKey(row.values[keyIndex]) && !key.isNull())
                     newKeys.append({row.row, key});
                 break;
@@ -448,6 +462,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
                 break;
             }
         }
+        prepared.clear(); // statements are finished before the transaction ends
         if (own)
             CommitTrans();
         else
@@ -472,7 +487,8 @@ QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &ke
     QList<QPair<QString, QVariant>> list;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         list.append({it.key(), it.value()});
-    return d->insertRow(table, keyField, list);
+    QHash<QString, QSqlQuery> prepared;
+    return d->insertRow(table, keyField, list, prepared);
 }
 
 QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "tavro/office/unpacklimits.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace tavro::office {
+
+// Reads one sheet of an .xlsx workbook a row at a time, unpacking the sheet part as it goes: an import of a
+// large sheet then needs memory for the shared strings and one row, not for the whole sheet.
+// Rows and columns count from 0, as with SheetReader.
+class SheetRowReader
+{
+public:
+    struct Row
+    {
+        int index = -1;
+        QVariantList values; // by column; invalid for empty cells and error values
+        QStringList texts;   // the displayed texts, through the cells' number formats
+
+        QVariant value(int col) const { return col >= 0 && col < values.size() ? values[col] : QVariant(); }
+        QString text(int col) const { return col >= 0 && col < texts.size() ? texts[col] : QString(); }
+    };
+
+    SheetRowReader();
+    ~SheetRowReader();
+    SheetRowReader(const SheetRowReader &) = delete;
+    SheetRowReader &operator=(const SheetRowReader &) = delete;
+
+    bool open(const QString &path, int sheetIndex = 0, const UnpackLimits &limits = {});
+    // The next row that holds a value; false at the end of the sheet or on an error (errorString() is set then).
+    bool readRow(Row &row);
+    QString errorString() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+} // namespace tavro::office

@@ -1,0 +1,136 @@
+// The row-by-row sheet reader against the whole-sheet reader, on the same files.
+
+#include "tavro/office/sheetreader.h"
+#include "tavro/office/sheetrowreader.h"
+#include "tavro/office/streamingxlsxwriter.h"
+#include "xlsxfixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavro::office;
+using namespace tavro::office::test;
+
+class TstOfficeRowReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeParts(const QString &name, const std::string &sheetData)
+    {
+        const QString path = m_dir.filePath(name);
+        return writeZip(path, templateParts(sheetData)) ? path : QString();
+    }
+
+    // Rows and columns enough that the sheet part spans many unpacked chunks, with texts that need escaping.
+    QString writeLarge()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("large.xlsx"));
+        StreamingXlsxWriter w;
+        if (!w.open(path))
+            return {};
+        for (int r = 0; r < 30000; ++r) {
+            w.writeText(r, 0, QStringLiteral("客户<%1>&\"备注\"").arg(r));
+            w.writeNumber(r, 1, r * 0.25);
+            if (r % 3)
+                w.writeDate(r, 2, QDate(2020, 1, 1).addDays(r % 400));
+            w.writeBool(r, 4, r % 2);
+        }
+        return w.close() ? path : QString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void matchesWholeSheetReader_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("rowsWithValues");
+        QTest::newRow("template: styles, dates, shared strings, errors") << writeParts(QStringLiteral("t.xlsx"), {}) << -1;
+        QTest::newRow("large streamed sheet") << writeLarge() << 30000;
+        // Rows and cells without references follow the previous ones; a row of styled blanks holds no value.
+        QTest::newRow("sparse, unnumbered, inline strings")
+            << writeParts(QStringLiteral("s.xlsx"),
+                          R"(<row><c t="inlineStr"><is><t>甲</t><rPh><t>jia</t></rPh></is></c><c><v>2</v></c></row>)"
+                          R"(<row r="4"><c r="C4" s="1"/></row><row r="6" spans="1:3"><c r="B6" t="b"><v>1</v></c></row>)"
+                          R"(<row/><row r="9"><c r="A9" t="str"><f>A1</f><v>甲</v></c><c t="e"><v>#N/A</v></c></row>)")
+            << 3;
+    }
+
+    void matchesWholeSheetReader()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, rowsWithValues);
+        QVERIFY(!path.isEmpty());
+        SheetReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        int expected = 0;
+        int seen = 0;
+        for (int r = 0; r < whole.rowCount(); ++r) {
+            bool holdsValue = false;
+            for (int c = 0; c < whole.columnCount(); ++c)
+                holdsValue = holdsValue || whole.value(r, c).isValid();
+            if (!holdsValue)
+                continue;
+            ++expected;
+            QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+            QCOMPARE(row.index, r);
+            for (int c = 0; c <= whole.columnCount(); ++c) {
+                QCOMPARE(row.value(c), whole.value(r, c));
+                QCOMPARE(row.text(c), whole.text(r, c));
+            }
+            ++seen;
+        }
+        QVERIFY(!rows.readRow(row));
+        QCOMPARE(rows.errorString(), QString());
+        QCOMPARE(seen, expected);
+        if (rowsWithValues >= 0)
+            QCOMPARE(seen, rowsWithValues);
+    }
+
+    void brokenSheetStopsWithError_data()
+    {
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<int>("goodRows");
+        QTest::newRow("row numbers going back") << QByteArray(R"(<row r="3"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)") << 1;
+        QTest::newRow("columns going back") << QByteArray(R"(<row r="1"><c r="B1"><v>1</v></c><c r="A1"><v>2</v></c></row>)") << 0;
+        QTest::newRow("unterminated row") << QByteArray(R"(<row r="1"><c><v>1</v></c></row><row r="2"><c><v>2</v></c>)") << 1;
+    }
+
+    void brokenSheetStopsWithError()
+    {
+        QFETCH(QByteArray, sheetData);
+        QFETCH(int, goodRows);
+        const QString path = m_dir.filePath(QStringLiteral("broken.xlsx"));
+        // The fixture closes the sheetData element; for the unterminated row the part itself must end early.
+        Parts parts = templateParts(sheetData.toStdString());
+        std::string &sheet = parts["xl/worksheets/sheet1.xml"];
+        if (QByteArray(QTest::currentDataTag()) == "unterminated row")
+            sheet.erase(sheet.find("</sheetData>"));
+        QVERIFY(writeZip(path, parts));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        for (int i = 0; i < goodRows; ++i)
+            QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+        QVERIFY(!rows.readRow(row));
+        QVERIFY(!rows.errorString().isEmpty());
+    }
+
+    void missingFileAndSheetAreRefused()
+    {
+        SheetRowReader rows;
+        QVERIFY(!rows.open(m_dir.filePath(QStringLiteral("none.xlsx"))));
+        QVERIFY(!rows.errorString().isEmpty());
+        const QString path = writeParts(QStringLiteral("t2.xlsx"), {});
+        QVERIFY(!rows.open(path, 5));
+        QCOMPARE(rows.errorString(), QStringLiteral("工作簿中没有第 6 个工作表"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstOfficeRowReader)
+#include "tst_office_rowreader.moc"
