@@ -12,6 +12,7 @@
 #include "tavro/io/cellconversion.h"
 #include "tavro/io/importresultfm.h"
 #include "tavro/io/tabuloclient.h"
+#include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/streamingxlsxwriter.h"
@@ -210,21 +211,59 @@ bool TXLSImportFm::PrepareTarget()
 
 bool TXLSImportFm::ReadHeader()
 {
-    m_reader = std::make_unique<office::SheetReader>();
+    m_reader.reset();
+    m_rowReader.reset();
+    m_nextXlsRow = 0;
+    m_readFailed = false;
     m_headerNames.clear();
     m_headerCount = 0;
-    if (!m_reader->open(m_fileName)) {
+    bool opened = false;
+    if (office::spreadsheetKind(m_fileName) == office::SpreadsheetKind::LegacyXls) {
+        m_reader = std::make_unique<office::SheetReader>();
+        opened = m_reader->open(m_fileName);
+    } else {
+        m_rowReader = std::make_unique<office::SheetRowReader>();
+        opened = m_rowReader->open(m_fileName);
+    }
+    office::SheetRowReader::Row header;
+    if (!opened || (!nextRow(header) && m_readFailed)) {
         say(QStringLiteral("Excel 文件错误！"));
         return false;
     }
+    if (header.index != 0)
+        return true;
     for (int col = 0;; ++col) {
-        const QString name = m_reader->text(0, col).trimmed();
+        const QString name = header.text(col).trimmed();
         if (name.isEmpty())
             break;
         m_headerNames.append(name);
     }
     m_headerCount = int(m_headerNames.size());
     return true;
+}
+
+bool TXLSImportFm::nextRow(office::SheetRowReader::Row &row)
+{
+    if (m_rowReader) {
+        if (m_rowReader->readRow(row))
+            return true;
+        m_readFailed = !m_rowReader->errorString().isEmpty();
+        return false;
+    }
+    while (m_reader && m_nextXlsRow < m_reader->rowCount()) {
+        row.index = m_nextXlsRow++;
+        row.values.clear();
+        row.texts.clear();
+        bool holdsValue = false;
+        for (int c = 0; c < m_reader->columnCount(); ++c) {
+            row.values.append(m_reader->value(row.index, c));
+            row.texts.append(m_reader->text(row.index, c));
+            holdsValue = holdsValue || row.values.last().isValid();
+        }
+        if (holdsValue)
+            return true;
+    }
+    return false;
 }
 
 bool TXLSImportFm::savePoint(DataSet &target, bool handover)
@@ -292,9 +331,27 @@ bool TXLSImportFm::ImportRows()
     }
     const int xlsRowField = handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
 
-    const int lastRow = m_reader->rowCount() - 1;
+    // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
+    const office::SheetRowReader::Row emptyRow;
+    office::SheetRowReader::Row current;
+    office::SheetRowReader::Row ahead;
+    bool more = nextRow(ahead);
+    while (more && ahead.index < 2)
+        more = nextRow(ahead);
     int rejectedInARow = 0;
-    for (int row = 2; row <= lastRow; ++row) {
+    for (int row = 2; more || m_readFailed; ++row) {
+        if (m_readFailed) {
+            say(QStringLiteral("Excel 文件错误！"));
+            return false;
+        }
+        const bool here = ahead.index == row;
+        if (here) {
+            std::swap(current, ahead);
+            more = nextRow(ahead);
+            if (m_readFailed)
+                continue;
+        }
+        const bool last = !more;
         target->Append();
         if (zeroKey)
             target->FieldAt(keyIndex).SetValue(0);
@@ -302,12 +359,12 @@ bool TXLSImportFm::ImportRows()
             target->FieldAt(p.field).SetValue(p.value);
         if (xlsRowField >= 0)
             target->FieldAt(xlsRowField).SetValue(row);
-        const bool accepted = ReadRow(*target, row);
+        const bool accepted = ReadRow(*target, here ? current : emptyRow);
         if (accepted)
             target->Post();
         else
             target->Cancel();
-        if (row < lastRow) {
+        if (!last) {
             if (!accepted) {
                 if (++rejectedInARow <= MaxRejectedInARow)
                     continue;
@@ -319,28 +376,28 @@ bool TXLSImportFm::ImportRows()
             ++m_importedCount;
         }
         const bool tooManyRejected = rejectedInARow > MaxRejectedInARow;
-        if (m_importedCount % BatchSize == 0 || row == lastRow || tooManyRejected) {
+        if (m_importedCount % BatchSize == 0 || last || tooManyRejected) {
             if (!savePoint(*target, handover))
                 return false;
         }
-        if (tooManyRejected)
+        if (tooManyRejected || last)
             break;
     }
     return true;
 }
 
-bool TXLSImportFm::ReadRow(DataSet &target, int row)
+bool TXLSImportFm::ReadRow(DataSet &target, const office::SheetRowReader::Row &row)
 {
     for (int col = 0; col < m_headerCount; ++col) {
         const int f = m_fieldOfColumn[col];
         if (f < 0)
             continue;
-        const QString text = m_reader->text(row, col).trimmed();
+        const QString text = row.text(col).trimmed();
         if (!m_checkField.isEmpty() && text.isEmpty() && m_headerNames[col] == m_checkField)
             return false;
         if (text.isEmpty())
             continue;
-        storeCell(target.FieldAt(f), text, m_reader->value(row, col));
+        storeCell(target.FieldAt(f), text, row.value(col));
     }
     return true;
 }
@@ -348,7 +405,7 @@ bool TXLSImportFm::ReadRow(DataSet &target, int row)
 void TXLSImportFm::markRejectedRows(const QList<int> &rows)
 {
     QString target = m_fileName;
-    if (m_reader->isLegacyXls()) {
+    if (m_reader) {
         // A legacy workbook cannot be rewritten in its own format: the marked copy goes beside it.
         const QFileInfo info(m_fileName);
         target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_标记.xlsx");
@@ -425,6 +482,7 @@ bool TXLSImportFm::FinishRun()
     EditFileName->clear();
     m_fileName.clear();
     m_reader.reset();
+    m_rowReader.reset();
     CheckBoxClear->setChecked(false);
     return ok;
 }

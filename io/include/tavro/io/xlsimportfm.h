@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavro/io/xlsfm.h"
+#include "tavro/office/sheetrowreader.h"
 
 #include <QList>
 #include <QStringList>
@@ -52,7 +53,8 @@ private:
     bool PrepareTarget();
     bool ReadHeader();
     bool ImportRows();
-    bool ReadRow(DataSet &target, int row);
+    bool ReadRow(DataSet &target, const office::SheetRowReader::Row &row);
+    bool nextRow(office::SheetRowReader::Row &row);
     bool RunCompletion();
     bool FinishRun();
     bool savePoint(DataSet &target, bool handover);
@@ -67,7 +69,11 @@ private:
     QString m_checkField;
     QString m_batchNo;
     QStringList m_progress;
+    // A legacy .xls sheet is read whole (m_reader); an .xlsx sheet row by row (m_rowReader).
     std::unique_ptr<office::SheetReader> m_reader;
+    std::unique_ptr<office::SheetRowReader> m_rowReader;
+    int m_nextXlsRow = 0;
+    bool m_readFailed = false;
 };
 
 } // namespace tavro
