@@ -6,10 +6,10 @@
 
 namespace tavro {
 
-QString UpdateLog::toQtFormat(const QString &delphi, const QString &separator, bool time)
+QString UpdateLog::toQtFormat(const QString &pattern, const QString &separator, bool time)
 {
     QString out;
-    for (QChar c : delphi) {
+    for (QChar c : pattern) {
         if (c == QLatin1Char('/') || c == QLatin1Char(':'))
             out += QLatin1Char('\'') + separator + QLatin1Char('\'');
         else if (c.toLower() == QLatin1Char('m'))

@@ -5,7 +5,7 @@
 namespace tavro {
 
 // The update log ("WUPDATE.LOG"): one line per event, stamped with the date and time formats of
-// the component (Delphi notation, "yyyy-mm-dd" and "hh:nn"). Opened for each line so that a
+// the component ("yyyy-mm-dd" and "hh:nn"). Opened for each line so that a
 // crash leaves everything written so far.
 class UpdateLog {
 public:
@@ -15,8 +15,8 @@ public:
                     const QString &timeSeparator);
     void write(const QString &text) const;
 
-    // A Delphi date/time format as Qt reads it ("mm" is the month in a date, "nn" the minutes).
-    static QString toQtFormat(const QString &delphi, const QString &separator, bool time);
+    // A stored date/time format ("yyyy/mm/dd", "hh:nn:ss") as Qt reads it ("mm" is the month in a date, "nn" the minutes).
+    static QString toQtFormat(const QString &pattern, const QString &separator, bool time);
 
 private:
     QString m_path;
