@@ -64,8 +64,8 @@ TfrmInputPara::TfrmInputPara(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmInputPara"));
     setWindowTitle(QStringLiteral("请输入参数"));
     resize(511, 382);
+    // The application's CJK font at the designed size; a Western-only family would lose the Chinese glyphs.
     QFont f = font();
-    f.setFamily(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(12);
     setFont(f);
 

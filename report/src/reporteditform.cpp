@@ -62,8 +62,8 @@ TReportEditForm::TReportEditForm(QWidget *parent) : TApplinkForm(parent)
     setObjectName(QStringLiteral("ReportEditForm"));
     setWindowTitle(QStringLiteral("Excel报表编辑"));
     resize(540, 476);
+    // The application's CJK font at the designed size; a Western-only family would lose the Chinese glyphs.
     QFont f = font();
-    f.setFamily(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(13);
     setFont(f);
 
