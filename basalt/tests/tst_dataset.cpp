@@ -1,5 +1,6 @@
 #include "basalt/dataset.h"
 #include "basalt/datasetmodel.h"
+#include "basalt/datetext.h"
 #include "basalt/dberror.h"
 
 #include <QSignalSpy>
@@ -105,6 +106,42 @@ private slots:
         ds->FieldByName(field).SetValue(input);
         ds->Post();
         QCOMPARE(ds->FieldByName(field).Value(), stored);
+    }
+
+    void dateTextsAreReadWithoutTimeZone_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        const QDate day(2024, 3, 5);
+        QTest::newRow("short parts") << "2024-3-5" << true << day << QTime(0, 0);
+        QTest::newRow("slashes") << "2024/03/05" << true << day << QTime(0, 0);
+        QTest::newRow("minutes") << "2024-03-05 8:30" << true << day << QTime(8, 30);
+        QTest::newRow("seconds after T") << "2024-03-05T08:30:15" << true << day << QTime(8, 30, 15);
+        QTest::newRow("milliseconds") << "2024-03-05 08:30:15.25" << true << day << QTime(8, 30, 15, 250);
+        QTest::newRow("mixed separators") << "2024-03/05" << false << QDate() << QTime();
+        QTest::newRow("no such day") << "2023-02-29" << false << QDate() << QTime();
+        QTest::newRow("no such hour") << "2024-03-05 25:00" << false << QDate() << QTime();
+        QTest::newRow("time zone") << "2024-03-05T08:30:00Z" << false << QDate() << QTime();
+        QTest::newRow("two-digit year") << "24-03-05" << false << QDate() << QTime();
+        QTest::newRow("trailing word") << "2024-03-05 上午" << false << QDate() << QTime();
+        QTest::newRow("dangling separator") << "2024-03-" << false << QDate() << QTime();
+    }
+
+    void dateTextsAreReadWithoutTimeZone()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, read);
+        DateTimeText out;
+        QCOMPARE(readDateTimeText(text, u"-/", out), read);
+        if (!read)
+            return;
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QCOMPARE(out.date, date);
+        QCOMPARE(out.time, time);
+        QCOMPARE(out.hasTime, text.size() > 10);
     }
 
     void badValueIsRefusedAndLeavesRowUnchanged()

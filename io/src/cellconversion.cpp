@@ -1,6 +1,7 @@
 #include "tavro/io/cellconversion.h"
 
 #include "basalt/dataset.h"
+#include "basalt/datetext.h"
 
 #include <QDateTime>
 
@@ -20,57 +21,52 @@ bool allDigits(const QString &text, int length)
     return true;
 }
 
-// The workstation's regional format: year-month-day with "-", with or without a time.
-QDateTime parseRegional(const QString &text)
+// Stores a day and a time of day by the field's type; a local date and time is only made for a field
+// that holds one (it costs a time-zone lookup).
+void storeDayAndTime(Field &field, const QDate &day, const QTime &time)
 {
-    static const QString formats[] = {QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy-M-d H:mm:ss"),
-                                      QStringLiteral("yyyy-M-d H:mm"), QStringLiteral("yyyy-M-dTH:mm:ss")};
-    for (const QString &format : formats) {
-        const QDateTime dt = QDateTime::fromString(text, format);
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
+    if (field.DataType() == FieldType::Date)
+        field.SetValue(day);
+    else if (field.DataType() == FieldType::Time)
+        field.SetValue(time);
+    else
+        field.SetValue(QDateTime(day, time));
 }
 
-QDateTime cellAsDateTime(const QVariant &cell)
+// The workstation's regional format: year-month-day with "-", with or without a time.
+bool storeRegional(Field &field, QStringView text)
 {
-    switch (cell.typeId()) {
-    case QMetaType::QDate:
-        return cell.toDate().startOfDay();
-    case QMetaType::QDateTime:
-        return cell.toDateTime();
-    default:
-        return {};
-    }
+    DateTimeText read;
+    if (!readDateTimeText(text, u"-", read))
+        return false;
+    storeDayAndTime(field, read.date, read.time);
+    return true;
 }
 
 void storeDate(Field &field, const QString &text, const QVariant &cell)
 {
-    const auto store = [&](const QDateTime &dt) {
-        if (field.DataType() == FieldType::Date)
-            field.SetValue(dt.date());
-        else if (field.DataType() == FieldType::Time)
-            field.SetValue(dt.time());
-        else
-            field.SetValue(dt);
-    };
     if (allDigits(text, 5)) {
-        const QDateTime typed = cellAsDateTime(cell);
-        const QDate day = typed.isValid() ? typed.date() : excelDayToDate(cell.isValid() && cell.canConvert<double>()
-                                                                              ? cell.toDouble()
-                                                                              : text.toDouble());
+        QDate day;
+        if (cell.typeId() == QMetaType::QDate)
+            day = cell.toDate();
+        else if (cell.typeId() == QMetaType::QDateTime)
+            day = cell.toDateTime().date();
+        else
+            day = excelDayToDate(cell.isValid() && cell.canConvert<double>() ? cell.toDouble() : text.toDouble());
         if (day.isValid()) {
-            store(day.startOfDay());
+            storeDayAndTime(field, day, QTime(0, 0));
             return;
         }
     }
     QString rewritten = text;
     rewritten.replace(QLatin1Char('.'), QLatin1Char('-'));
-    QDateTime dt = parseRegional(rewritten);
-    if (!dt.isValid() && allDigits(rewritten, 8))
-        dt = parseRegional(rewritten.left(4) + QLatin1Char('-') + rewritten.mid(4, 2) + QLatin1Char('-') + rewritten.mid(6, 2));
-    if (!dt.isValid() && field.DataType() == FieldType::Time) {
+    if (storeRegional(field, rewritten))
+        return;
+    if (allDigits(rewritten, 8)
+        && storeRegional(field, rewritten.left(4) + QLatin1Char('-') + rewritten.mid(4, 2) + QLatin1Char('-')
+                                    + rewritten.mid(6, 2)))
+        return;
+    if (field.DataType() == FieldType::Time) {
         const QTime t = QTime::fromString(text, QStringLiteral("H:mm:ss"));
         if (t.isValid()) {
             field.SetValue(t);
@@ -78,10 +74,10 @@ void storeDate(Field &field, const QString &text, const QVariant &cell)
         }
     }
     // A date cell shown in some other format still holds its date.
-    if (!dt.isValid())
-        dt = cellAsDateTime(cell);
-    if (dt.isValid())
-        store(dt);
+    if (cell.typeId() == QMetaType::QDate)
+        storeDayAndTime(field, cell.toDate(), QTime(0, 0));
+    else if (cell.typeId() == QMetaType::QDateTime)
+        storeDayAndTime(field, cell.toDateTime().date(), cell.toDateTime().time());
 }
 
 } // namespace

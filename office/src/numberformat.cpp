@@ -948,12 +948,43 @@ QString NumberFormat::general(double value)
     return negative ? QLatin1Char('-') + s : s;
 }
 
-QDateTime NumberFormat::toDateTime(double serial, bool date1904)
+namespace {
+
+// A serial split into whole days and milliseconds into the day, rounded to the millisecond.
+std::pair<qint64, int> splitSerial(double serial)
 {
     const qint64 ms = static_cast<qint64>(std::llround(serial * 86400000.0));
     const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-    const qint64 rest = ms - days * 86400000;
-    return QDateTime(serialDate(static_cast<double>(days), date1904), QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest)));
+    return {days, static_cast<int>(ms - days * 86400000)};
+}
+
+} // namespace
+
+QDateTime NumberFormat::toDateTime(double serial, bool date1904)
+{
+    return QDateTime(toDate(serial, date1904), toTime(serial));
+}
+
+QDate NumberFormat::toDate(double serial, bool date1904)
+{
+    return serialDate(static_cast<double>(splitSerial(serial).first), date1904);
+}
+
+QTime NumberFormat::toTime(double serial)
+{
+    return QTime::fromMSecsSinceStartOfDay(splitSerial(serial).second);
+}
+
+QVariant NumberFormat::typedValue(double value, bool date1904) const
+{
+    if (!isDate())
+        return value;
+    // Only a value with both parts becomes a QDateTime: a local one consults the time zone.
+    if (!hasTime())
+        return toDate(value, date1904);
+    if (!hasDate())
+        return toTime(value);
+    return toDateTime(value, date1904);
 }
 
 double NumberFormat::fromDateTime(const QDateTime &dateTime, bool date1904)

@@ -783,16 +783,7 @@ QVariant Sheet::cellValue(int row, int col) const
         if (c->value.empty())
             return {};
         const double v = std::strtod(c->value.c_str(), nullptr);
-        const NumberFormat &fmt = d->book->formatForStyle(c->style);
-        if (fmt.isDate()) {
-            const QDateTime dt = NumberFormat::toDateTime(v, d->book->date1904);
-            if (!fmt.hasTime())
-                return dt.date();
-            if (!fmt.hasDate())
-                return dt.time();
-            return dt;
-        }
-        return v;
+        return d->book->formatForStyle(c->style).typedValue(v, d->book->date1904);
     }
     case kShared: {
         const size_t idx = static_cast<size_t>(std::strtoul(c->value.c_str(), nullptr, 10));

@@ -139,12 +139,7 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         double v = 0;
         std::from_chars(raw.data(), raw.data() + raw.size(), v);
         text = fmt.format(v, book.date1904);
-        if (fmt.isDate()) {
-            const QDateTime dt = NumberFormat::toDateTime(v, book.date1904);
-            value = !fmt.hasTime() ? QVariant(dt.date()) : !fmt.hasDate() ? QVariant(dt.time()) : QVariant(dt);
-        } else {
-            value = v;
-        }
+        value = fmt.typedValue(v, book.date1904);
         break;
     }
     case kShared: {

@@ -153,18 +153,27 @@ bool StreamingXlsxWriter::writeDateTime(int row, int col, const QDateTime &value
         return false;
     if (!value.isValid())
         return writeBlank(row, col, style);
-    const QDate date = value.date();
-    const QTime time = value.time();
+    return writeDayAndTime(row, col, value.date(), value.time(), style);
+}
+
+bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const CellStyle &style)
+{
+    // Built from the plain date: a local QDateTime would consult the time zone for every cell.
+    if (!d->ready())
+        return false;
+    if (!value.isValid())
+        return writeBlank(row, col, style);
+    return writeDayAndTime(row, col, value, QTime(0, 0), style);
+}
+
+bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, const QTime &time,
+                                          const CellStyle &style)
+{
     lxw_datetime dt = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
                        time.second() + time.msec() / 1000.0};
     const NumberKind kind = time.msecsSinceStartOfDay() == 0 ? NumberKind::Date : NumberKind::DateTime;
     return d->check(worksheet_write_datetime(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &dt,
                                              d->format(style, kind)));
-}
-
-bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const CellStyle &style)
-{
-    return writeDateTime(row, col, QDateTime(value, QTime(0, 0)), style);
 }
 
 bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)

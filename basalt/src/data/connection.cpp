@@ -72,6 +72,11 @@ bool isEmptyKey(const QVariant &value)
     return value.toLongLong(&ok) == 0 && ok;
 }
 
+bool isMemoryDatabase(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String(":memory:") || name.startsWith(QLatin1String("file::memory:"));
+}
+
 QString paramsKey(const QVariantMap &params)
 {
     QString key;
@@ -361,6 +366,13 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         // Texts are Unicode end to end whatever the server's default character set is.
         QSqlQuery q(p->db);
         q.exec(QStringLiteral("SET NAMES utf8mb4"));
+    } else if (p->dialect->kind() == Dialect::Kind::SQLite && !isMemoryDatabase(p->db.databaseName())) {
+        // A write-ahead log lets readers go on while one writes, and a commit costs no disk flush (the log
+        // is flushed at checkpoints); a power cut may lose the last commits but never damages the file.
+        // Imports commit every hundred rows, which the default journal makes a flush each time.
+        QSqlQuery q(p->db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
     return std::unique_ptr<SqlConnection>(new SqlConnection(std::move(p)));
 }

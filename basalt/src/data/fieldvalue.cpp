@@ -1,5 +1,6 @@
 #include "fieldvalue.h"
 
+#include "basalt/datetext.h"
 #include "basalt/dberror.h"
 
 #include <QDate>
@@ -41,6 +42,8 @@ QDateTime parseDateTime(const QString &input)
     const QString text = input.trimmed();
     if (text.isEmpty())
         return {};
+    if (DateTimeText read; readDateTimeText(text, u"-/", read))
+        return QDateTime(read.date, read.time);
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (dt.isValid())
         return dt;
@@ -96,6 +99,12 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
     case FieldType::Date: {
         if (emptyText)
             return {};
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        // Stored dates are read without passing through a local date and time (a time-zone lookup).
+        if (DateTimeText read; value.typeId() == QMetaType::QString
+                               && readDateTimeText(QStringView(value.toString()).trimmed(), u"-/", read))
+            return read.date;
         const QDateTime dt = toDateTime(value);
         if (!dt.isValid())
             invalid(fieldName, value);
@@ -224,6 +233,10 @@ int compare(const QVariant &a, const QVariant &b, bool caseInsensitive)
     const auto dateLike = [](const QVariant &v) {
         return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
     };
+    if (a.typeId() == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
+        const QDate x = a.toDate(), y = b.toDate();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     if (dateLike(a) && dateLike(b)) {
         const QDateTime x = toDateTime(a), y = toDateTime(b);
         return x < y ? -1 : (x > y ? 1 : 0);

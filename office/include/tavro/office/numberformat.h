@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
     static QString general(double value);
 
     static QDateTime toDateTime(double serial, bool date1904 = false);
+    static QDate toDate(double serial, bool date1904 = false);
+    static QTime toTime(double serial);
+
+    // The typed value of a number cell shown in this format: a date, a time of day, a date and time,
+    // or the number itself.
+    QVariant typedValue(double value, bool date1904 = false) const;
     static double fromDateTime(const QDateTime &dateTime, bool date1904 = false);
 
     struct Section;

@@ -54,6 +54,8 @@ public:
     bool close();
 
 private:
+    bool writeDayAndTime(int row, int col, const QDate &date, const QTime &time, const CellStyle &style);
+
     struct Data;
     std::unique_ptr<Data> d;
 };
