@@ -5,7 +5,9 @@
 
 #include <QDateTime>
 
+#include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace tavro {
 
@@ -80,6 +82,34 @@ void storeDate(Field &field, const QString &text, const QVariant &cell)
         storeDayAndTime(field, cell.toDateTime().date(), cell.toDateTime().time());
 }
 
+// Number texts of plain ASCII are read with from_chars; anything else (a "+" sign, full-width digits)
+// goes to Qt's reader. Both read the C locale's form, so the result is the same, only sooner.
+template <typename Number>
+bool readNumberText(const QString &text, Number &value)
+{
+    char ascii[64];
+    const qsizetype n = text.size();
+    if (n > 0 && n < qsizetype(sizeof ascii)) {
+        bool plain = true;
+        for (qsizetype i = 0; i < n && plain; ++i) {
+            const char16_t c = text[i].unicode();
+            plain = c < 0x80 && c != u'+';
+            ascii[i] = char(c);
+        }
+        if (plain) {
+            const auto [end, error] = std::from_chars(ascii, ascii + n, value);
+            if (error == std::errc() && end == ascii + n)
+                return true;
+        }
+    }
+    bool ok = false;
+    if constexpr (std::is_floating_point_v<Number>)
+        value = text.toDouble(&ok);
+    else
+        value = text.toLongLong(&ok);
+    return ok;
+}
+
 } // namespace
 
 QDate excelDayToDate(double day)
@@ -106,7 +136,6 @@ FieldType effectiveType(const Field &field)
 
 void storeCell(Field &field, const QString &text, const QVariant &cell)
 {
-    bool ok = false;
     switch (effectiveType(field)) {
     case FieldType::String:
     case FieldType::Memo:
@@ -119,16 +148,16 @@ void storeCell(Field &field, const QString &text, const QVariant &cell)
         return;
     case FieldType::Float:
     case FieldType::Currency: {
-        const double value = text.toDouble(&ok);
-        if (ok)
+        double value = 0;
+        if (readNumberText(text, value))
             field.SetValue(value);
         else if (cell.typeId() == QMetaType::Double)
             field.SetValue(cell.toDouble()); // a number shown with grouping or a currency sign
         return;
     }
     case FieldType::Integer: {
-        const qint64 value = text.toLongLong(&ok);
-        if (ok)
+        qint64 value = 0;
+        if (readNumberText(text, value))
             field.SetValue(value);
         else if (cell.typeId() == QMetaType::Double && cell.toDouble() == std::floor(cell.toDouble()))
             field.SetValue(qint64(cell.toDouble()));

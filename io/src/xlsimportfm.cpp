@@ -273,7 +273,7 @@ bool TXLSImportFm::savePoint(DataSet &target, bool handover)
         try {
             connection->SaveDataSet(target, m_table, m_keyField);
             m_savedCount = m_importedCount;
-            connection->OpenInto(target, connection->dialect().emptyStructureQuery(m_table));
+            target.EmptyDataSet(); // saved rows need not stay in memory
         } catch (const std::exception &) {
             // The batches before this one stay in the table; say how many so nothing passes in silence.
             Dialogs::instance().warning(QStringLiteral("保存数据出错！已保存") + QString::number(m_savedCount)

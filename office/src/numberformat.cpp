@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -82,8 +83,10 @@ void roundFixed(double value, int decimals, QString &intPart, QString &fracPart)
         fracPart = QString(decimals, QLatin1Char('0'));
         return;
     }
+    // The same digits as printf's "%.14e", several times faster (cells are formatted by the hundred thousand).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const auto written = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::scientific, 14);
+    *written.ptr = '\0';
     std::string digits;
     const char *p = buf;
     for (; *p && *p != 'e'; ++p) {
@@ -930,6 +933,9 @@ QString NumberFormat::general(double value)
         return QStringLiteral("0");
     const bool negative = value < 0;
     const double a = std::fabs(value);
+    // Whole numbers of up to eleven digits show as they are.
+    if (a < 1e11 && a == std::floor(a))
+        return QString::number(static_cast<qint64>(value));
     const int mag = static_cast<int>(std::floor(std::log10(a)));
     QString s;
     if (mag >= -4 && mag <= -1) {

@@ -3,6 +3,7 @@
 #include "basalt/dberror.h"
 #include "columntypes.h"
 #include "fieldvalue.h"
+#include "sqlitestatement.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -72,6 +73,20 @@ bool isEmptyKey(const QVariant &value)
     return value.toLongLong(&ok) == 0 && ok;
 }
 
+// "yyyy-MM-dd" as Qt's ISO form writes it, without its general formatter (dates are saved by the
+// hundred thousand in imports).
+QString isoDate(const QDate &date)
+{
+    const int y = date.year();
+    if (!date.isValid() || y < 0 || y > 9999)
+        return date.toString(Qt::ISODate);
+    const char16_t text[10] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),   u'-',
+                               char16_t(u'0' + date.month() / 10), char16_t(u'0' + date.month() % 10), u'-',
+                               char16_t(u'0' + date.day() / 10),   char16_t(u'0' + date.day() % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
 bool isMemoryDatabase(const QString &name)
 {
     return name.isEmpty() || name == QLatin1String(":memory:") || name.startsWith(QLatin1String("file::memory:"));
@@ -114,6 +129,7 @@ struct SqlConnection::Private {
     QString name;
     QSqlDatabase db;
     std::unique_ptr<Dialect> dialect;
+    sqlite3 *sqliteHandle = nullptr; // set for SQLite files, whose inserts bypass Qt's binding
     int transDepth = 0;
     std::map<QString, Procedure> procedures; // lower-case name
 
@@ -130,7 +146,7 @@ struct SqlConnection::Private {
         if (dialect->datesAsText()) {
             switch (value.typeId()) {
             case QMetaType::QDate:
-                return value.toDate().toString(Qt::ISODate);
+                return isoDate(value.toDate());
             case QMetaType::QDateTime: {
                 const QDateTime dt = value.toDateTime();
                 return dt.time().msec() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
@@ -241,16 +257,31 @@ struct SqlConnection::Private {
             throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
     }
 
-    // Inserts one row; an empty key is left to the database and the new key returned. Statements are kept in
-    // `prepared` by their text, so that a batch of rows with the same columns is prepared once.
+    // Statements of the inserts into one table, for rows that name the same columns in the same order:
+    // one prepared statement per set of columns that hold a value, so a batch is prepared once or twice.
+    struct InsertStatements {
+        // Keyed by a signature: "1" for each column written, "0" for each left out.
+        QHash<QByteArray, QSqlQuery> bySignature;
+        std::map<QByteArray, std::unique_ptr<SqliteStatement>> sqliteBySignature;
+
+        void clear()
+        {
+            bySignature.clear();
+            sqliteBySignature.clear();
+        }
+    };
+
+    // Inserts one row; an empty key and null values are left to the database and the new key returned.
     QVariant insertRow(const QString &table, const QString &keyColumn, const QList<QPair<QString, QVariant>> &values,
-                       QHash<QString, QSqlQuery> &prepared)
+                       InsertStatements &statements)
     {
-        QStringList columns, holders;
+        QByteArray signature(values.size(), '0');
         QVariantList bound;
+        bound.reserve(values.size());
         QVariant key;
         bool keyGiven = false;
-        for (const auto &[column, value] : values) {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const auto &[column, value] = values[i];
             const bool isKey = !keyColumn.isEmpty() && column.compare(keyColumn, Qt::CaseInsensitive) == 0;
             if (isKey) {
                 if (isEmptyKey(value))
@@ -260,25 +291,25 @@ struct SqlConnection::Private {
             }
             if (value.isNull())
                 continue; // let the column's default apply
-            columns << dialect->quoteIdentifier(column);
-            holders << QStringLiteral("?");
+            signature[i] = '1';
             bound << toDb(value);
         }
-        if (columns.isEmpty()) {
-            if (keyColumn.isEmpty())
-                throw DbError(QStringLiteral("没有要保存的字段: %1").arg(table));
-            columns << dialect->quoteIdentifier(keyColumn);
-            holders << QStringLiteral("NULL");
+        if (sqlite3 *handle = sqliteHandle) {
+            auto &statement = statements.sqliteBySignature[signature];
+            if (!statement)
+                statement = std::make_unique<SqliteStatement>(handle, insertStatement(table, keyColumn, values, signature));
+            statement->exec(bound);
+            if (keyGiven || keyColumn.isEmpty())
+                return key;
+            return statement->lastInsertId();
         }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")),
-                                     holders.join(QStringLiteral(", ")));
-        auto it = prepared.find(sql);
-        if (it == prepared.end()) {
+        auto it = statements.bySignature.find(signature);
+        if (it == statements.bySignature.end()) {
             QSqlQuery fresh(db);
+            const QString sql = insertStatement(table, keyColumn, values, signature);
             if (!fresh.prepare(sql))
                 throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(fresh.lastError())));
-            it = prepared.insert(sql, fresh);
+            it = statements.bySignature.insert(signature, fresh);
         }
         QSqlQuery &query = it.value();
         for (int i = 0; i < bound.size(); ++i)
@@ -294,6 +325,26 @@ struct SqlConnection::Private {
                 id = last.value(0);
         }
         return id.isNull() ? QVariant() : QVariant(id.toLongLong());
+    }
+
+    QString insertStatement(const QString &table, const QString &keyColumn,
+                            const QList<QPair<QString, QVariant>> &values, const QByteArray &signature) const
+    {
+        QStringList columns, holders;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (signature[i] != '1')
+                continue;
+            columns << dialect->quoteIdentifier(values[i].first);
+            holders << QStringLiteral("?");
+        }
+        if (columns.isEmpty()) {
+            if (keyColumn.isEmpty())
+                throw DbError(QStringLiteral("没有要保存的字段: %1").arg(table));
+            columns << dialect->quoteIdentifier(keyColumn);
+            holders << QStringLiteral("NULL");
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
     }
 
     void begin(bool writeLock)
@@ -366,7 +417,9 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         // Texts are Unicode end to end whatever the server's default character set is.
         QSqlQuery q(p->db);
         q.exec(QStringLiteral("SET NAMES utf8mb4"));
-    } else if (p->dialect->kind() == Dialect::Kind::SQLite && !isMemoryDatabase(p->db.databaseName())) {
+    }
+    p->sqliteHandle = SqliteStatement::handleOf(p->db);
+    if (p->dialect->kind() == Dialect::Kind::SQLite && !isMemoryDatabase(p->db.databaseName())) {
         // A write-ahead log lets readers go on while one writes, and a commit costs no disk flush (the log
         // is flushed at checkpoints); a power cut may lose the last commits but never damages the file.
         // Imports commit every hundred rows, which the default journal makes a flush each time.
@@ -429,7 +482,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
 
     const QList<DataSet::PendingRow> pending = dataSet.PendingChanges();
     QList<QPair<int, QVariant>> newKeys;
-    QHash<QString, QSqlQuery> prepared;
+    Private::InsertStatements prepared;
     const bool own = d->transDepth == 0;
     d->begin(false);
     try {
@@ -499,8 +552,8 @@ QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &ke
     QList<QPair<QString, QVariant>> list;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         list.append({it.key(), it.value()});
-    QHash<QString, QSqlQuery> prepared;
-    return d->insertRow(table, keyField, list, prepared);
+    Private::InsertStatements statements;
+    return d->insertRow(table, keyField, list, statements);
 }
 
 QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,
