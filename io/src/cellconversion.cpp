@@ -23,29 +23,27 @@ bool allDigits(const QString &text, int length)
     return true;
 }
 
-// Stores a day and a time of day by the field's type; a local date and time is only made for a field
-// that holds one (it costs a time-zone lookup).
-void storeDayAndTime(Field &field, const QDate &day, const QTime &time)
+// A day and a time of day as a value of the type; a local date and time is only made for a type that
+// holds one (it costs a time-zone lookup).
+QVariant dayAndTime(FieldType type, const QDate &day, const QTime &time)
 {
-    if (field.DataType() == FieldType::Date)
-        field.SetValue(day);
-    else if (field.DataType() == FieldType::Time)
-        field.SetValue(time);
-    else
-        field.SetValue(QDateTime(day, time));
+    if (type == FieldType::Date)
+        return day;
+    if (type == FieldType::Time)
+        return time;
+    return QDateTime(day, time);
 }
 
 // The workstation's regional format: year-month-day with "-", with or without a time.
-bool storeRegional(Field &field, QStringView text)
+QVariant regional(FieldType type, QStringView text)
 {
     DateTimeText read;
     if (!readDateTimeText(text, u"-", read))
-        return false;
-    storeDayAndTime(field, read.date, read.time);
-    return true;
+        return {};
+    return dayAndTime(type, read.date, read.time);
 }
 
-void storeDate(Field &field, const QString &text, const QVariant &cell)
+QVariant dateValue(FieldType type, const QString &text, const QVariant &cell)
 {
     if (allDigits(text, 5)) {
         QDate day;
@@ -55,31 +53,29 @@ void storeDate(Field &field, const QString &text, const QVariant &cell)
             day = cell.toDateTime().date();
         else
             day = excelDayToDate(cell.isValid() && cell.canConvert<double>() ? cell.toDouble() : text.toDouble());
-        if (day.isValid()) {
-            storeDayAndTime(field, day, QTime(0, 0));
-            return;
-        }
+        if (day.isValid())
+            return dayAndTime(type, day, QTime(0, 0));
     }
     QString rewritten = text;
     rewritten.replace(QLatin1Char('.'), QLatin1Char('-'));
-    if (storeRegional(field, rewritten))
-        return;
-    if (allDigits(rewritten, 8)
-        && storeRegional(field, rewritten.left(4) + QLatin1Char('-') + rewritten.mid(4, 2) + QLatin1Char('-')
-                                    + rewritten.mid(6, 2)))
-        return;
-    if (field.DataType() == FieldType::Time) {
-        const QTime t = QTime::fromString(text, QStringLiteral("H:mm:ss"));
-        if (t.isValid()) {
-            field.SetValue(t);
-            return;
-        }
+    if (QVariant v = regional(type, rewritten); v.isValid())
+        return v;
+    if (allDigits(rewritten, 8)) {
+        const QString dashed = rewritten.left(4) + QLatin1Char('-') + rewritten.mid(4, 2) + QLatin1Char('-')
+            + rewritten.mid(6, 2);
+        if (QVariant v = regional(type, dashed); v.isValid())
+            return v;
+    }
+    if (type == FieldType::Time) {
+        if (const QTime t = QTime::fromString(text, QStringLiteral("H:mm:ss")); t.isValid())
+            return t;
     }
     // A date cell shown in some other format still holds its date.
     if (cell.typeId() == QMetaType::QDate)
-        storeDayAndTime(field, cell.toDate(), QTime(0, 0));
-    else if (cell.typeId() == QMetaType::QDateTime)
-        storeDayAndTime(field, cell.toDateTime().date(), cell.toDateTime().time());
+        return dayAndTime(type, cell.toDate(), QTime(0, 0));
+    if (cell.typeId() == QMetaType::QDateTime)
+        return dayAndTime(type, cell.toDateTime().date(), cell.toDateTime().time());
+    return {};
 }
 
 // Number texts of plain ASCII are read with from_chars; anything else (a "+" sign, full-width digits)
@@ -121,10 +117,8 @@ QDate excelDayToDate(double day)
     return whole < 60 ? QDate(1899, 12, 31).addDays(whole) : QDate(1899, 12, 30).addDays(whole);
 }
 
-namespace {
-
 // MariaDB reports BOOLEAN columns as small integers; the "b" prefix of the column name tells them apart.
-FieldType effectiveType(const Field &field)
+FieldType importType(const Field &field)
 {
     const QString &name = field.FieldName();
     if (field.DataType() == FieldType::Integer && name.size() > 1 && name[0] == QLatin1Char('b') && name[1].isUpper())
@@ -132,45 +126,42 @@ FieldType effectiveType(const Field &field)
     return field.DataType();
 }
 
-} // namespace
-
-void storeCell(Field &field, const QString &text, const QVariant &cell)
+QVariant importedValue(FieldType type, const QString &text, const QVariant &cell)
 {
-    switch (effectiveType(field)) {
-    case FieldType::String:
-    case FieldType::Memo:
-        field.SetValue(text);
-        return;
+    switch (type) {
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime:
-        storeDate(field, text, cell);
-        return;
+        return dateValue(type, text, cell);
     case FieldType::Float:
     case FieldType::Currency: {
         double value = 0;
         if (readNumberText(text, value))
-            field.SetValue(value);
-        else if (cell.typeId() == QMetaType::Double)
-            field.SetValue(cell.toDouble()); // a number shown with grouping or a currency sign
-        return;
+            return value;
+        if (cell.typeId() == QMetaType::Double)
+            return cell.toDouble(); // a number shown with grouping or a currency sign
+        return {};
     }
     case FieldType::Integer: {
         qint64 value = 0;
         if (readNumberText(text, value))
-            field.SetValue(value);
-        else if (cell.typeId() == QMetaType::Double && cell.toDouble() == std::floor(cell.toDouble()))
-            field.SetValue(qint64(cell.toDouble()));
-        return;
+            return value;
+        if (cell.typeId() == QMetaType::Double && cell.toDouble() == std::floor(cell.toDouble()))
+            return qint64(cell.toDouble());
+        return {};
     }
     case FieldType::Boolean:
-        field.SetValue(text == QStringLiteral("是") || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                       || text == QLatin1String("Y") || text == QStringLiteral("√"));
-        return;
+        return text == QStringLiteral("是") || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+            || text == QLatin1String("Y") || text == QStringLiteral("√");
     default:
-        field.SetValue(text);
-        return;
+        return text;
     }
+}
+
+void storeCell(Field &field, const QString &text, const QVariant &cell)
+{
+    if (const QVariant value = importedValue(importType(field), text, cell); value.isValid())
+        field.SetValue(value);
 }
 
 } // namespace tavro

@@ -13,6 +13,7 @@
 #include "tavro/io/importresultfm.h"
 #include "tavro/io/tabuloclient.h"
 #include "tavro/office/libreoffice.h"
+#include "tavro/office/rowprefetcher.h"
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/streamingxlsxwriter.h"
@@ -158,7 +159,9 @@ void TXLSImportFm::SpeedButtonImportClick()
         }
     }
     m_batchNo = isMySqlDialect() ? QString() : TClientUtils::GetReceiptNo(*GetConnection(), QStringLiteral("导入"));
-    if (!ImportRows())
+    const bool imported = ImportRows();
+    m_rowReader.reset(); // the sheet is not read again, and its file may be marked below
+    if (!imported)
         return;
     if (!definitionValue(QStringLiteral("vCompleteSQL")).isEmpty()) {
         if (!handover && !RunCompletion())
@@ -212,7 +215,9 @@ bool TXLSImportFm::PrepareTarget()
 bool TXLSImportFm::ReadHeader()
 {
     m_reader.reset();
+    m_sheetRows.reset();
     m_rowReader.reset();
+    m_prepareRow = {};
     m_nextXlsRow = 0;
     m_readFailed = false;
     m_headerNames.clear();
@@ -222,8 +227,8 @@ bool TXLSImportFm::ReadHeader()
         m_reader = std::make_unique<office::SheetReader>();
         opened = m_reader->open(m_fileName);
     } else {
-        m_rowReader = std::make_unique<office::SheetRowReader>();
-        opened = m_rowReader->open(m_fileName);
+        m_sheetRows = std::make_unique<office::SheetRowReader>();
+        opened = m_sheetRows->open(m_fileName);
     }
     office::SheetRowReader::Row header;
     if (!opened || (!nextRow(header) && m_readFailed)) {
@@ -250,6 +255,15 @@ bool TXLSImportFm::nextRow(office::SheetRowReader::Row &row)
         m_readFailed = !m_rowReader->errorString().isEmpty();
         return false;
     }
+    if (m_sheetRows) {
+        if (m_sheetRows->readRow(row)) {
+            if (m_prepareRow)
+                m_prepareRow(row);
+            return true;
+        }
+        m_readFailed = !m_sheetRows->errorString().isEmpty();
+        return false;
+    }
     while (m_reader && m_nextXlsRow < m_reader->rowCount()) {
         row.index = m_nextXlsRow++;
         row.values.clear();
@@ -260,10 +274,41 @@ bool TXLSImportFm::nextRow(office::SheetRowReader::Row &row)
             row.texts.append(m_reader->text(row.index, c));
             holdsValue = holdsValue || row.values.last().isValid();
         }
-        if (holdsValue)
+        if (holdsValue) {
+            if (m_prepareRow)
+                m_prepareRow(row);
             return true;
+        }
     }
     return false;
+}
+
+void TXLSImportFm::startConverting(const DataSet &target)
+{
+    // Each imported column with the type its cells convert to; the conversion runs with the reading.
+    struct Column {
+        int col;
+        FieldType type;
+    };
+    std::vector<Column> columns;
+    for (int col = 0; col < m_headerCount; ++col)
+        if (const int f = m_fieldOfColumn[col]; f >= 0)
+            columns.push_back({col, importType(target.FieldAt(f))});
+    const int headerCount = m_headerCount;
+    m_prepareRow = [columns, headerCount](office::SheetRowReader::Row &row) {
+        if (row.texts.size() < headerCount) {
+            row.texts.resize(headerCount);
+            row.values.resize(headerCount);
+        }
+        for (int col = 0; col < headerCount; ++col)
+            row.texts[col] = row.texts[col].trimmed();
+        for (const Column &c : columns) {
+            const QString &text = row.texts[c.col];
+            row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
+        }
+    };
+    if (m_sheetRows)
+        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows), m_prepareRow);
 }
 
 bool TXLSImportFm::savePoint(DataSet &target, bool handover)
@@ -330,6 +375,7 @@ bool TXLSImportFm::ImportRows()
                 presets.append({f, value});
     }
     const int xlsRowField = handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
+    startConverting(*target);
 
     // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
     const office::SheetRowReader::Row emptyRow;
@@ -392,12 +438,12 @@ bool TXLSImportFm::ReadRow(DataSet &target, const office::SheetRowReader::Row &r
         const int f = m_fieldOfColumn[col];
         if (f < 0)
             continue;
-        const QString text = row.text(col).trimmed();
+        // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
+        const QString &text = row.text(col);
         if (!m_checkField.isEmpty() && text.isEmpty() && m_headerNames[col] == m_checkField)
             return false;
-        if (text.isEmpty())
-            continue;
-        storeCell(target.FieldAt(f), text, row.value(col));
+        if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid())
+            target.FieldAt(f).SetValue(value);
     }
     return true;
 }
@@ -482,6 +528,7 @@ bool TXLSImportFm::FinishRun()
     EditFileName->clear();
     m_fileName.clear();
     m_reader.reset();
+    m_sheetRows.reset();
     m_rowReader.reset();
     CheckBoxClear->setChecked(false);
     return ok;

@@ -936,6 +936,14 @@ QString NumberFormat::general(double value)
     // Whole numbers of up to eleven digits show as they are.
     if (a < 1e11 && a == std::floor(a))
         return QString::number(static_cast<qint64>(value));
+    // So does a number whose shortest exact form fits in eleven characters without an exponent: rounding
+    // its fifteen significant digits to what fits gives back that form.
+    if (a >= 1e-4 && a < 1e10) {
+        char buf[32];
+        const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        if (written.ec == std::errc() && written.ptr - buf <= (negative ? 12 : 11))
+            return QString::fromLatin1(buf, written.ptr - buf);
+    }
     const int mag = static_cast<int>(std::floor(std::log10(a)));
     QString s;
     if (mag >= -4 && mag <= -1) {

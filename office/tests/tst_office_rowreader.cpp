@@ -1,5 +1,6 @@
 // The row-by-row sheet reader against the whole-sheet reader, on the same files.
 
+#include "tavro/office/rowprefetcher.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/sheetrowreader.h"
 #include "tavro/office/streamingxlsxwriter.h"
@@ -119,6 +120,57 @@ private slots:
             QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
         QVERIFY(!rows.readRow(row));
         QVERIFY(!rows.errorString().isEmpty());
+    }
+
+    // Small blocks so that the large sheet crosses many hand-overs and blocks are reused.
+    void prefetcherHandsOverTheSameRows()
+    {
+        const QString path = writeLarge();
+        QVERIFY(!path.isEmpty());
+        SheetRowReader direct;
+        QVERIFY(direct.open(path));
+        auto reader = std::make_unique<SheetRowReader>();
+        QVERIFY(reader->open(path));
+        RowPrefetcher ahead(
+            std::move(reader), [](SheetRowReader::Row &row) { row.texts[0] += QStringLiteral("#"); }, 7, 2);
+        SheetRowReader::Row expected, got;
+        QList<SheetRowReader::Row> kept; // rows the caller holds on to must not change under it
+        int count = 0;
+        while (direct.readRow(expected)) {
+            QVERIFY(ahead.readRow(got));
+            QCOMPARE(got.index, expected.index);
+            QCOMPARE(got.values, expected.values);
+            QCOMPARE(got.text(0), expected.text(0) + QStringLiteral("#"));
+            QCOMPARE(got.texts.mid(1), expected.texts.mid(1));
+            if (++count % 5000 == 1)
+                kept.append(got);
+        }
+        QVERIFY(!ahead.readRow(got));
+        QCOMPARE(ahead.errorString(), QString());
+        QCOMPARE(count, 30000);
+        for (const SheetRowReader::Row &row : std::as_const(kept))
+            QCOMPARE(row.text(0), QStringLiteral("客户<%1>&\"备注\"#").arg(row.index));
+    }
+
+    void prefetcherPassesErrorsAndStopsEarly()
+    {
+        const QString broken = m_dir.filePath(QStringLiteral("broken-ahead.xlsx"));
+        QVERIFY(writeZip(broken, templateParts(R"(<row r="3"><c><v>1</v></c></row><row r="2"><c><v>2</v></c></row>)")));
+        auto reader = std::make_unique<SheetRowReader>();
+        QVERIFY(reader->open(broken));
+        RowPrefetcher ahead(std::move(reader));
+        SheetRowReader::Row row;
+        QVERIFY(ahead.readRow(row));
+        QCOMPARE(row.index, 2);
+        QVERIFY(!ahead.readRow(row));
+        QVERIFY(!ahead.errorString().isEmpty());
+
+        // Going away with most of a sheet unread stops the worker (the test would hang otherwise).
+        auto large = std::make_unique<SheetRowReader>();
+        QVERIFY(large->open(writeLarge()));
+        auto early = std::make_unique<RowPrefetcher>(std::move(large), RowPrefetcher::Prepare(), 16, 1);
+        QVERIFY(early->readRow(row));
+        early.reset();
     }
 
     void missingFileAndSheetAreRefused()

@@ -192,8 +192,13 @@ struct SqlConnection::Private {
         }
     }
 
+    // Columns of the tables saved into, so that a save in many batches asks once. Any other statement
+    // run through the connection may change a table, and forgets them.
+    QHash<QString, QStringList> savedTableColumns;
+
     QSqlQuery run(const QString &sql, const QVariantMap &params)
     {
+        savedTableColumns.clear();
         QSqlQuery query(db);
         query.setForwardOnly(true);
         // Exact decimals come back as text otherwise; a double is what the fields hold.
@@ -272,8 +277,9 @@ struct SqlConnection::Private {
     };
 
     // Inserts one row; an empty key and null values are left to the database and the new key returned.
-    QVariant insertRow(const QString &table, const QString &keyColumn, const QList<QPair<QString, QVariant>> &values,
-                       InsertStatements &statements)
+    // columns[i] names the column of values[i]; values whose column is empty are not written.
+    QVariant insertRow(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
+                       const QVariantList &values, InsertStatements &statements)
     {
         QByteArray signature(values.size(), '0');
         QVariantList bound;
@@ -281,7 +287,10 @@ struct SqlConnection::Private {
         QVariant key;
         bool keyGiven = false;
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const auto &[column, value] = values[i];
+            const QString &column = columns[size_t(i)];
+            const QVariant &value = values[i];
+            if (column.isEmpty())
+                continue;
             const bool isKey = !keyColumn.isEmpty() && column.compare(keyColumn, Qt::CaseInsensitive) == 0;
             if (isKey) {
                 if (isEmptyKey(value))
@@ -297,7 +306,7 @@ struct SqlConnection::Private {
         if (sqlite3 *handle = sqliteHandle) {
             auto &statement = statements.sqliteBySignature[signature];
             if (!statement)
-                statement = std::make_unique<SqliteStatement>(handle, insertStatement(table, keyColumn, values, signature));
+                statement = std::make_unique<SqliteStatement>(handle, insertStatement(table, keyColumn, columns, signature));
             statement->exec(bound);
             if (keyGiven || keyColumn.isEmpty())
                 return key;
@@ -306,7 +315,7 @@ struct SqlConnection::Private {
         auto it = statements.bySignature.find(signature);
         if (it == statements.bySignature.end()) {
             QSqlQuery fresh(db);
-            const QString sql = insertStatement(table, keyColumn, values, signature);
+            const QString sql = insertStatement(table, keyColumn, columns, signature);
             if (!fresh.prepare(sql))
                 throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(fresh.lastError())));
             it = statements.bySignature.insert(signature, fresh);
@@ -327,24 +336,24 @@ struct SqlConnection::Private {
         return id.isNull() ? QVariant() : QVariant(id.toLongLong());
     }
 
-    QString insertStatement(const QString &table, const QString &keyColumn,
-                            const QList<QPair<QString, QVariant>> &values, const QByteArray &signature) const
+    QString insertStatement(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
+                            const QByteArray &signature) const
     {
-        QStringList columns, holders;
-        for (qsizetype i = 0; i < values.size(); ++i) {
+        QStringList written, holders;
+        for (qsizetype i = 0; i < signature.size(); ++i) {
             if (signature[i] != '1')
                 continue;
-            columns << dialect->quoteIdentifier(values[i].first);
+            written << dialect->quoteIdentifier(columns[size_t(i)]);
             holders << QStringLiteral("?");
         }
-        if (columns.isEmpty()) {
+        if (written.isEmpty()) {
             if (keyColumn.isEmpty())
                 throw DbError(QStringLiteral("没有要保存的字段: %1").arg(table));
-            columns << dialect->quoteIdentifier(keyColumn);
+            written << dialect->quoteIdentifier(keyColumn);
             holders << QStringLiteral("NULL");
         }
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(dialect->quoteIdentifier(table), columns.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
+            .arg(dialect->quoteIdentifier(table), written.join(QStringLiteral(", ")), holders.join(QStringLiteral(", ")));
     }
 
     void begin(bool writeLock)
@@ -468,7 +477,8 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
 
     // Only fields that are columns of the table are written (datasets may carry joined or
     // computed columns); the table's own spelling is used.
-    const QStringList tableCols = tableColumns(table);
+    auto cached = d->savedTableColumns.constFind(table);
+    const QStringList tableCols = cached != d->savedTableColumns.cend() ? *cached : tableColumns(table);
     std::vector<QString> columnOf(size_t(dataSet.FieldCount()));
     for (int f = 0; f < dataSet.FieldCount(); ++f)
         for (const QString &c : tableCols)
@@ -514,11 +524,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
                 break;
             }
             case DataSet::RowState::Inserted: {
-                QList<QPair<QString, QVariant>> values;
-                for (int f = 0; f < dataSet.FieldCount(); ++f)
-                    if (!columnOf[size_t(f)].isEmpty())
-                        values.append({columnOf[size_t(f)], row.values[f]});
-                const QVariant key = d->insertRow(table, keyColumn, values, prepared);
+                const QVariant key = d->insertRow(table, keyColumn, columnOf, row.values, prepared);
                 if (isEmptyKey(row.values[keyIndex]) && !key.isNull())
                     newKeys.append({row.row, key});
                 break;
@@ -539,6 +545,8 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
             --d->transDepth;
         throw;
     }
+    if (cached == d->savedTableColumns.cend())
+        d->savedTableColumns.insert(table, tableCols);
     dataSet.CommitChanges();
     for (const auto &[row, key] : newKeys)
         dataSet.StoreLoadedValue(row, keyIndex, key);
@@ -549,11 +557,14 @@ QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &ke
     Dialect::checkIdentifier(table);
     if (!keyField.isEmpty())
         Dialect::checkIdentifier(keyField);
-    QList<QPair<QString, QVariant>> list;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        list.append({it.key(), it.value()});
+    std::vector<QString> columns;
+    QVariantList list;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        columns.push_back(it.key());
+        list.append(it.value());
+    }
     Private::InsertStatements statements;
-    return d->insertRow(table, keyField, list, statements);
+    return d->insertRow(table, keyField, columns, list, statements);
 }
 
 QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavro/io/xlsfm.h"
+#include "tavro/office/rowprefetcher.h"
 #include "tavro/office/sheetrowreader.h"
 
 #include <QList>
@@ -55,6 +56,7 @@ private:
     bool ImportRows();
     bool ReadRow(DataSet &target, const office::SheetRowReader::Row &row);
     bool nextRow(office::SheetRowReader::Row &row);
+    void startConverting(const DataSet &target);
     bool RunCompletion();
     bool FinishRun();
     bool savePoint(DataSet &target, bool handover);
@@ -69,9 +71,13 @@ private:
     QString m_checkField;
     QString m_batchNo;
     QStringList m_progress;
-    // A legacy .xls sheet is read whole (m_reader); an .xlsx sheet row by row (m_rowReader).
+    // A legacy .xls sheet is read whole (m_reader); an .xlsx sheet row by row: the header directly
+    // (m_sheetRows), the rows below it ahead on a worker thread while the rows before are saved, their
+    // cells converted there too (m_rowReader).
     std::unique_ptr<office::SheetReader> m_reader;
-    std::unique_ptr<office::SheetRowReader> m_rowReader;
+    std::unique_ptr<office::SheetRowReader> m_sheetRows;
+    std::unique_ptr<office::RowPrefetcher> m_rowReader;
+    office::RowPrefetcher::Prepare m_prepareRow;
     int m_nextXlsRow = 0;
     bool m_readFailed = false;
 };

@@ -21,8 +21,18 @@ public:
         QVariantList values; // by column; invalid for empty cells and error values
         QStringList texts;   // the displayed texts, through the cells' number formats
 
-        QVariant value(int col) const { return col >= 0 && col < values.size() ? values[col] : QVariant(); }
-        QString text(int col) const { return col >= 0 && col < texts.size() ? texts[col] : QString(); }
+        // References, not copies: rows may be read on another thread, and copying a text or value
+        // touches a reference count that thread also wrote.
+        const QVariant &value(int col) const
+        {
+            static const QVariant none;
+            return col >= 0 && col < values.size() ? values[col] : none;
+        }
+        const QString &text(int col) const
+        {
+            static const QString none;
+            return col >= 0 && col < texts.size() ? texts[col] : none;
+        }
     };
 
     SheetRowReader();

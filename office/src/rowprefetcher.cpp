@@ -1,0 +1,136 @@
+#include "tavro/office/rowprefetcher.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tavro::office {
+
+struct RowPrefetcher::Data
+{
+    using Block = std::vector<SheetRowReader::Row>;
+
+    std::unique_ptr<SheetRowReader> reader;
+    Prepare prepare;
+    size_t rowsPerBlock = 256;
+    size_t blocksAhead = 4;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Block> ready;  // guarded by mutex
+    std::vector<Block> spare; // guarded by mutex: blocks the caller is done with, rows kept for reuse
+    bool finished = false;    // guarded by mutex: the worker has read its last row
+    bool stopping = false;    // guarded by mutex: the owner goes away
+    QString error;            // guarded by mutex, set before finished
+
+    Block current;            // the caller's block
+    size_t next = 0;
+    std::thread worker;
+
+    void work();
+    bool hand(Block &block, size_t rows);
+    Block takeSpare();
+};
+
+// Passes the first rows of a block to the caller, waiting while enough are ahead; false when the
+// owner stops.
+bool RowPrefetcher::Data::hand(Block &block, size_t rows)
+{
+    block.resize(rows);
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return stopping || ready.size() < blocksAhead; });
+    if (stopping)
+        return false;
+    ready.push_back(std::move(block));
+    changed.notify_all();
+    return true;
+}
+
+// A block to fill: one the caller has finished with when there is one, since its rows still hold
+// their lists (filling them again allocates nothing), else a new one.
+RowPrefetcher::Data::Block RowPrefetcher::Data::takeSpare()
+{
+    std::lock_guard lock(mutex);
+    if (spare.empty())
+        return Block(rowsPerBlock);
+    Block block = std::move(spare.back());
+    spare.pop_back();
+    block.resize(rowsPerBlock);
+    return block;
+}
+
+void RowPrefetcher::Data::work()
+{
+    Block block = takeSpare();
+    size_t filled = 0;
+    while (reader->readRow(block[filled])) {
+        if (prepare)
+            prepare(block[filled]);
+        if (++filled == rowsPerBlock) {
+            if (!hand(block, filled))
+                return;
+            block = takeSpare();
+            filled = 0;
+        }
+    }
+    const QString readError = reader->errorString();
+    block.resize(filled);
+    std::unique_lock lock(mutex);
+    if (!block.empty())
+        ready.push_back(std::move(block));
+    error = readError;
+    finished = true;
+    changed.notify_all();
+}
+
+RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, Prepare prepare, int rowsPerBlock,
+                             int blocksAhead)
+    : d(std::make_unique<Data>())
+{
+    d->reader = std::move(reader);
+    d->prepare = std::move(prepare);
+    d->rowsPerBlock = size_t(qMax(1, rowsPerBlock));
+    d->blocksAhead = size_t(qMax(1, blocksAhead));
+    d->worker = std::thread([data = d.get()] { data->work(); });
+}
+
+RowPrefetcher::~RowPrefetcher()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->changed.notify_all();
+    d->worker.join();
+}
+
+bool RowPrefetcher::readRow(SheetRowReader::Row &row)
+{
+    if (d->next >= d->current.size()) {
+        std::unique_lock lock(d->mutex);
+        if (!d->current.empty())
+            d->spare.push_back(std::move(d->current));
+        d->current.clear();
+        d->next = 0;
+        d->changed.wait(lock, [&] { return !d->ready.empty() || d->finished; });
+        if (d->ready.empty())
+            return false;
+        d->current = std::move(d->ready.front());
+        d->ready.pop_front();
+        d->next = 0;
+        d->changed.notify_all();
+    }
+    // The caller's previous row goes back into the block, so that its lists are filled again later.
+    std::swap(row, d->current[d->next++]);
+    return true;
+}
+
+QString RowPrefetcher::errorString() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->error;
+}
+
+} // namespace tavro::office
