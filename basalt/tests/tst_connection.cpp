@@ -166,6 +166,30 @@ private slots:
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
     }
 
+    void prefixMatchAndClearingByDialect_data() { test::addBackendRows(); }
+    void prefixMatchAndClearingByDialect()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        for (const char *n : {"A%1", "A%2", "AB3", "张_三", "张x三"})
+            addPerson(*c, QString::fromUtf8(n));
+        const QString match = QStringLiteral("SELECT vName FROM T_Person WHERE ")
+            + c->dialect().leftPart(QStringLiteral("vName"), QStringLiteral(":p")) + QStringLiteral(" = :p2 ORDER BY iNo");
+        const auto matching = [&](const QString &prefix) {
+            QStringList out;
+            const auto ds = c->OpenQuery(match, {{QStringLiteral("p"), prefix}, {QStringLiteral("p2"), prefix}});
+            for (ds->First(); !ds->Eof(); ds->Next())
+                out << ds->FieldAt(0).AsString();
+            return out;
+        };
+        // "%" and "_" are characters of the prefix, not patterns; lengths count characters, not bytes.
+        QCOMPARE(matching(QStringLiteral("A%")), QStringList({QStringLiteral("A%1"), QStringLiteral("A%2")}));
+        QCOMPARE(matching(QStringLiteral("张_")), QStringList({QStringLiteral("张_三")}));
+        QCOMPARE(matching(QStringLiteral("B")), QStringList());
+        c->ExecSQL(c->dialect().clearTable(c->dialect().quoteIdentifier(QStringLiteral("T_Person"))));
+        QCOMPARE(names(*c), QStringList());
+    }
+
     void columnTypesAndValuesRoundTrip_data() { test::addBackendRows(); }
     void columnTypesAndValuesRoundTrip()
     {

@@ -109,12 +109,8 @@ void TXLSFm::LoadDefinitions()
     QVariantMap params{{QStringLiteral("receiptType"), m_receiptType}};
     if (!m_code.isEmpty()) {
         // A prefix match in which "%" or "_" of the code stay literal characters.
-        QString prefix = QStringLiteral("SUBSTR(vCode, 1, LENGTH(:code))");
-        if (connection->dialect().kind() == Dialect::Kind::MySQL)
-            prefix = QStringLiteral("LEFT(vCode, CHAR_LENGTH(:code))");
-        else if (connection->dialect().kind() == Dialect::Kind::MSSQL)
-            prefix = QStringLiteral("LEFT(vCode, LEN(:code))");
-        sql += QStringLiteral(" AND ") + prefix + QStringLiteral(" = :codeText");
+        sql += QStringLiteral(" AND ") + connection->dialect().leftPart(QStringLiteral("vCode"), QStringLiteral(":code"))
+            + QStringLiteral(" = :codeText");
         params.insert(QStringLiteral("code"), m_code);
         params.insert(QStringLiteral("codeText"), m_code);
     }

@@ -200,10 +200,7 @@ bool TXLSImportFm::PrepareTarget()
         if (table.isEmpty())
             table = m_table;
         try {
-            // SQLite has no TRUNCATE; a DELETE without condition empties the table the same way.
-            const QString verb = connection->dialect().kind() == Dialect::Kind::SQLite ? QStringLiteral("DELETE FROM ")
-                                                                                        : QStringLiteral("TRUNCATE TABLE ");
-            connection->ExecSQL(verb + connection->dialect().quoteIdentifier(table));
+            connection->ExecSQL(connection->dialect().clearTable(connection->dialect().quoteIdentifier(table)));
         } catch (const std::exception &) {
             say(QStringLiteral("清除原数据出错！"));
             return false;

@@ -51,6 +51,11 @@ public:
     virtual QString concat(const QStringList &expressions) const = 0;
     // Current date and time as an SQL expression.
     virtual QString now() const = 0;
+    // The first characters of a text expression, as many as the text of lengthOf has; with it a prefix
+    // match compares equal texts, so "%" and "_" in the prefix stay ordinary characters.
+    virtual QString leftPart(const QString &expression, const QString &lengthOf) const = 0;
+    // Statement emptying a table (quoted by the caller); SQLite has no TRUNCATE.
+    virtual QString clearTable(const QString &quotedTable) const { return QStringLiteral("TRUNCATE TABLE ") + quotedTable; }
     // Statement calling a stored procedure with argCount bound placeholders :p0, :p1, ...
     // When procedureSetup gives a statement, that one takes the bound values and runs first.
     virtual QString procedureCall(const QString &procedure, int argCount) const = 0;

@@ -81,6 +81,12 @@ public:
     QString lastInsertIdQuery() const override { return QStringLiteral("SELECT last_insert_rowid()"); }
     QString blobLength(const QString &expression) const override { return QStringLiteral("length(%1)").arg(expression); }
     QString concat(const QStringList &expressions) const override { return expressions.join(QStringLiteral(" || ")); }
+    QString leftPart(const QString &expression, const QString &lengthOf) const override
+    {
+        return QStringLiteral("SUBSTR(%1, 1, LENGTH(%2))").arg(expression, lengthOf);
+    }
+    // A DELETE without condition empties the table the same way.
+    QString clearTable(const QString &quotedTable) const override { return QStringLiteral("DELETE FROM ") + quotedTable; }
     // Same ISO form as the values we write, so that texts compare in time order.
     QString now() const override { return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')"); }
     QString procedureCall(const QString &procedure, int) const override
@@ -136,6 +142,10 @@ public:
         return QStringLiteral("CONCAT(%1)").arg(expressions.join(QStringLiteral(", ")));
     }
     QString now() const override { return QStringLiteral("NOW()"); }
+    QString leftPart(const QString &expression, const QString &lengthOf) const override
+    {
+        return QStringLiteral("LEFT(%1, CHAR_LENGTH(%2))").arg(expression, lengthOf);
+    }
     // The driver's prepared statements lose the result set of a CALL: the values go into
     // session variables by a prepared SET, and the CALL itself runs as plain text.
     QString procedureSetup(int argCount) const override
@@ -205,6 +215,10 @@ public:
     QString lastInsertIdQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
     QString blobLength(const QString &expression) const override { return QStringLiteral("DATALENGTH(%1)").arg(expression); }
     QString concat(const QStringList &expressions) const override { return expressions.join(QStringLiteral(" + ")); }
+    QString leftPart(const QString &expression, const QString &lengthOf) const override
+    {
+        return QStringLiteral("LEFT(%1, LEN(%2))").arg(expression, lengthOf);
+    }
     QString now() const override { return QStringLiteral("GETDATE()"); }
     QString procedureCall(const QString &procedure, int argCount) const override
     {

@@ -67,6 +67,32 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
 {
     if (value.isNull() || !value.isValid())
         return {};
+    // A value that already has the field's own type stays as it is (imports store typed values by the
+    // hundred thousand).
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        if (type == FieldType::String || type == FieldType::Memo)
+            return value;
+        break;
+    case QMetaType::LongLong:
+        if (type == FieldType::Integer)
+            return value;
+        break;
+    case QMetaType::Double:
+        if (type == FieldType::Float || type == FieldType::Currency)
+            return value;
+        break;
+    case QMetaType::QDate:
+        if (type == FieldType::Date)
+            return value;
+        break;
+    case QMetaType::Bool:
+        if (type == FieldType::Boolean)
+            return value;
+        break;
+    default:
+        break;
+    }
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
     switch (type) {
     case FieldType::String:
