@@ -166,6 +166,72 @@ private slots:
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
     }
 
+    // SQLite results are read from the library directly; the Qt driver's way must give the same datasets.
+    void sqliteReadsMatchTheDriver_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::newRow("every declared type") << "SELECT * FROM T_Person ORDER BY iNo" << QVariantMap();
+        QTest::newRow("expressions typed by the first row")
+            << "SELECT COUNT(*) AS n, SUM(fAmount) AS s, 'x' || vName AS t, NULL AS z, imgData || '' AS b "
+               "FROM T_Person GROUP BY vName ORDER BY vName"
+            << QVariantMap();
+        QTest::newRow("first row null") << "SELECT dDate, fAmount * 2 AS twice FROM T_Person ORDER BY iNo DESC"
+                                        << QVariantMap();
+        QTest::newRow("no rows") << "SELECT iNo, vName, 1 + 1 AS two FROM T_Person WHERE 1 = 0" << QVariantMap();
+        QTest::newRow("repeated names and parameters")
+            << "SELECT a.iNo, b.iNo, a.dTime FROM T_Person a JOIN T_Person b ON b.iNo = a.iNo "
+               "WHERE a.vName <> :n AND a.dDate >= :d"
+            << QVariantMap{{QStringLiteral("n"), nasty}, {QStringLiteral(":d"), QDate(2020, 1, 1)},
+                           {QStringLiteral("unused"), 1}};
+    }
+
+    void sqliteReadsMatchTheDriver()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, params);
+        test::SqliteDb db;
+        auto c = SqlConnection::open(db.url());
+        createPeople(*c);
+        c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"),
+                            {{QStringLiteral("vName"), QStringLiteral("甲")}, {QStringLiteral("fAmount"), 1.5},
+                             {QStringLiteral("dDate"), QDate(2024, 2, 29)},
+                             {QStringLiteral("dTime"), QDateTime(QDate(2024, 3, 1), QTime(8, 30))},
+                             {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注")},
+                             {QStringLiteral("imgData"), QByteArray("\x00\x01", 2)}});
+        addPerson(*c, nasty, 7);
+        const auto direct = c->OpenQuery(sql, params);
+        c->setDirectSqliteReads(false);
+        const auto driver = c->OpenQuery(sql, params);
+        QCOMPARE(direct->FieldCount(), driver->FieldCount());
+        QCOMPARE(direct->RecordCount(), driver->RecordCount());
+        for (int f = 0; f < driver->FieldCount(); ++f) {
+            QCOMPARE(direct->FieldAt(f).FieldName(), driver->FieldAt(f).FieldName());
+            QCOMPARE(direct->FieldAt(f).DataType(), driver->FieldAt(f).DataType());
+            QCOMPARE(direct->FieldAt(f).Size(), driver->FieldAt(f).Size());
+            for (int r = 0; r < driver->RecordCount(); ++r)
+                QCOMPARE(direct->Value(r, f), driver->Value(r, f));
+        }
+    }
+
+    void sqliteReadsRefuseUnboundPlaceholdersAndSecondStatements()
+    {
+        test::SqliteDb db;
+        auto c = SqlConnection::open(db.url());
+        createPeople(*c);
+        // A placeholder left without a value is an error, not a NULL (the driver's way only sees it when no
+        // value is given at all).
+        QVERIFY_THROWS_EXCEPTION(DbError, c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :a AND vName = :b"),
+                                                       {{QStringLiteral("a"), 1}}));
+        for (bool direct : {true, false}) {
+            c->setDirectSqliteReads(direct);
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE vName = :n")));
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenQuery(QStringLiteral("SELECT 1; DELETE FROM T_Person")));
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenQuery(QStringLiteral("SELECT * FROM T_Nobody")));
+            QCOMPARE(c->OpenQuery(QStringLiteral("SELECT 1 AS one;"))->RecordCount(), 1);
+        }
+    }
+
     void prefixMatchAndClearingByDialect_data() { test::addBackendRows(); }
     void prefixMatchAndClearingByDialect()
     {

@@ -83,10 +83,16 @@ bool ExportWorkbook::writeHeader(const DataSet &rows)
 
 bool ExportWorkbook::writePending(bool last)
 {
+    return writeRow([this](int c) { return m_hasPending ? m_pending.value(c) : QVariant(); }, last);
+}
+
+template <typename ValueAt>
+bool ExportWorkbook::writeRow(ValueAt valueAt, bool last)
+{
     const int row = m_nextRow++;
     for (int c = 0; c < m_names.size(); ++c) {
-        const QVariant value = m_hasPending ? typedValue(m_pending.value(c), FieldType(m_types[c])) : QVariant();
-        if (!m_writer.writeValue(row, c, value, styleFor(row, c, last, XlsxFill::White))) {
+        if (!m_writer.writeValue(row, c, typedValue(valueAt(c), FieldType(m_types[c])),
+                                 styleFor(row, c, last, XlsxFill::White))) {
             m_error = m_writer.errorString();
             return false;
         }
@@ -100,16 +106,21 @@ bool ExportWorkbook::addRows(const DataSet &rows)
     if (!m_headerDone && !writeHeader(rows))
         return false;
     const int n = m_names.size();
-    for (int r = 0; r < rows.RecordCount(); ++r) {
-        // The previous row is written once we know it is not the last: the last one carries the outline.
-        if (m_hasPending && !writePending(false))
+    const int count = rows.RecordCount();
+    if (count == 0)
+        return true;
+    // A row is written once we know it is not the last: the last one carries the outline. Only the last
+    // row of each batch waits for the next batch (or finish()).
+    if (m_hasPending && !writePending(false))
+        return false;
+    for (int r = 0; r + 1 < count; ++r)
+        if (!writeRow([&rows, r](int c) { return rows.Value(r, c); }, false))
             return false;
-        m_pending.resize(n);
-        for (int c = 0; c < n; ++c)
-            m_pending[c] = rows.Value(r, c);
-        m_hasPending = true;
-        ++m_rows;
-    }
+    m_pending.resize(n);
+    for (int c = 0; c < n; ++c)
+        m_pending[c] = rows.Value(count - 1, c);
+    m_hasPending = true;
+    m_rows += count;
     return true;
 }
 

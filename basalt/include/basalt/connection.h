@@ -127,6 +127,9 @@ public:
     void registerProcedure(const QString &name, Procedure procedure);
     // Qt SQL connection name of this object (unique per object).
     QString connectionName() const;
+    // SQLite results are read from the library directly unless this is turned off; both ways give the
+    // same datasets (the Qt driver's way is slower on large results).
+    void setDirectSqliteReads(bool direct);
 
 private:
     struct Private;

@@ -1,6 +1,7 @@
 #include "columntypes.h"
 
 #include "basalt/dialect.h"
+#include "sqlitestatement.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -120,6 +121,38 @@ QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
             // utf8mb4 (four bytes a character).
             if (dialect.kind() == Dialect::Kind::MySQL)
                 def.size /= 4;
+        }
+        defs.append(def);
+    }
+    return defs;
+}
+
+QList<FieldDef> resultFields(const SqliteStatement &statement, bool onRow)
+{
+    QList<FieldDef> defs;
+    const int n = statement.columnCount();
+    defs.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        FieldDef def;
+        def.name = statement.columnName(i);
+        const QString declared = statement.declaredType(i);
+        if (!declared.isEmpty()) {
+            def.type = fieldTypeFromDeclaration(declared, &def.size);
+        } else {
+            switch (onRow ? statement.columnType(i) : SQLITE_NULL) {
+            case SQLITE_INTEGER:
+                def.type = FieldType::Integer;
+                break;
+            case SQLITE_FLOAT:
+                def.type = FieldType::Float;
+                break;
+            case SQLITE_BLOB:
+                def.type = FieldType::Blob;
+                break;
+            default:
+                def.type = FieldType::Memo; // a text of unknown length
+                break;
+            }
         }
         defs.append(def);
     }

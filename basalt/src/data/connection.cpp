@@ -129,7 +129,8 @@ struct SqlConnection::Private {
     QString name;
     QSqlDatabase db;
     std::unique_ptr<Dialect> dialect;
-    sqlite3 *sqliteHandle = nullptr; // set for SQLite files, whose inserts bypass Qt's binding
+    sqlite3 *sqliteHandle = nullptr; // set for SQLite, whose inserts and reads bypass the Qt driver
+    bool directSqliteReads = true;
     int transDepth = 0;
     std::map<QString, Procedure> procedures; // lower-case name
 
@@ -236,14 +237,54 @@ struct SqlConnection::Private {
     void load(QSqlQuery &query, DataSet &dataSet)
     {
         const QList<FieldDef> defs = resultFields(query, *dialect);
+        loadRows(dataSet, defs, [&] { return query.next(); }, [&](int i) { return fromDb(query.value(i), defs[i].type); });
+        if (query.lastError().isValid())
+            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+    }
+
+    // Reads a result into dataSet: on SQLite from the library directly (the Qt driver copies every row
+    // into its own cache first, which doubles the cost of large reads), elsewhere through the driver.
+    void openInto(const QString &sql, const QVariantMap &params, DataSet &dataSet)
+    {
+        if (!sqliteHandle || !directSqliteReads) {
+            QSqlQuery query = run(sql, params);
+            load(query, dataSet);
+            return;
+        }
+        savedTableColumns.clear();
+        SqliteStatement statement(sqliteHandle, sql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            statement.bindNamed(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                                toDb(it.value()));
+        // The first row is stepped to before the fields are known: it types the expression columns.
+        bool first = statement.next();
+        const QList<FieldDef> defs = resultFields(statement, first);
+        const auto nextRow = [&] {
+            const bool onRow = first || statement.next();
+            first = false;
+            return onRow;
+        };
+        loadRows(dataSet, defs, nextRow, [&](int i) {
+            QDate day;
+            if (defs[i].type == FieldType::Date && statement.columnDay(i, day))
+                return QVariant(day);
+            return fromDb(statement.columnValue(i), defs[i].type);
+        });
+    }
+
+    // Fills dataSet with the rows of a result: nextRow() moves to the next row (false at the end),
+    // value(i) reads column i of it.
+    template <typename NextRow, typename Value>
+    static void loadRows(DataSet &dataSet, const QList<FieldDef> &defs, NextRow nextRow, Value value)
+    {
         dataSet.BeginLoad(defs);
         try {
             const int n = int(defs.size());
-            while (query.next()) {
+            while (nextRow()) {
                 QVariantList values;
                 values.reserve(n);
                 for (int i = 0; i < n; ++i)
-                    values.append(fromDb(query.value(i), defs[i].type));
+                    values.append(value(i));
                 dataSet.LoadRow(std::move(values));
             }
         } catch (...) {
@@ -251,8 +292,6 @@ struct SqlConnection::Private {
             throw;
         }
         dataSet.EndLoad();
-        if (query.lastError().isValid())
-            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
     }
 
     void execRaw(const QString &sql)
@@ -453,8 +492,12 @@ std::unique_ptr<DataSet> SqlConnection::NewDataSet() { return std::make_unique<D
 
 void SqlConnection::OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery query = d->run(statementOnly(sql), params);
-    d->load(query, dataSet);
+    d->openInto(statementOnly(sql), params, dataSet);
+}
+
+void SqlConnection::setDirectSqliteReads(bool direct)
+{
+    d->directSqliteReads = direct;
 }
 
 int SqlConnection::ExecSQL(const QString &sql, const QVariantMap &params)

@@ -1,5 +1,6 @@
 #include "sqlitestatement.h"
 
+#include "basalt/datetext.h"
 #include "basalt/dberror.h"
 
 #include <QSqlDriver>
@@ -22,8 +23,15 @@ SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
     : m_db(db)
 {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
         fail();
+    if (!m_stmt)
+        throw DbError(QStringLiteral("数据库错误: 没有要执行的语句"));
+    // One statement a call, as through the Qt driver: a second one after ";" is refused, not dropped.
+    for (; tail && *tail; ++tail)
+        if (!QChar::isSpace(uchar(*tail)) && *tail != ';')
+            throw DbError(QStringLiteral("数据库错误: Unable to execute multiple statements at a time"));
 }
 
 SqliteStatement::~SqliteStatement()
@@ -36,57 +44,59 @@ void SqliteStatement::fail() const
     throw DbError(QStringLiteral("数据库错误: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
+void SqliteStatement::bindAt(int slot, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, slot);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+            rc = sqlite3_bind_int64(m_stmt, slot, value.toLongLong());
+            break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            // Beyond the signed range SQLite keeps the number as a real, as Qt's driver does.
+            const qulonglong n = value.toULongLong();
+            rc = n > qulonglong(std::numeric_limits<qint64>::max()) ? sqlite3_bind_double(m_stmt, slot, double(n))
+                                                                     : sqlite3_bind_int64(m_stmt, slot, qint64(n));
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, slot, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_stmt, slot, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            rc = sqlite3_bind_text16(m_stmt, slot, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        fail();
+}
+
 void SqliteStatement::exec(const QVariantList &values)
 {
     sqlite3_reset(m_stmt);
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = values[i];
-        const int slot = i + 1;
-        int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(m_stmt, slot);
-        } else {
-            switch (value.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Long:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-                rc = sqlite3_bind_int64(m_stmt, slot, value.toLongLong());
-                break;
-            case QMetaType::ULong:
-            case QMetaType::ULongLong: {
-                // Beyond the signed range SQLite keeps the number as a real, as Qt's driver does.
-                const qulonglong n = value.toULongLong();
-                rc = n > qulonglong(std::numeric_limits<qint64>::max()) ? sqlite3_bind_double(m_stmt, slot, double(n))
-                                                                         : sqlite3_bind_int64(m_stmt, slot, qint64(n));
-                break;
-            }
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_stmt, slot, value.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob64(m_stmt, slot, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString text = value.toString();
-                rc = sqlite3_bind_text16(m_stmt, slot, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
-            fail();
-    }
+    for (int i = 0; i < values.size(); ++i)
+        bindAt(i + 1, values[i]);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
     }
@@ -102,6 +112,93 @@ void SqliteStatement::exec(const QVariantList &values)
 qint64 SqliteStatement::lastInsertId() const
 {
     return sqlite3_last_insert_rowid(m_db);
+}
+
+bool SqliteStatement::bindNamed(const QString &placeholder, const QVariant &value)
+{
+    const int slot = sqlite3_bind_parameter_index(m_stmt, placeholder.toUtf8().constData());
+    if (slot == 0)
+        return false;
+    bindAt(slot, value);
+    ++m_boundNamed;
+    return true;
+}
+
+bool SqliteStatement::next()
+{
+    if (!m_stepped) {
+        m_stepped = true;
+        if (m_boundNamed < sqlite3_bind_parameter_count(m_stmt))
+            throw DbError(QStringLiteral("数据库错误: Parameter count mismatch"));
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+int SqliteStatement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+QString SqliteStatement::declaredType(int column) const
+{
+    const char *declared = sqlite3_column_decltype(m_stmt, column);
+    return declared ? QString::fromUtf8(declared) : QString();
+}
+
+int SqliteStatement::columnType(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
+QVariant SqliteStatement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(m_stmt, column);
+        return QByteArray(static_cast<const char *>(data), sqlite3_column_bytes(m_stmt, column));
+    }
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    }
+    default:
+        return {};
+    }
+}
+
+bool SqliteStatement::columnDay(int column, QDate &day) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return false;
+    const auto *text = sqlite3_column_text(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    char16_t wide[32];
+    if (size <= 0 || size > int(std::size(wide)))
+        return false;
+    for (int i = 0; i < size; ++i) {
+        if (text[i] >= 0x80)
+            return false;
+        wide[i] = char16_t(text[i]);
+    }
+    DateTimeText read;
+    if (!readDateTimeText(QStringView(wide, size), u"-/", read))
+        return false;
+    day = read.date;
+    return true;
 }
 
 } // namespace tavro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -27,11 +28,27 @@ public:
     void exec(const QVariantList &values);
     qint64 lastInsertId() const;
 
+    // Reading a result: named parameters (":name") are bound, then rows are stepped through one by one.
+    // Parameters not bound make next() fail, as a statement cannot mean NULL by leaving one out.
+    bool bindNamed(const QString &placeholder, const QVariant &value); // false when the statement has none
+    bool next();                                                       // true on a row; throws DbError
+    int columnCount() const;
+    QString columnName(int column) const;
+    QString declaredType(int column) const; // empty for expressions
+    int columnType(int column) const;       // SQLITE_INTEGER, ... of the current row
+    QVariant columnValue(int column) const; // qint64, double, QString, QByteArray or null
+    // The day of a text value written as numbers ("2024-03-15", "2024/3/15 08:30"); false for anything
+    // else. Dates of large results are read this way without making a string of each first.
+    bool columnDay(int column, QDate &day) const;
+
 private:
     [[noreturn]] void fail() const;
+    void bindAt(int slot, const QVariant &value);
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_boundNamed = 0;
+    bool m_stepped = false;
 };
 
 } // namespace tavro

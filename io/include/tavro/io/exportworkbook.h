@@ -29,6 +29,9 @@ public:
 private:
     bool writeHeader(const DataSet &rows);
     bool writePending(bool last);
+    // Writes the next data row; valueAt(c) gives the value of column c.
+    template <typename ValueAt>
+    bool writeRow(ValueAt valueAt, bool last);
     office::XlsxCellStyle styleFor(int row, int col, bool lastRow, office::XlsxFill fill) const;
 
     office::StreamingXlsxWriter m_writer;
