@@ -307,6 +307,9 @@ struct SqlConnection::Private {
         // Keyed by a signature: "1" for each column written, "0" for each left out.
         QHash<QByteArray, QSqlQuery> bySignature;
         std::map<QByteArray, std::unique_ptr<SqliteStatement>> sqliteBySignature;
+        qsizetype keyPosition = -2; // of the key among the columns; -1 none, -2 not looked up yet
+        QByteArray signature;       // of the row being inserted, kept to reuse its memory
+        QVariantList bound;
 
         void clear()
         {
@@ -320,18 +323,23 @@ struct SqlConnection::Private {
     QVariant insertRow(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
                        const QVariantList &values, InsertStatements &statements)
     {
-        QByteArray signature(values.size(), '0');
-        QVariantList bound;
-        bound.reserve(values.size());
+        if (statements.keyPosition == -2) {
+            statements.keyPosition = -1;
+            for (size_t i = 0; i < columns.size() && !keyColumn.isEmpty(); ++i)
+                if (columns[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
+                    statements.keyPosition = qsizetype(i);
+        }
+        QByteArray &signature = statements.signature;
+        signature.fill('0', values.size());
+        QVariantList &bound = statements.bound;
+        bound.clear();
         QVariant key;
         bool keyGiven = false;
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const QString &column = columns[size_t(i)];
             const QVariant &value = values[i];
-            if (column.isEmpty())
+            if (columns[size_t(i)].isEmpty())
                 continue;
-            const bool isKey = !keyColumn.isEmpty() && column.compare(keyColumn, Qt::CaseInsensitive) == 0;
-            if (isKey) {
+            if (i == statements.keyPosition) {
                 if (isEmptyKey(value))
                     continue;
                 key = value;

@@ -81,9 +81,10 @@ void SqliteStatement::bindAt(int slot, const QVariant &value)
             break;
         }
         default: {
-            const QString text = value.toString();
-            rc = sqlite3_bind_text16(m_stmt, slot, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                     SQLITE_TRANSIENT);
+            // Bound as UTF-8 kept here until the next run: SQLite then neither copies nor converts it.
+            m_texts.push_back(value.toString().toUtf8());
+            const QByteArray &text = m_texts.back();
+            rc = sqlite3_bind_text(m_stmt, slot, text.constData(), int(text.size()), SQLITE_STATIC);
             break;
         }
         }
@@ -95,6 +96,7 @@ void SqliteStatement::bindAt(int slot, const QVariant &value)
 void SqliteStatement::exec(const QVariantList &values)
 {
     sqlite3_reset(m_stmt);
+    m_texts.clear(); // every parameter is bound again below
     for (int i = 0; i < values.size(); ++i)
         bindAt(i + 1, values[i]);
     int rc;
