@@ -74,7 +74,7 @@ QVariant xlsCellValue(const FreeXL_CellValue &cell)
 bool SheetReader::Data::openXlsx(const QString &path, int sheetIndex, const UnpackLimits &limits)
 {
     book = std::make_unique<WorkbookData>();
-    if (!book->load(path, limits)) {
+    if (!book->load(path, limits, ZipPackage::Use::ReadingOnly)) {
         error = book->error;
         return false;
     }

@@ -262,7 +262,7 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
     {
         // Workbook part, shared strings and styles are read whole; the sheet part is left packed.
         WorkbookData whole;
-        if (!whole.load(path, limits))
+        if (!whole.load(path, limits, ZipPackage::Use::ReadingOnly))
             return d->fail(whole.error);
         if (sheetIndex < 0 || size_t(sheetIndex) >= whole.sheets.size())
             return d->fail(QStringLiteral("工作簿中没有第 %1 个工作表").arg(sheetIndex + 1));

@@ -72,13 +72,13 @@ std::vector<Relationship> readRelationships(ZipPackage &package, const std::stri
 
 // ---- WorkbookData -------------------------------------------------------------------------------------
 
-bool WorkbookData::load(const QString &path, const UnpackLimits &limits)
+bool WorkbookData::load(const QString &path, const UnpackLimits &limits, ZipPackage::Use use)
 {
     if (spreadsheetKind(path) == SpreadsheetKind::LegacyXls) {
         error = QStringLiteral("这是旧版 Excel 文件（.xls），须先转换为 .xlsx 才能编辑：%1").arg(path);
         return false;
     }
-    if (!package.open(path, limits, &error))
+    if (!package.open(path, limits, &error, use))
         return false;
     QString relError;
     for (const Relationship &rel : readRelationships(package, "", &relError)) {

@@ -65,7 +65,7 @@ public:
     std::map<std::string, int> derivedStyles; // "base|change" -> cellXfs index
     std::map<std::string, int> fillsByColor;  // "FFRRGGBB" -> fills index
 
-    bool load(const QString &path, const UnpackLimits &limits);
+    bool load(const QString &path, const UnpackLimits &limits, ZipPackage::Use use = ZipPackage::Use::Editing);
     bool loadSheet(size_t index);
     const NumberFormat &formatForStyle(int style) const;
     bool styleIsDate(int style) const { return formatForStyle(style).isDate(); }

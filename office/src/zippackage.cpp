@@ -31,7 +31,7 @@ ZipPackage::~ZipPackage()
         zip_discard(m_zip);
 }
 
-bool ZipPackage::open(const QString &path, const UnpackLimits &limits, QString *error)
+bool ZipPackage::open(const QString &path, const UnpackLimits &limits, QString *error, Use use)
 {
     m_limits = limits;
     QFile file(path);
@@ -43,10 +43,15 @@ bool ZipPackage::open(const QString &path, const UnpackLimits &limits, QString *
         *error = QStringLiteral("文件过大：%1").arg(path);
         return false;
     }
-    m_data = file.readAll();
     zip_error_t zerr;
     zip_error_init(&zerr);
-    zip_source_t *src = zip_source_buffer_create(m_data.constData(), static_cast<zip_uint64_t>(m_data.size()), 0, &zerr);
+    zip_source_t *src = nullptr;
+    if (use == Use::Editing) {
+        m_data = file.readAll();
+        src = zip_source_buffer_create(m_data.constData(), static_cast<zip_uint64_t>(m_data.size()), 0, &zerr);
+    } else {
+        src = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &zerr);
+    }
     if (!src) {
         *error = zipErrorText(&zerr);
         zip_error_fini(&zerr);

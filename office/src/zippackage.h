@@ -13,8 +13,9 @@ struct zip;
 
 namespace tavro::office {
 
-// The parts of an OPC package (.xlsx). The packed file is held in memory so that saving can copy untouched
-// parts byte for byte, even when the package is saved over the file it came from.
+// The parts of an OPC package (.xlsx). A package opened for editing holds the packed file in memory so
+// that saving can copy untouched parts byte for byte, even when it is saved over the file it came from;
+// one opened for reading only reads the file as parts are unpacked, so memory does not grow with it.
 class ZipPackage
 {
 public:
@@ -23,7 +24,8 @@ public:
     ZipPackage(const ZipPackage &) = delete;
     ZipPackage &operator=(const ZipPackage &) = delete;
 
-    bool open(const QString &path, const UnpackLimits &limits, QString *error);
+    enum class Use { Editing, ReadingOnly };
+    bool open(const QString &path, const UnpackLimits &limits, QString *error, Use use = Use::Editing);
     bool isOpen() const { return m_zip != nullptr; }
 
     bool contains(const std::string &name) const;
