@@ -136,6 +136,25 @@ void roundFixed(double value, int decimals, QString &intPart, QString &fracPart)
         intPart.remove(0, 1);
 }
 
+// Appends v in decimal, with leading zeros up to width digits. Dates are formatted by the hundred thousand
+// in imports; this makes no temporary strings.
+void appendNumber(QString &out, qint64 v, int width)
+{
+    char16_t digits[24];
+    int n = 0;
+    quint64 u = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+    do {
+        digits[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u && n < 20);
+    while (n < width && n < 20)
+        digits[n++] = u'0';
+    if (v < 0)
+        out += QLatin1Char('-');
+    std::reverse(digits, digits + n);
+    out.append(QStringView(digits, n));
+}
+
 QString trimZeros(QString s)
 {
     if (!s.contains(QLatin1Char('.')))
@@ -662,23 +681,25 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
     const bool fake29 = !date1904 && days == 60; // the 1900 calendar's leap-year day that never was
 
     QString out;
-    auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    out.reserve(24);
+    const auto two = [&out](int v) { appendNumber(out, v, 2); };
+    const auto one = [&out](qint64 v) { appendNumber(out, v, 1); };
     for (const Token &tok : tokens) {
         switch (tok.kind) {
         case Tok::Literal:
             out += tok.text;
             break;
         case Tok::Year2:
-            out += two(fake29 ? 0 : d.year() % 100);
+            two(fake29 ? 0 : d.year() % 100);
             break;
         case Tok::Year4:
-            out += QString::number(fake29 ? 1900 : d.year());
+            one(fake29 ? 1900 : d.year());
             break;
         case Tok::Month:
-            out += QString::number(fake29 ? 2 : d.month());
+            one(fake29 ? 2 : d.month());
             break;
         case Tok::Month2:
-            out += two(fake29 ? 2 : d.month());
+            two(fake29 ? 2 : d.month());
             break;
         case Tok::MonthAbbr:
             out += QLatin1String(kMonthAbbr[(fake29 ? 2 : d.month()) - 1]);
@@ -690,10 +711,10 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
             out += QLatin1Char(kMonthName[(fake29 ? 2 : d.month()) - 1][0]);
             break;
         case Tok::Day:
-            out += QString::number(fake29 ? 29 : d.day());
+            one(fake29 ? 29 : d.day());
             break;
         case Tok::Day2:
-            out += two(fake29 ? 29 : d.day());
+            two(fake29 ? 29 : d.day());
             break;
         case Tok::DayAbbr:
             out += QLatin1String(kDayAbbr[d.dayOfWeek() - 1]);
@@ -715,29 +736,29 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
                 if (h == 0)
                     h = 12;
             }
-            out += tok.kind == Tok::Hour ? QString::number(h) : two(h);
+            tok.kind == Tok::Hour ? one(h) : two(h);
             break;
         }
         case Tok::Minute:
-            out += QString::number(t.minute());
+            one(t.minute());
             break;
         case Tok::Minute2:
-            out += two(t.minute());
+            two(t.minute());
             break;
         case Tok::Second:
-            out += QString::number(t.second());
+            one(t.second());
             break;
         case Tok::Second2:
-            out += two(t.second());
+            two(t.second());
             break;
         case Tok::ElapsedHours:
-            out += QString::number(ms / 3600000).rightJustified(tok.count, QLatin1Char('0'));
+            appendNumber(out, ms / 3600000, tok.count);
             break;
         case Tok::ElapsedMinutes:
-            out += QString::number(ms / 60000).rightJustified(tok.count, QLatin1Char('0'));
+            appendNumber(out, ms / 60000, tok.count);
             break;
         case Tok::ElapsedSeconds:
-            out += QString::number(ms / 1000).rightJustified(tok.count, QLatin1Char('0'));
+            appendNumber(out, ms / 1000, tok.count);
             break;
         case Tok::SecondFraction: {
             const qint64 frac = (ms % 1000) * static_cast<qint64>(std::pow(10, tok.count)) / 1000;
