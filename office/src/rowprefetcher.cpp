@@ -93,7 +93,17 @@ RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, Prepare pre
     d->prepare = std::move(prepare);
     d->rowsPerBlock = size_t(qMax(1, rowsPerBlock));
     d->blocksAhead = size_t(qMax(1, blocksAhead));
-    d->worker = std::thread([data = d.get()] { data->work(); });
+    d->worker = std::thread([data = d.get()] {
+        try {
+            data->work();
+        } catch (const std::exception &) {
+            // Out of memory, most likely: the caller sees the end of the rows with an error.
+            std::lock_guard lock(data->mutex);
+            data->error = QStringLiteral("读取工作表时内存不足");
+            data->finished = true;
+            data->changed.notify_all();
+        }
+    });
 }
 
 RowPrefetcher::~RowPrefetcher()
