@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <charconv>
+#include <cstring>
 #include <zip.h>
 
 namespace tavro::office {
@@ -82,6 +83,29 @@ bool SheetRowReader::Data::fill()
     return !eof;
 }
 
+// Where needle occurs in text from `from` on. The row tags are found by their "w", which the markup of cells
+// hardly ever holds, rather than by their "<", which starts every tag.
+static size_t findRowTag(const std::string &text, const std::string &needle, size_t from)
+{
+    const size_t anchor = needle.find('w');
+    if (anchor == std::string::npos)
+        return text.find(needle, from);
+    if (from + anchor >= text.size())
+        return std::string::npos;
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    for (const char *at = begin + from + anchor; at < end;) {
+        const char *w = static_cast<const char *>(std::memchr(at, 'w', size_t(end - at)));
+        if (!w)
+            break;
+        const size_t start = size_t(w - begin) - anchor;
+        if (start + needle.size() <= text.size() && text.compare(start, needle.size(), needle) == 0)
+            return start;
+        at = w + 1;
+    }
+    return std::string::npos;
+}
+
 // The text of the next complete <row> element, refilling the buffer until it holds one.
 bool SheetRowReader::Data::nextRowText(std::string_view &text)
 {
@@ -89,7 +113,7 @@ bool SheetRowReader::Data::nextRowText(std::string_view &text)
         size_t start = pos;
         // A row tag is "<row" followed by a space, "/" or ">" (not "<rowBreaks" and the like).
         for (;;) {
-            start = buffer.find(rowOpen, start);
+            start = findRowTag(buffer, rowOpen, start);
             if (start == std::string::npos || start + rowOpen.size() >= buffer.size())
                 break;
             const char next = buffer[start + rowOpen.size()];
@@ -103,7 +127,7 @@ bool SheetRowReader::Data::nextRowText(std::string_view &text)
                 size_t end = std::string::npos;
                 if (buffer[tagEnd - 1] == '/')
                     end = tagEnd + 1;
-                else if (const size_t close = buffer.find(rowClose, tagEnd); close != std::string::npos)
+                else if (const size_t close = findRowTag(buffer, rowClose, tagEnd); close != std::string::npos)
                     end = close + rowClose.size();
                 if (end != std::string::npos) {
                     text = std::string_view(buffer).substr(start, end - start);

@@ -294,8 +294,14 @@ struct SqlConnection::Private {
         dataSet.EndLoad();
     }
 
+    // Transaction statements. On SQLite they go to the library directly: an import commits every hundred
+    // rows, and a Qt query object per statement costs more than the statement.
     void execRaw(const QString &sql)
     {
+        if (sqliteHandle) {
+            SqliteStatement(sqliteHandle, sql).exec({});
+            return;
+        }
         QSqlQuery query(db);
         if (!query.exec(sql))
             throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
