@@ -179,6 +179,12 @@ private slots:
         QTest::newRow("first row null") << "SELECT dDate, fAmount * 2 AS twice FROM T_Person ORDER BY iNo DESC"
                                         << QVariantMap();
         QTest::newRow("no rows") << "SELECT iNo, vName, 1 + 1 AS two FROM T_Person WHERE 1 = 0" << QVariantMap();
+        QTest::newRow("unaliased quoted names") << "SELECT \"vName\" || 'x', COUNT(\"iNo\") FROM T_Person GROUP BY vName"
+                                                << QVariantMap();
+        QTest::newRow("empty values are null")
+            << "SELECT :s IS NULL AS s, :b IS NULL AS b, :d IS NULL AS d, :t IS NULL AS t"
+            << QVariantMap{{QStringLiteral("s"), QString()}, {QStringLiteral("b"), QByteArray()},
+                           {QStringLiteral("d"), QDate()}, {QStringLiteral("t"), QString(QLatin1String(""))}};
         QTest::newRow("repeated names and parameters")
             << "SELECT a.iNo, b.iNo, a.dTime FROM T_Person a JOIN T_Person b ON b.iNo = a.iNo "
                "WHERE a.vName <> :n AND a.dDate >= :d"
@@ -212,6 +218,24 @@ private slots:
             for (int r = 0; r < driver->RecordCount(); ++r)
                 QCOMPARE(direct->Value(r, f), driver->Value(r, f));
         }
+    }
+
+    // Empty texts, byte arrays and invalid dates are NULL in the database, as through the Qt driver.
+    void sqliteWritesEmptyValuesAsNull()
+    {
+        test::SqliteDb db;
+        auto c = SqlConnection::open(db.url());
+        createPeople(*c);
+        const QVariant key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"),
+                                                 {{QStringLiteral("vName"), QStringLiteral("甲")},
+                                                  {QStringLiteral("vNote"), QString()},
+                                                  {QStringLiteral("dDate"), QDate()},
+                                                  {QStringLiteral("imgData"), QByteArray()}});
+        const auto nulls = c->OpenQuery(QStringLiteral("SELECT vNote IS NULL, dDate IS NULL, imgData IS NULL FROM T_Person "
+                                                       "WHERE iNo = :k"),
+                                        {{QStringLiteral("k"), key}});
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(nulls->FieldAt(f).AsInteger(), 1);
     }
 
     void sqliteReadsRefuseUnboundPlaceholdersAndSecondStatements()

@@ -78,8 +78,9 @@ QVariant dateValue(FieldType type, const QString &text, const QVariant &cell)
     return {};
 }
 
-// Number texts of plain ASCII are read with from_chars; anything else (a "+" sign, full-width digits)
-// goes to Qt's reader. Both read the C locale's form, so the result is the same, only sooner.
+// Number texts of digits, ".", "-" and exponents are read with from_chars; anything else (a "+" sign,
+// full-width digits, words such as "Infinity" that from_chars would take) goes to Qt's reader. Both
+// read the C locale's form, so the result is the same, only sooner.
 template <typename Number>
 bool readNumberText(const QString &text, Number &value)
 {
@@ -89,7 +90,7 @@ bool readNumberText(const QString &text, Number &value)
         bool plain = true;
         for (qsizetype i = 0; i < n && plain; ++i) {
             const char16_t c = text[i].unicode();
-            plain = c < 0x80 && c != u'+';
+            plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
             ascii[i] = char(c);
         }
         if (plain) {

@@ -138,6 +138,11 @@ void TXLSImportFm::SpeedButtonImportClick()
         return;
     setEnabled(false);
     const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+    // The .xlsx is not read again after the rows: its file is free for marking and for other programs.
+    const auto closeSheet = qScopeGuard([this] {
+        m_rowReader.reset();
+        m_sheetRows.reset();
+    });
     const bool handover = !m_DSID.isEmpty();
     m_checkField.clear();
     m_progress.clear();
@@ -160,7 +165,8 @@ void TXLSImportFm::SpeedButtonImportClick()
     }
     m_batchNo = isMySqlDialect() ? QString() : TClientUtils::GetReceiptNo(*GetConnection(), QStringLiteral("导入"));
     const bool imported = ImportRows();
-    m_rowReader.reset(); // the sheet is not read again, and its file may be marked below
+    m_rowReader.reset();
+    m_sheetRows.reset();
     if (!imported)
         return;
     if (!definitionValue(QStringLiteral("vCompleteSQL")).isEmpty()) {

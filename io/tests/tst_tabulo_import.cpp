@@ -160,7 +160,7 @@ void TstTabuloImport::convertsCells()
                                      {999.0, "a", "12", "2013.06.07", "√", "2.5", "x"},
                                      {998.0, "b", "abc", "20130607", "N", "", "x"},
                                      {997.0, "c", 41432.0, 41432.0, "", "zz", "x"},
-                                     {996.0, "d", "7", "2013-6-7", "true", "3", "x"}}),
+                                     {996.0, "d", "7", "2013-6-7", "true", "Infinity", "x"}}),
              QString());
     Run run(*conn);
     run.import(file);
@@ -189,6 +189,7 @@ void TstTabuloImport::convertsCells()
     QVERIFY(rows->FieldByName(QStringLiteral("fScore")).IsNull());
     rows->SetRecNo(4);
     QCOMPARE(rows->FieldByName(QStringLiteral("bActive")).AsBoolean(), true);
+    QVERIFY(rows->FieldByName(QStringLiteral("fScore")).IsNull()); // a word is no number, however spelt
 }
 
 void TstTabuloImport::completionWithOneColumn()

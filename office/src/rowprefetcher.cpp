@@ -96,10 +96,10 @@ RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, Prepare pre
     d->worker = std::thread([data = d.get()] {
         try {
             data->work();
-        } catch (const std::exception &) {
-            // Out of memory, most likely: the caller sees the end of the rows with an error.
+        } catch (const std::exception &e) {
+            // The caller sees the end of the rows with the error.
             std::lock_guard lock(data->mutex);
-            data->error = QStringLiteral("读取工作表时内存不足");
+            data->error = QStringLiteral("读取工作表时出错：%1").arg(QString::fromLocal8Bit(e.what()));
             data->finished = true;
             data->changed.notify_all();
         }

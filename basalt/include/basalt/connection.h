@@ -132,6 +132,8 @@ public:
     void setDirectSqliteReads(bool direct);
 
 private:
+    QStringList columnsForSave(const QString &table);
+
     struct Private;
     explicit SqlConnection(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;

@@ -193,13 +193,22 @@ struct SqlConnection::Private {
         }
     }
 
-    // Columns of the tables saved into, so that a save in many batches asks once. Any other statement
-    // run through the connection may change a table, and forgets them.
-    QHash<QString, QStringList> savedTableColumns;
+    // Columns of the SQLite tables saved into, so that a save in many batches asks once. They stand as long
+    // as the database's schema version (which any change of any table by anyone raises) stays the same.
+    struct SavedColumns {
+        QStringList columns;
+        qint64 schemaVersion = -1;
+    };
+    QHash<QString, SavedColumns> savedTableColumns;
+
+    qint64 sqliteSchemaVersion()
+    {
+        SqliteStatement version(sqliteHandle, QStringLiteral("PRAGMA schema_version"));
+        return version.next() ? version.columnValue(0).toLongLong() : -1;
+    }
 
     QSqlQuery run(const QString &sql, const QVariantMap &params)
     {
-        savedTableColumns.clear();
         QSqlQuery query(db);
         query.setForwardOnly(true);
         // Exact decimals come back as text otherwise; a double is what the fields hold.
@@ -251,7 +260,6 @@ struct SqlConnection::Private {
             load(query, dataSet);
             return;
         }
-        savedTableColumns.clear();
         SqliteStatement statement(sqliteHandle, sql);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             statement.bindNamed(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
@@ -534,8 +542,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
 
     // Only fields that are columns of the table are written (datasets may carry joined or
     // computed columns); the table's own spelling is used.
-    auto cached = d->savedTableColumns.constFind(table);
-    const QStringList tableCols = cached != d->savedTableColumns.cend() ? *cached : tableColumns(table);
+    const QStringList tableCols = columnsForSave(table);
     std::vector<QString> columnOf(size_t(dataSet.FieldCount()));
     for (int f = 0; f < dataSet.FieldCount(); ++f)
         for (const QString &c : tableCols)
@@ -602,8 +609,6 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
             --d->transDepth;
         throw;
     }
-    if (cached == d->savedTableColumns.cend())
-        d->savedTableColumns.insert(table, tableCols);
     dataSet.CommitChanges();
     for (const auto &[row, key] : newKeys)
         dataSet.StoreLoadedValue(row, keyIndex, key);
@@ -769,6 +774,19 @@ void SqlConnection::RollbackTrans()
         return;
     d->transDepth = 0;
     d->execRaw(QStringLiteral("ROLLBACK"));
+}
+
+QStringList SqlConnection::columnsForSave(const QString &table)
+{
+    if (!d->sqliteHandle)
+        return tableColumns(table);
+    const qint64 version = d->sqliteSchemaVersion();
+    Private::SavedColumns &saved = d->savedTableColumns[table];
+    if (saved.schemaVersion != version || version < 0) {
+        saved.columns = tableColumns(table);
+        saved.schemaVersion = version;
+    }
+    return saved.columns;
 }
 
 QStringList SqlConnection::tableColumns(const QString &table)

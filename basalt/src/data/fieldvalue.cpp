@@ -83,7 +83,7 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
             return value;
         break;
     case QMetaType::QDate:
-        if (type == FieldType::Date)
+        if (type == FieldType::Date && value.toDate().isValid())
             return value;
         break;
     case QMetaType::Bool:
@@ -125,7 +125,7 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
     case FieldType::Date: {
         if (emptyText)
             return {};
-        if (value.typeId() == QMetaType::QDate)
+        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
             return value;
         // Stored dates are read without passing through a local date and time (a time-zone lookup).
         if (DateTimeText read; value.typeId() == QMetaType::QString

@@ -44,10 +44,36 @@ void SqliteStatement::fail() const
     throw DbError(QStringLiteral("数据库错误: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
+namespace {
+
+// What the Qt driver binds as NULL: besides null variants, a null text or byte array and an invalid date
+// or time (Qt 6 no longer counts these as null variants).
+bool isNullForDatabase(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void SqliteStatement::bindAt(int slot, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    if (value.isNull()) {
+    if (isNullForDatabase(value)) {
         rc = sqlite3_bind_null(m_stmt, slot);
     } else {
         switch (value.typeId()) {
@@ -148,7 +174,8 @@ int SqliteStatement::columnCount() const
 
 QString SqliteStatement::columnName(int column) const
 {
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    // As the Qt driver names them: an expression without an alias loses its identifier quotes.
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column)).remove(QLatin1Char('"'));
 }
 
 QString SqliteStatement::declaredType(int column) const
