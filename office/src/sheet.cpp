@@ -293,8 +293,7 @@ bool Sheet::Data::parse(const std::string &text, QString *errorOut)
             } else if (an == "s") {
                 std::from_chars(value.data(), value.data() + value.size(), cell.style);
             } else if (an == "t") {
-                kind = value == "s" ? kShared : value == "inlineStr" ? kInline : value == "b" ? kBool : value == "e" ? kError
-                       : value == "str" ? kFormulaText : value == "d" ? kIsoDate : kNumber;
+                kind = cellKind(value);
             } else {
                 appendAttr(cell.extra, an, value);
             }

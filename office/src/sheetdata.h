@@ -6,6 +6,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro::office {
@@ -24,6 +25,13 @@ enum CellKind : char {
     kFormulaText = 'S',
     kIsoDate = 'd',
 };
+
+// The kind of a cell from its t attribute.
+inline char cellKind(std::string_view t)
+{
+    return t == "s" ? kShared : t == "inlineStr" ? kInline : t == "b" ? kBool : t == "e" ? kError
+           : t == "str" ? kFormulaText : t == "d" ? kIsoDate : kNumber;
+}
 
 struct SheetCell
 {

@@ -25,12 +25,6 @@ struct ZipCloser
     void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
 
-char cellKind(std::string_view t)
-{
-    return t == "s" ? kShared : t == "inlineStr" ? kInline : t == "b" ? kBool : t == "e" ? kError
-           : t == "str" ? kFormulaText : t == "d" ? kIsoDate : kNumber;
-}
-
 } // namespace
 
 struct SheetRowReader::Data
