@@ -125,8 +125,6 @@ QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
     case FieldType::Date: {
         if (emptyText)
             return {};
-        if (value.typeId() == QMetaType::QDate && value.toDate().isValid())
-            return value;
         // Stored dates are read without passing through a local date and time (a time-zone lookup).
         if (DateTimeText read; value.typeId() == QMetaType::QString
                                && readDateTimeText(QStringView(value.toString()).trimmed(), u"-/", read))
