@@ -9,6 +9,7 @@
 #include "basalt/schema.h"
 
 #include "mariadbserver.h"
+#include "sqlitedb.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,42 +39,8 @@ private slots:
     void scriptsOfAllDatabasesAgree();
 
 private:
-    // A fresh, empty database of the backend named by the current data row; nullptr with *why
-    // set when the backend's server cannot run here.
-    std::unique_ptr<SqlConnection> openEmpty(QString *why);
-    void addBackends();
-
     QTemporaryDir m_dir;
-    int m_databases = 0;
 };
-
-void TestSchema::addBackends()
-{
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("mariadb") << QStringLiteral("mariadb");
-}
-
-std::unique_ptr<SqlConnection> TestSchema::openEmpty(QString *why)
-{
-    QFETCH(QString, backend);
-    const QString name = QStringLiteral("schema_%1").arg(++m_databases);
-    if (backend == QLatin1String("sqlite"))
-        return SqlConnection::open(QStringLiteral("sqlite:") + m_dir.filePath(name + QStringLiteral(".sqlite")));
-    test::MariaDbServer *server = test::MariaDbServer::shared(why);
-    if (!server)
-        return nullptr;
-    return SqlConnection::open(server->createDatabase(name));
-}
-
-#define OPEN_OR_SKIP(connection)                                                                       \
-    QString connection##Why;                                                                           \
-    std::unique_ptr<SqlConnection> connection = openEmpty(&connection##Why);                          \
-    if (!connection) {                                                                                 \
-        if (test::MariaDbServer::required())                                                           \
-            QFAIL(qPrintable(connection##Why));                                                        \
-        QSKIP(qPrintable(connection##Why));                                                            \
-    }
 
 namespace {
 
@@ -129,12 +96,12 @@ void TestSchema::hashesAreSalted()
 
 void TestSchema::tablesTheModulesRead_data()
 {
-    addBackends();
+    test::addBackendRows();
 }
 
 void TestSchema::tablesTheModulesRead()
 {
-    OPEN_OR_SKIP(connection);
+    TAVRO_OPEN_BACKEND(db, connection);
     QVERIFY(!Schema::isInstalled(*connection));
     Schema::install(*connection, false);
     QVERIFY(Schema::isInstalled(*connection));
@@ -229,12 +196,12 @@ void TestSchema::tablesTheModulesRead()
 
 void TestSchema::installTwiceChangesNothing_data()
 {
-    addBackends();
+    test::addBackendRows();
 }
 
 void TestSchema::installTwiceChangesNothing()
 {
-    OPEN_OR_SKIP(connection);
+    TAVRO_OPEN_BACKEND(db, connection);
     Schema::install(*connection, true);
     // A user's change to a provided row survives the next installation.
     connection->ExecSQL(QStringLiteral("UPDATE Sys_Options SET vValue = :v WHERE vName = :n"),
@@ -276,12 +243,12 @@ void TestSchema::installTwiceChangesNothing()
 
 void TestSchema::demoUsersSignIn_data()
 {
-    addBackends();
+    test::addBackendRows();
 }
 
 void TestSchema::demoUsersSignIn()
 {
-    OPEN_OR_SKIP(connection);
+    TAVRO_OPEN_BACKEND(db, connection);
     Schema::install(*connection, true);
     auto hashOf = [&](const QString &login) {
         return scalar(*connection, QStringLiteral("SELECT vPasswordHash FROM Sys_User WHERE vLogin = :l"), {{"l", login}});
@@ -309,12 +276,12 @@ void TestSchema::demoUsersSignIn()
 
 void TestSchema::smsProcedureQueuesEveryNumber_data()
 {
-    addBackends();
+    test::addBackendRows();
 }
 
 void TestSchema::smsProcedureQueuesEveryNumber()
 {
-    OPEN_OR_SKIP(connection);
+    TAVRO_OPEN_BACKEND(db, connection);
     Schema::install(*connection, false);
     const QString text = QStringLiteral("明天上午9点开会，请准时参加。'; DROP TABLE Sys_User; --");
     // Like the MariaDB procedure, the SQLite one answers no rows: callers free the result at once.
@@ -369,12 +336,12 @@ void TestSchema::companyProcedureIsKept()
 
 void TestSchema::olderTablesGetMissingColumns_data()
 {
-    addBackends();
+    test::addBackendRows();
 }
 
 void TestSchema::olderTablesGetMissingColumns()
 {
-    OPEN_OR_SKIP(connection);
+    TAVRO_OPEN_BACKEND(db, connection);
     const bool sqlite = connection->dialect().kind() == Dialect::Kind::SQLite;
     // An employee table of an older installation, with a record in it.
     connection->ExecSQL(sqlite ? QStringLiteral("CREATE TABLE HR_Employee (iCustomerNo INTEGER PRIMARY KEY AUTOINCREMENT, "
