@@ -4,6 +4,7 @@
 #include "tavro/report/exreport.h"
 #include "tavro/report/reporterror.h"
 
+#include "basalt/datetext.h"
 #include "basalt/widgets/interfacededitors.h"
 
 #include <QDateTime>
@@ -44,16 +45,8 @@ QString entryValue(const QStringList &entries, const QString &name)
 QDateTime readDateTime(const QString &text)
 {
     const QString t = text.trimmed();
-    for (const char *format : {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d"}) {
-        const QDate d = QDate::fromString(t, QLatin1String(format));
-        if (d.isValid())
-            return d.startOfDay();
-    }
-    for (const char *format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-M-d H:mm"}) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(format));
-        if (dt.isValid())
-            return dt;
-    }
+    if (DateTimeText read; readDateTimeText(t, u"-/", read))
+        return QDateTime(read.date, read.time);
     return QDateTime::fromString(t, Qt::ISODate);
 }
 
