@@ -190,7 +190,6 @@ void TReportEditForm::FormActivate()
         BitBtnOK->setVisible(true);
         break;
     case View:
-        ButtonDown->setVisible(true);
         BitBtnOK->setVisible(false);
         break;
     }
