@@ -198,9 +198,7 @@ void TCCUserFm::DoAdd()
 void TCCUserFm::ReadMasterData()
 {
     TWListEditFm::ReadMasterData();
-    const bool registered = DataSetMaster && !DataSetMaster->IsEmpty()
-        && DataSetMaster->FieldByName(QStringLiteral("bRegistered")).AsBoolean();
-    bitbtnAddUser->setText(registered ? CaptionChange : CaptionRegister);
+    bitbtnAddUser->setText(masterRowRegistered() ? CaptionChange : CaptionRegister);
 }
 
 void TCCUserFm::SaveMasterData()
@@ -220,6 +218,12 @@ void TCCUserFm::closeEvent(QCloseEvent *event)
     TWListEditFm::closeEvent(event);
     if (event->isAccepted())
         m_service.setIni(nullptr);
+}
+
+bool TCCUserFm::masterRowRegistered() const
+{
+    return DataSetMaster && !DataSetMaster->IsEmpty()
+        && DataSetMaster->FieldByName(QStringLiteral("bRegistered")).AsBoolean();
 }
 
 int TCCUserFm::selectedUserType() const
@@ -251,8 +255,7 @@ void TCCUserFm::bitbtnAddUserClick()
         return;
     const QString telNo = EditvTelNo->text().trimmed();
     const QString seatName = EditCUserName->text().trimmed();
-    const bool change = DocExists && DataSetMaster && !DataSetMaster->IsEmpty()
-        && DataSetMaster->FieldByName(QStringLiteral("bRegistered")).AsBoolean();
+    const bool change = DocExists && masterRowRegistered();
     const DialoraRequest request = change ? m_service.editUser(telNo, seatName, selectedUserType())
                                           : m_service.addUser(seatName, telNo, selectedUserType(), CheckRecording->isChecked());
     DialoraReply reply;

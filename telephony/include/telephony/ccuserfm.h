@@ -62,6 +62,8 @@ protected:
 
 private:
     void buildControls();
+    // The row loaded in the panel says the service has accepted the seat.
+    bool masterRowRegistered() const;
     int selectedUserType() const;
     // Sends a request with the form disabled meanwhile; the address (password masked) goes to
     // EditURL first.
