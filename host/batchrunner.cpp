@@ -14,18 +14,18 @@ namespace tavro {
 
 namespace {
 
-void printLine(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
 const QStringList StateSuffixes{QStringLiteral("enabled"), QStringLiteral("visible"), QStringLiteral("checked")};
 
 } // namespace
 
 BatchRunner::BatchRunner(HostServices &services, BatchDialogs &dialogs) : m_services(services), m_dialogs(dialogs)
 {
+}
+
+void BatchRunner::printLine(const QString &line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
 }
 
 void BatchRunner::settle()

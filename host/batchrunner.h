@@ -22,6 +22,8 @@ public:
 
     // Lets queued work (posted events, deferred deletes) run, as after each step.
     static void settle();
+    // One line of the program's output, flushed at once so a script reading it sees it as it happens.
+    static void printLine(const QString &line);
 
 private:
     bool runStep(const HostOptions::Step &step);

@@ -17,19 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace tavro {
-
-namespace {
-
-void printLine(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 TavroHost::TavroHost(HostOptions options) : m_options(std::move(options)), m_modules(m_services)
 {
@@ -73,7 +61,7 @@ int TavroHost::run()
             done = true;
         });
         if (done)
-            printLine(QStringLiteral("数据库已初始化: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
+            BatchRunner::printLine(QStringLiteral("数据库已初始化: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
         if (done && m_options.demo)
             seedDemoClientFiles();
         return done ? Ok : Failed;
@@ -94,8 +82,8 @@ int TavroHost::listLinks()
 {
     m_modules.loadFolders(ModuleLoader::defaultFolders());
     for (const ServiceEntry &entry : m_services.entries())
-        printLine(entry.menuPath + QLatin1Char('\t') + entry.applink() + QLatin1Char('\t') +
-                  QString::fromUtf8(entry.cls ? entry.cls->className : ""));
+        BatchRunner::printLine(entry.menuPath + QLatin1Char('\t') + entry.applink() + QLatin1Char('\t') +
+                               QString::fromUtf8(entry.cls ? entry.cls->className : ""));
     return Ok;
 }
 
