@@ -207,6 +207,10 @@ private slots:
         model->fetchMore();
         QCOMPARE(model->data(model->index(model->pageSize(), topic)).toString(),
                  QStringLiteral("主题%1").arg(1049 - model->pageSize(), 4, 10, QLatin1Char('0')));
+        // A refresh keeps the order the user chose.
+        list->BtnRefresh->trigger();
+        QCOMPARE(model->sortColumn(), topic);
+        QCOMPARE(model->data(model->index(0, topic)).toString(), QStringLiteral("主题1049"));
     }
 
     // The rights menu writes the current row of the data table, or says it cannot.

@@ -55,14 +55,18 @@ TListModel::~TListModel() = default;
 void TListModel::setSource(IConnection *connection, const QString &table, const QString &keyField,
                            const QString &condition, const QVariantMap &params)
 {
+    // Forms hand the source over again on every refresh: the same table keeps its columns and the
+    // order the header shows, and only another table starts afresh.
+    if (connection != m_connection || table != m_table) {
+        m_structure.clear();
+        m_sortColumn = -1;
+        m_sortOrder = Qt::AscendingOrder;
+    }
     m_connection = connection;
     m_table = table;
     m_keyField = keyField;
     m_condition = condition;
     m_params = params;
-    m_structure.clear();
-    m_sortColumn = -1;
-    m_sortOrder = Qt::AscendingOrder;
 }
 
 void TListModel::setSearchText(const QString &text)
