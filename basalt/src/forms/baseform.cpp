@@ -149,23 +149,17 @@ QString TWBaseFm::StatusText(int panel) const
 
 QAction *TWBaseFm::addToolAction(Style::Action action, std::function<void()> handler)
 {
-    QAction *a = Style::makeAction(action, this);
-    ToolBar->addAction(a);
-    // On the form too, so the shortcut works wherever the focus is inside the form.
-    addAction(a);
-    // The batch runner and tests find controls by name: give the button the action's name too.
-    if (QWidget *button = ToolBar->widgetForAction(a))
-        button->setObjectName(a->objectName());
-    connect(a, &QAction::triggered, this, [handler] { guarded(handler); });
-    return a;
+    return addToolAction(Style::iconName(action), Style::caption(action), Style::objectName(action), std::move(handler),
+                         Style::shortcuts(action));
 }
 
 QAction *TWBaseFm::addToolAction(const QString &iconName, const QString &caption, const QString &objectName,
                                  std::function<void()> handler, const QList<QKeySequence> &shortcuts)
 {
+    // Made on the form, so the shortcut works wherever the focus is inside the form.
     QAction *a = Style::makeAction(iconName, caption, objectName, shortcuts, this);
     ToolBar->addAction(a);
-    addAction(a);
+    // The batch runner and tests find controls by name: give the button the action's name too.
     if (QWidget *button = ToolBar->widgetForAction(a))
         button->setObjectName(objectName);
     connect(a, &QAction::triggered, this, [handler] { guarded(handler); });
