@@ -10,6 +10,7 @@
 #include "basalt/errors.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "basalt/desktopshell.h"
 #include "basalt/shell.h"
 
 #include <QApplication>

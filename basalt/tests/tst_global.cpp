@@ -10,7 +10,6 @@
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 
-#include <QComboBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -170,12 +169,6 @@ private slots:
         TClientUtils::SetItemsBySQL(items, *c, QStringLiteral("SELECT vName, vValue FROM Sys_Options WHERE vValue <> :e ORDER BY vName"),
                                     {{QStringLiteral("e"), QStringLiteral("")}});
         QCOMPARE(items, QStringList({QStringLiteral("RecordIO"), QStringLiteral("SMSCharControl"), QStringLiteral("SMSType")}));
-        QComboBox combo;
-        combo.addItem(QStringLiteral("old"));
-        TClientUtils::SetComboboxItemsBySQL(&combo, *c, QStringLiteral("SELECT vName, vValue FROM Sys_Options ORDER BY vName"),
-                                            {}, QStringLiteral("vValue"));
-        QCOMPARE(combo.count(), 4);
-        QCOMPARE(combo.itemText(3), QStringLiteral("HTTP"));
     }
 
     void receiptNumbers_data() { test::addBackendRows(); }

@@ -1,5 +1,6 @@
 // User picker, tree drop-down and lookup edit over a real SQLite file.
 
+#include "basalt/comboboxitems.h"
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
 #include "basalt/global.h"
@@ -66,6 +67,7 @@ private slots:
     void buildTree_data();
     void buildTree();
     void treeComboFromQueryKeepsText();
+    void comboItemsFromQueryReplaceOldOnes();
     void treeComboPopupChoosesInnerNode();
 
     void filterItems_data();
@@ -297,6 +299,17 @@ void TestWidgets::treeComboFromQueryKeepsText()
     QCOMPARE(combo.Name(), QStringLiteral("撤销部门"));
     combo.SetText(QString());
     QCOMPARE(combo.Text(), QString());
+}
+
+void TestWidgets::comboItemsFromQueryReplaceOldOnes()
+{
+    QComboBox combo;
+    combo.addItem(QStringLiteral("old"));
+    SetComboboxItemsBySQL(&combo, *m_db, QStringLiteral("SELECT vDepartCode, vDepartment FROM Dic_Department WHERE vParentCode = :p ORDER BY iOrder"),
+                          {{QStringLiteral("p"), QStringLiteral("01")}}, QStringLiteral("vDepartment"));
+    QCOMPARE(combo.count(), 2);
+    QCOMPARE(combo.itemText(0), QStringLiteral("研发部"));
+    QCOMPARE(combo.itemText(1), QStringLiteral("财务部"));
 }
 
 void TestWidgets::treeComboPopupChoosesInnerNode()

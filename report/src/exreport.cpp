@@ -7,7 +7,7 @@
 #include "basalt/clientutils.h"
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
-#include "basalt/dialogs.h"
+#include "basalt/messages.h"
 #include "basalt/shell.h"
 #include "tavro/frame/gbk.h"
 #include "tavro/office/libreoffice.h"
@@ -245,7 +245,7 @@ void TExReport::OpenQueries(IConnection &connection)
         try {
             connection.OpenInto(*q.DataSet, bound.sql, bound.params);
         } catch (const DbError &) {
-            Dialogs::instance().warning(QStringLiteral("SQLError:") + q.SQL);
+            Messages::instance().warning(QStringLiteral("SQLError:") + q.SQL);
         }
     }
     for (TBaseQuery &q : OutputSets) {
@@ -323,7 +323,7 @@ void TExReport::ExportToExcel(QIODevice &templateStream, const QString &targetPa
     Shell &shell = Shell::instance();
     const bool handed = DirectPrint ? shell.printFile(targetPath) : shell.openDocument(targetPath);
     if (!handed)
-        Dialogs::instance().warning(QStringLiteral("未安装EXCEL程序!"));
+        Messages::instance().warning(QStringLiteral("未安装EXCEL程序!"));
 }
 
 } // namespace tavro

@@ -5,7 +5,7 @@
 
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
-#include "basalt/dialogs.h"
+#include "basalt/messages.h"
 #include "tavro/office/sheet.h"
 #include "tavro/report/exreport.h"
 #include "tavro/report/reporterror.h"
@@ -137,7 +137,7 @@ QVariant ReportFiller::selectValue(const QString &expression, int index, bool &f
             value = ds->FieldAt(0).Value();
         }
     } catch (const DbError &) {
-        Dialogs::instance().warning(QStringLiteral("SQLERROR:") + statement + QStringLiteral(" Position")
+        Messages::instance().warning(QStringLiteral("SQLERROR:") + statement + QStringLiteral(" Position")
                                     + QString::number(index));
         failed = true;
     }

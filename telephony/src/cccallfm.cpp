@@ -1,4 +1,4 @@
-#include "telephony/cccallfm.h"
+#include "tavro/telephony/cccallfm.h"
 
 #include "basalt/clientutils.h"
 #include "basalt/dataset.h"

@@ -1,7 +1,7 @@
-#include "telephony/ccclient.h"
+#include "tavro/telephony/ccclient.h"
 
-#include "telephony/cccallfm.h"
-#include "telephony/ccuserfm.h"
+#include "tavro/telephony/cccallfm.h"
+#include "tavro/telephony/ccuserfm.h"
 
 #include "basalt/applinkform.h"
 #include "tavro/frame/gbk.h"

@@ -1,6 +1,6 @@
-#include "telephony/ccuserfm.h"
+#include "tavro/telephony/ccuserfm.h"
 
-#include "telephony/ccclient.h"
+#include "tavro/telephony/ccclient.h"
 
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"

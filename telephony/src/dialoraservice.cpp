@@ -1,4 +1,4 @@
-#include "telephony/dialoraservice.h"
+#include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/inifile.h"
 #include "tavro/frame/gbk.h"

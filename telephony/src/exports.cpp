@@ -1,5 +1,5 @@
 // The library exports of the call-centre module.
 
-#include "telephony/ccclient.h"
+#include "tavro/telephony/ccclient.h"
 
 TAVRO_MODULE_EXPORTS(tavro::TCCClient)

@@ -5,9 +5,9 @@
 #include "dialoraserver.h"
 #include "sqlitedb.h"
 
-#include "telephony/ccclient.h"
-#include "telephony/cccallfm.h"
-#include "telephony/ccuserfm.h"
+#include "tavro/telephony/ccclient.h"
+#include "tavro/telephony/cccallfm.h"
+#include "tavro/telephony/ccuserfm.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"

@@ -4,7 +4,7 @@
 #include "dialoraserver.h"
 #include "testcertificates.h"
 
-#include "telephony/dialoraservice.h"
+#include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/inifile.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "basalt/export.h"
+#include "basalt/messages.h"
+#include "basalt/uiexport.h"
 
 #include <QDialog>
 #include <QList>
@@ -17,10 +18,11 @@ namespace tavro {
 // through the one installed Dialogs object, so the batch runner and tests can answer them
 // without a person. No form calls QMessageBox or QFileDialog itself.
 //
-// Results of the questions are QMessageBox::StandardButton values (Yes, No, Cancel).
-class BASALT_EXPORT Dialogs {
+// Results of the questions are QMessageBox::StandardButton values (Yes, No, Cancel). The
+// installed object is also the core's Messages object.
+class BASALT_EXPORT Dialogs : public Messages {
 public:
-    virtual ~Dialogs();
+    ~Dialogs() override;
 
     // The installed object. When none was installed, the first call installs the desktop one,
     // or the batch one when the platform has no screen (offscreen/minimal), so nothing waits.
@@ -28,15 +30,6 @@ public:
     // Takes ownership and replaces (and deletes) the previous one. Also publishes the QObject
     // "tavroDialogs" on the application object through which frame code shows its messages.
     static void install(Dialogs *dialogs);
-
-    virtual void information(const QString &text) = 0;
-    virtual void warning(const QString &text) = 0;
-    // The framework's error display (see errors.h).
-    virtual void error(const QString &text) = 0;
-    // Yes/No question; true for Yes.
-    virtual bool question(const QString &text) = 0;
-    // Yes/No/Cancel question; returns QMessageBox::Yes, No or Cancel.
-    virtual int questionYesNoCancel(const QString &text) = 0;
 
     // An empty result (or list) means the user cancelled.
     virtual QString getOpenFileName(const QString &caption, const QString &dir = QString(),
@@ -55,9 +48,6 @@ public:
     // the role (setWindowHost) and raises it; the batch runner "shows" it with
     // Qt::WA_DontShowOnScreen so show events run but nothing reaches a screen.
     virtual void showWindow(QWidget &window) = 0;
-
-    // False for the desktop; true when no person is there to answer.
-    virtual bool isBatch() const = 0;
 };
 
 // Message boxes and file dialogs over Qt, with Chinese buttons ("确定", "是", "否", "取消").

@@ -1,5 +1,5 @@
 #include "basalt/dialogs.h"
-#include "batchecho.h"
+#include "basalt/batchecho.h"
 
 #include <QMessageBox>
 #include <QWidget>

@@ -44,6 +44,15 @@ bool hasScreen()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+Messages &defaultMessages()
+{
+    return Dialogs::instance();
+}
+
+// Loading this library makes the dialogs the default messages of the core, so a message shown
+// before any installation still reaches a person when there is a screen.
+const bool g_dialogsAreDefaultMessages = (Messages::setDefaultFactory(&defaultMessages), true);
+
 } // namespace
 
 Dialogs::~Dialogs() = default;
@@ -62,6 +71,7 @@ Dialogs &Dialogs::instance()
 void Dialogs::install(Dialogs *dialogs)
 {
     installed().reset(dialogs);
+    setCurrent(dialogs);
     publishBridge();
 }
 

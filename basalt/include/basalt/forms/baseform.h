@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basalt/applinkform.h"
-#include "basalt/export.h"
+#include "basalt/uiexport.h"
 #include "basalt/style.h"
 
 #include <QList>

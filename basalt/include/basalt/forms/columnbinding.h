@@ -1,7 +1,7 @@
 #pragma once
 
 #include "basalt/dataset.h"
-#include "basalt/export.h"
+#include "basalt/uiexport.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basalt/export.h"
+#include "basalt/uiexport.h"
 
 #include <QHash>
 #include <QList>

@@ -1,5 +1,5 @@
 #include "basalt/errors.h"
-#include "basalt/dialogs.h"
+#include "basalt/messages.h"
 
 namespace tavro {
 
@@ -10,7 +10,7 @@ void showError(const std::exception &e)
 
 void showError(const QString &text)
 {
-    Dialogs::instance().error(text);
+    Messages::instance().error(text);
 }
 
 } // namespace tavro

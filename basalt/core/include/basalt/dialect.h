@@ -12,7 +12,7 @@ namespace tavro {
 
 // Everything that differs between the databases we speak. No other code writes
 // database-specific SQL: ask the dialect.
-class BASALT_EXPORT Dialect {
+class BASALT_CORE_EXPORT Dialect {
 public:
     enum class Kind { SQLite, MySQL, MSSQL };
     virtual ~Dialect();

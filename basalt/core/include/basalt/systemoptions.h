@@ -11,7 +11,7 @@ class IConnection;
 
 // Typed, cached access to the system options table Sys_Options(vName, vValue, vMemo).
 // A value is read from the database once per object; Reload forgets what was read.
-class BASALT_EXPORT TSystemOptions {
+class BASALT_CORE_EXPORT TSystemOptions {
 public:
     explicit TSystemOptions(IConnection *connection);
 

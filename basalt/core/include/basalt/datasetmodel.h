@@ -12,7 +12,7 @@ class DataSet;
 // A table model over a DataSet for grids: one column per visible field, captions from the
 // fields' display labels (or set here), optional editing through the dataset (tracked as edits),
 // sorting by reordering the dataset's rows. The dataset must outlive the model or be detached.
-class BASALT_EXPORT DataSetModel : public QAbstractTableModel {
+class BASALT_CORE_EXPORT DataSetModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit DataSetModel(QObject *parent = nullptr);

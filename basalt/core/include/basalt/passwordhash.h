@@ -9,7 +9,7 @@ namespace tavro {
 // Salted, deliberately slow password hashes (Argon2id through libsodium's crypto_pwhash_str).
 // The stored text carries its own algorithm, salt and cost, so hashes made with older limits
 // keep verifying after the limits are raised.
-class BASALT_EXPORT PasswordHash
+class BASALT_CORE_EXPORT PasswordHash
 {
 public:
     // A new hash of password with the interactive cost limits; every call uses a fresh salt.

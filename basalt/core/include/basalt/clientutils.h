@@ -8,8 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QComboBox;
-
 namespace tavro {
 
 class IConnection;
@@ -17,7 +15,7 @@ class IServicesInterface;
 
 // Helpers every module uses. Functions taking the services object use the framework's default
 // connection (TGlobal::DefaultConnection), else the services' connection for the empty key.
-class BASALT_EXPORT TClientUtils {
+class BASALT_CORE_EXPORT TClientUtils {
 public:
     // The value of a system option (Sys_Options), defaultValue when absent or empty.
     static QString GetOptionValue(IServicesInterface *services, const QString &name, const QString &defaultValue = {});
@@ -35,8 +33,7 @@ public:
     // Replaces items with the first column (or the named column) of the statement's rows.
     static void SetItemsBySQL(QStringList &items, IConnection &connection, const QString &sql,
                               const QVariantMap &params = {}, const QString &column = {});
-    static void SetComboboxItemsBySQL(QComboBox *combo, IConnection &connection, const QString &sql,
-                                      const QVariantMap &params = {}, const QString &column = {});
+    // The combo-box form of this helper is on the widget side (basalt/comboboxitems.h).
 
     // name=value pairs of a link's parameter text (names compared without case by the caller).
     static QList<QPair<QString, QString>> GetAppLinkListValue(const QString &text);

@@ -9,9 +9,9 @@
 namespace tavro {
 
 // The framework's error display: failures that no form catches end here, shown through
-// Dialogs::error. Exception texts are taken as UTF-8.
-BASALT_EXPORT void showError(const std::exception &e);
-BASALT_EXPORT void showError(const QString &text);
+// Messages::error. Exception texts are taken as UTF-8.
+BASALT_CORE_EXPORT void showError(const std::exception &e);
+BASALT_CORE_EXPORT void showError(const QString &text);
 
 // Runs f and shows any exception it throws on the error display instead of letting it run
 // through Qt's event handling. Returns false when f threw.

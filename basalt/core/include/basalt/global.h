@@ -19,7 +19,7 @@ class IniFile;
 
 // Process-wide framework state: who is signed in, the default connection, shared values,
 // ini files and datasets handed between forms. Lives on the user-interface thread.
-class BASALT_EXPORT TGlobal {
+class BASALT_CORE_EXPORT TGlobal {
 public:
     static TGlobal &GetInstance();
 

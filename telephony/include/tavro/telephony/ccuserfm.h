@@ -1,6 +1,6 @@
 #pragma once
 
-#include "telephony/dialoraservice.h"
+#include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/forms/wlisteditfm.h"
 

@@ -19,6 +19,6 @@ struct DateTimeText {
 // H:mm, H:mm:ss or H:mm:ss.zzz. Returns false for anything else (time zones, words, impossible
 // days), so that callers can fall back to slower, more lenient readers. Reading does not touch the
 // time zone: dates are the most common stored values and a local QDateTime costs a zone lookup.
-BASALT_EXPORT bool readDateTimeText(QStringView text, QStringView dateSeparators, DateTimeText &out);
+BASALT_CORE_EXPORT bool readDateTimeText(QStringView text, QStringView dateSeparators, DateTimeText &out);
 
 } // namespace tavro

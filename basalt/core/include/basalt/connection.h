@@ -22,7 +22,7 @@ namespace tavro {
 // checked and quoted through dialect(). Every failure throws DbError.
 // Queries (OpenQuery, OpenInto, OpenPage) do not send notes that follow a "$" outside quotes
 // when they start with name=value ("Select * From T$Table=T"), as export links write them.
-class BASALT_EXPORT IConnection {
+class BASALT_CORE_EXPORT IConnection {
 public:
     virtual ~IConnection();
 
@@ -86,7 +86,7 @@ public:
 //                 vSendTime VARCHAR(50), vExtra VARCHAR(200), dCreateDate DATETIME, vState VARCHAR(20))
 // vState starts as "待发送"; a gateway process picks the rows up.
 // On SQLite dates are stored as ISO text ("2024-03-15", "2024-03-15T08:30:00").
-class BASALT_EXPORT SqlConnection : public IConnection {
+class BASALT_CORE_EXPORT SqlConnection : public IConnection {
 public:
     // A procedure implemented in C++ (for databases without stored procedures, like SQLite).
     using Procedure = std::function<std::unique_ptr<DataSet>(IConnection &connection, const QVariantList &args)>;

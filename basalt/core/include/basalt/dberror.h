@@ -10,7 +10,7 @@ namespace tavro {
 
 // Raised by every failing database or dataset call. The text is meant for the user (Chinese);
 // it never carries a password or connection secret.
-class BASALT_EXPORT DbError : public std::runtime_error {
+class BASALT_CORE_EXPORT DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &message);
 

@@ -11,7 +11,7 @@ namespace tavro {
 
 // A read-only ini file. The bytes are read as UTF-8 when they are valid UTF-8, else as GBK.
 // Section and key names compare without case; the first occurrence of a key wins.
-class BASALT_EXPORT IniFile {
+class BASALT_CORE_EXPORT IniFile {
 public:
     IniFile() = default;
     // A missing or unreadable file gives an empty object.

@@ -28,7 +28,7 @@ class SqlConnection;
 // vOperator, vContractName, vContractKind, vContractEdition); vName is the item as stored,
 // iOrder its place. The work-flow kind tree, whose control carries only the hint "类别", is the
 // dictionary "类别" (vCode and vName of each kind).
-class BASALT_EXPORT Schema {
+class BASALT_CORE_EXPORT Schema {
 public:
     // Creates what is missing: tables, views, indexes, procedures, plain columns that older
     // databases lack, and the rows the framework needs; withDemoData adds the demo company.

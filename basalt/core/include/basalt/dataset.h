@@ -34,7 +34,7 @@ class DataSet;
 
 // A handle on one column of a dataset. Reads and writes go to the current record (or to the
 // record being edited). Handles stay valid until the dataset's fields are redefined.
-class BASALT_EXPORT Field {
+class BASALT_CORE_EXPORT Field {
 public:
     const QString &FieldName() const { return m_def.name; }
     FieldType DataType() const { return m_def.type; }
@@ -72,7 +72,7 @@ private:
 // In-memory record set: typed fields, rows of values, a cursor, and change tracking that the
 // connection writes back (SaveDataSet). Rows live in one flat value vector; the visible order
 // is a separate index list so that deleting, inserting and sorting move row numbers, not values.
-class BASALT_EXPORT DataSet {
+class BASALT_CORE_EXPORT DataSet {
 public:
     enum class RowState : quint8 { Unchanged, Inserted, Modified, Deleted };
     enum class Event { Scrolled, RecordChanged, RowInserted, RowDeleted, Reset };
