@@ -75,17 +75,12 @@ bool SignIn::check(IConnection &connection, const QString &login, const QString 
 void SignIn::apply(const User &user, IConnection &connection, const QString &clientDir, HostServices &services)
 {
     TGlobal &g = TGlobal::GetInstance();
-    g.CurrentUserName = user.session.userName;
-    g.CurrentUserCode = user.session.userCode;
-    g.CurrentUserGroups = user.session.groups;
-    g.DepartCode = user.session.departCode;
-    g.Department = user.session.department;
+    g.setSession(user.session);
     g.UserNoVar = user.number;
     g.DefaultConnection = &connection;
     // Callers append file names directly, so the folder ends with its separator.
     g.sParDir = clientDir.endsWith(QLatin1Char('/')) ? clientDir : clientDir + QLatin1Char('/');
     g.ResetMemini();
-    services.setSession(user.session);
     services.setRights(user.rights);
 }
 

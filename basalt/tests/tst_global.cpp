@@ -274,7 +274,7 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         return receiptWorker(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     }
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     TestGlobal test;
     return QTest::qExec(&test, argc, argv);
 }

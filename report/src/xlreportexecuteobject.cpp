@@ -8,7 +8,6 @@
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
-#include "basalt/global.h"
 #include "tavro/frame/applink.h"
 #include "tavro/frame/gbk.h"
 
@@ -89,7 +88,7 @@ void TXLReportExecuteObject::ApplinkInit(const QString &params)
 
 QString TXLReportExecuteObject::LocalFolder()
 {
-    return QDir(TGlobal::GetInstance().sParDir).filePath(QStringLiteral("Local"));
+    return QDir(TXLReportClient::clientFolder()).filePath(QStringLiteral("Local"));
 }
 
 bool TXLReportExecuteObject::directPrint(IConnection &connection) const

@@ -8,7 +8,7 @@
 
 namespace tavro {
 
-TXLReportListfm::TXLReportListfm(QWidget *parent) : TWListFm(parent)
+TXLReportListfm::TXLReportListfm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("XLReportListfm"));
     setWindowTitle(QStringLiteral("Excel报表列表"));
@@ -26,21 +26,6 @@ void TXLReportListfm::InitData()
     ListKey = QStringLiteral("iNo");
     ListCondition.clear();
     ListParams.clear();
-}
-
-IConnection *TXLReportListfm::GetConnection()
-{
-    if (TXLReportClient::instance())
-        if (IConnection *c = TXLReportClient::instance()->GetConnection())
-            return c;
-    return TWListFm::GetConnection();
-}
-
-IServicesInterface *TXLReportListfm::GetService()
-{
-    if (IServicesInterface *s = TXLReportClient::services())
-        return s;
-    return TWListFm::GetService();
 }
 
 void TXLReportListfm::BtnDetailClick()

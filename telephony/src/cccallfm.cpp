@@ -1,10 +1,10 @@
 #include "tavro/telephony/cccallfm.h"
+#include "tavro/telephony/ccclient.h"
 
 #include "basalt/clientutils.h"
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
-#include "basalt/global.h"
 #include "basalt/shell.h"
 #include "tavro/frame/applink.h"
 
@@ -116,8 +116,8 @@ void TCCCallFm::buildControls()
 
 void TCCCallFm::FormCreate()
 {
-    m_service.setIni(TGlobal::GetInstance().GetMemini(QStringLiteral("Dialora.ini")));
-    TGlobal::GetInstance().SetVariables(VarCallId, QString());
+    m_service.setIni(TCCClient::settings(QStringLiteral("Dialora.ini")));
+    TCCClient::setVariable(VarCallId, QString());
 }
 
 void TCCCallFm::ApplinkInit(const QString &params, bool &show)
@@ -136,7 +136,7 @@ void TCCCallFm::ApplinkInit(const QString &params, bool &show)
         ListboxPhoneClick();
     }
 
-    if (TGlobal::GetInstance().GetVariables(VarState).toString() != LoginState) {
+    if (TCCClient::variable(VarState).toString() != LoginState) {
         loginSeat();
     } else {
         LabelStatus->setText(m_service.replyMessage(QStringLiteral("UserloginResult"), DialoraReply(QStringLiteral("0"))));
@@ -151,23 +151,23 @@ void TCCCallFm::ApplinkInit(const QString &params, bool &show)
 
 void TCCCallFm::loadSeat()
 {
-    TGlobal &g = TGlobal::GetInstance();
     m_seatPhone.clear();
     m_seatRow = nullptr;
-    if (g.DefaultConnection) {
+    if (TCCClient::connection()) {
         // Seat rows name the system user by login (the user chooser stores the login); the
         // host keeps the login apart from the display name, so ask by the login when there is one.
-        const QString login = g.CurrentUserCode.isEmpty() ? g.CurrentUserName : g.CurrentUserCode;
+        const QString login =
+            TCCClient::CurrentUserCode().isEmpty() ? TCCClient::CurrentUserName() : TCCClient::CurrentUserCode();
         // Read again on every opening: an administrator may have changed the seat meanwhile.
-        m_seatRow = g.GetDictDataset(QStringLiteral("DialoraUser"),
-                                     QStringLiteral("SELECT * FROM Sys_DialoraUser WHERE vUserName = :UserName"),
-                                     {{QStringLiteral("UserName"), login}}, true);
+        m_seatRow = TCCClient::dictDataset(QStringLiteral("DialoraUser"),
+                                           QStringLiteral("SELECT * FROM Sys_DialoraUser WHERE vUserName = :UserName"),
+                                           {{QStringLiteral("UserName"), login}}, true);
         if (m_seatRow && m_seatRow->RecordCount() > 0) {
             m_seatRow->First();
             m_seatPhone = m_seatRow->FieldByName(QStringLiteral("vTelNo")).AsString();
         }
     }
-    m_service.setIni(g.GetMemini(QStringLiteral("Dialora.ini")));
+    m_service.setIni(TCCClient::settings(QStringLiteral("Dialora.ini")));
 }
 
 void TCCCallFm::ListboxPhoneClick()
@@ -198,7 +198,7 @@ void TCCCallFm::loginSeat()
     DialoraReply reply;
     sendLogged(m_service.userLogin(m_seatPhone), &reply);
     if (reply.isSuccess()) {
-        TGlobal::GetInstance().SetVariables(VarState, LoginState);
+        TCCClient::setVariable(VarState, LoginState);
         W7BtnCall->setEnabled(true);
     }
     if (!reply.isEmpty())
@@ -223,7 +223,7 @@ void TCCCallFm::W7BtnCallClick()
     if (callId.isEmpty())
         return;
     m_callId = callId;
-    TGlobal::GetInstance().SetVariables(VarCallId, callId);
+    TCCClient::setVariable(VarCallId, callId);
     log(QStringLiteral("CallID:") + callId);
     LabelSeatPhone->setText(SeatPhoneCaption + reply.field(QStringLiteral("svcaller")));
     LabelOutPhone->setText(OutPhoneCaption + reply.field(QStringLiteral("svcalled")));

@@ -4,9 +4,16 @@
 #include "tavro/telephony/ccuserfm.h"
 
 #include "basalt/applinkform.h"
-#include "tavro/frame/gbk.h"
 
 namespace tavro {
+
+const ModuleDescription &TCCClient::moduleDescription()
+{
+    // This module names itself, not the host's module value, as the owner of its entries.
+    static const ModuleDescription description{"呼叫中心模块[Tavro插件] ", "Ver 5.0 最后更新于2014-04-01",
+                                               "app://CCUser", ModuleDescription::EntryOwner::Client, false};
+    return description;
+}
 
 const RegistrationTable &TCCClient::registrationTable()
 {
@@ -17,47 +24,6 @@ const RegistrationTable &TCCClient::registrationTable()
     static const char *const unregisterPaths[] = {"呼叫中心.呼叫", "呼叫中心.用户管理"};
     static const RegistrationTable table{entries, "Applink", unregisterPaths};
     return table;
-}
-
-void TCCClient::GetHomePage(char *buffer, int *length)
-{
-    gbk::copyOut(HomePage, buffer, length);
-}
-
-void TCCClient::GetDescription(char *buffer, int *length)
-{
-    gbk::copyOut(Description, buffer, length);
-}
-
-void TCCClient::GetVersion(char *buffer, int *length)
-{
-    gbk::copyOut(Version, buffer, length);
-}
-
-void TCCClient::Register(IServicesInterface *services, ModuleRef)
-{
-    // This module names itself, not the host's module value, as the owner of its entries.
-    registerTable(services, static_cast<IModuleClient *>(this), registrationTable());
-    keepServices(services);
-}
-
-void TCCClient::Unregister(IServicesInterface *services)
-{
-    unregisterTable(services, registrationTable());
-}
-
-void TCCClient::SetLoginContext(const char *connectionKey, const char *, const char *, const char *, const char *)
-{
-    ConnectionKey = connectionKey ? gbk::decode(connectionKey) : QString();
-}
-
-IConnection *TCCClient::connection()
-{
-    TCCClient *client = instance();
-    IServicesInterface *s = services();
-    if (!client || !s)
-        return nullptr;
-    return s->GetConnectionByKey(gbk::encode(client->ConnectionKey).constData());
 }
 
 } // namespace tavro

@@ -5,7 +5,6 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
-#include "basalt/global.h"
 #include "basalt/widgets/buttonedit.h"
 #include "basalt/widgets/searchdlg.h"
 
@@ -47,7 +46,7 @@ QString beforeBar(const QString &text)
 } // namespace
 
 TCCUserFm::TCCUserFm(QWidget *parent)
-    : TWListEditFm(parent)
+    : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("TCCUserFm"));
     setWindowTitle(QStringLiteral("呼叫中心用户管理"));
@@ -144,21 +143,7 @@ void TCCUserFm::InitPageData()
     TWListEditFm::InitPageData();
     if (BtnCopy)
         BtnCopy->setVisible(false);
-    m_service.setIni(TGlobal::GetInstance().GetMemini(QStringLiteral("Dialora.ini")));
-}
-
-IConnection *TCCUserFm::GetConnection()
-{
-    if (IConnection *c = TCCClient::connection())
-        return c;
-    return TWListEditFm::GetConnection();
-}
-
-IServicesInterface *TCCUserFm::GetService()
-{
-    if (IServicesInterface *s = TCCClient::services())
-        return s;
-    return TWListEditFm::GetService();
+    m_service.setIni(TCCClient::settings(QStringLiteral("Dialora.ini")));
 }
 
 bool TCCUserFm::CheckCanDelete()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basalt/global.h"
 #include "basalt/uiexport.h"
 #include "tavro/frame/interfaces.h"
 
@@ -29,17 +30,6 @@ struct BASALT_EXPORT ServiceEntry {
     QString group() const;      // the text before the first "."
     QString item() const;       // the text after the first "."
     bool isMenuItem() const;    // items beginning with "*" are rights or link-only entries
-};
-
-// Who is signed in, as the services hand it to the modules.
-struct BASALT_EXPORT SessionInfo {
-    QString userCode;    // the login
-    QString userName;    // as records store the user: the login, like TGlobal::CurrentUserName
-    QString displayName; // the person's name, for the eye only
-    QString departCode;
-    QString department;
-    QStringList groups;
-    bool admin = false;
 };
 
 // The host's IServicesInterface: the registry of every module's entries, link routing, the
@@ -87,8 +77,9 @@ public:
 
     // The connection is not owned; the host keeps it open while the services live.
     void registerConnection(const QString &key, IConnection *connection);
-    void setSession(const SessionInfo &session) { m_session = session; }
-    const SessionInfo &session() const { return m_session; }
+    // The session is kept once, by TGlobal; these read and write it there.
+    void setSession(const SessionInfo &session);
+    const SessionInfo &session() const;
     // Menu paths granted to the user or its groups (Sys_Right); an admin holds every right.
     void setRights(const QSet<QString> &menuPaths) { m_rights = menuPaths; }
 
@@ -116,7 +107,6 @@ private:
 
     QList<ServiceEntry> m_entries;
     QHash<QString, IConnection *> m_connections;
-    SessionInfo m_session;
     QSet<QString> m_rights;
     QPointer<QWidget> m_browser;
     QList<QPointer<QWidget>> m_windows;

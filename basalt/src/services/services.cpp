@@ -319,18 +319,29 @@ bool HostServices::HasRight(const char *menuPath)
     return hasRight(gbk::decode(menuPath));
 }
 
+void HostServices::setSession(const SessionInfo &session)
+{
+    TGlobal::GetInstance().setSession(session);
+}
+
+const SessionInfo &HostServices::session() const
+{
+    return TGlobal::GetInstance().session();
+}
+
 bool HostServices::hasRight(const QString &menuPath) const
 {
-    return m_session.admin || m_rights.contains(menuPath);
+    return session().admin || m_rights.contains(menuPath);
 }
 
 QString HostServices::sessionValue(const QString &name) const
 {
+    const SessionInfo &signedIn = session();
     const std::pair<const char *, const QString *> values[] = {
-        {"DepartCode", &m_session.departCode},
-        {"Department", &m_session.department},
-        {"UserCode", &m_session.userCode},
-        {"UserName", &m_session.userName},
+        {"DepartCode", &signedIn.departCode},
+        {"Department", &signedIn.department},
+        {"UserCode", &signedIn.userCode},
+        {"UserName", &signedIn.userName},
     };
     for (const auto &[key, value] : values)
         if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)

@@ -162,8 +162,10 @@ const RegistrationEntry Entries[] = {
 const char *const UnregisterPaths[] = {"测试.列表", "测试.报表"};
 const RegistrationTable Table{Entries, "Applink", UnregisterPaths};
 
-class TTestClient : public TModuleClient<TTestClient> {
+class TTestClient : public TModuleClientBase<TTestClient> {
 public:
+    QString ConnectionKey;
+
     void GetHomePage(char *buffer, int *length) override { gbk::copyOut(QStringLiteral("app://TestList"), buffer, length); }
     void GetDescription(char *buffer, int *length) override { gbk::copyOut(QStringLiteral("测试模块 "), buffer, length); }
     // Lets the tests see the guard of the seventh command group refuse.

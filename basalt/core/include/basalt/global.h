@@ -17,6 +17,17 @@ class DataSet;
 class IConnection;
 class IniFile;
 
+// Who is signed in. The host stores it once, in TGlobal; the services hand it to the modules.
+struct BASALT_CORE_EXPORT SessionInfo {
+    QString userCode;    // the login
+    QString userName;    // as records store the user: the login, like TGlobal::CurrentUserName
+    QString displayName; // the person's name, for the eye only
+    QString departCode;
+    QString department;
+    QStringList groups;
+    bool admin = false;
+};
+
 // Process-wide framework state: who is signed in, the default connection, shared values,
 // ini files and datasets handed between forms. Lives on the user-interface thread.
 class BASALT_CORE_EXPORT TGlobal {
@@ -27,6 +38,11 @@ public:
     IniFile *GetMemini(const QString &fileName);
     // Drops cached ini files (after the client folder changed or a file was replaced).
     void ResetMemini();
+
+    // Signs the session in (or out, with an empty one): also sets CurrentUserName,
+    // CurrentUserCode, CurrentUserGroups, DepartCode and Department from it.
+    void setSession(const SessionInfo &session);
+    const SessionInfo &session() const { return m_session; }
 
     QVariant GetVariables(const QString &name) const;
     void SetVariables(const QString &name, const QVariant &value);
@@ -55,6 +71,7 @@ private:
     TGlobal();
     ~TGlobal();
 
+    SessionInfo m_session;
     std::map<QString, std::unique_ptr<IniFile>> m_inis; // lower-case file name
     QHash<QString, QVariant> m_variables;               // lower-case name
     std::map<QString, std::unique_ptr<DataSet>> m_dicts; // lower-case name

@@ -32,6 +32,16 @@ IniFile *TGlobal::GetMemini(const QString &fileName)
 
 void TGlobal::ResetMemini() { m_inis.clear(); }
 
+void TGlobal::setSession(const SessionInfo &session)
+{
+    m_session = session;
+    CurrentUserName = session.userName;
+    CurrentUserCode = session.userCode;
+    CurrentUserGroups = session.groups;
+    DepartCode = session.departCode;
+    Department = session.department;
+}
+
 QVariant TGlobal::GetVariables(const QString &name) const
 {
     const auto it = m_variables.constFind(name.toLower());

@@ -27,18 +27,17 @@ Client *moduleClient()
     return ModuleState<Client>::client;
 }
 
-// Base for module clients: keeps the module-wide pointer honest and holds the services
-// reference given to Register until the module unloads.
+// Lifetime of a module client: keeps the module-wide pointer honest and holds the services
+// reference given to Register until the module unloads. Real modules derive from the framework's
+// TModuleClient (basalt/moduleclient.h), which adds registration, login context and session.
 template <typename Client>
-class TModuleClient : public TInterfacedClient {
+class TModuleClientBase : public TInterfacedClient {
 public:
-    QString ConnectionKey;
-
     static Client *instance() { return ModuleState<Client>::client; }
     static IServicesInterface *services() { return ModuleState<Client>::services; }
 
 protected:
-    ~TModuleClient() override
+    ~TModuleClientBase() override
     {
         if (ModuleState<Client>::client == static_cast<Client *>(this))
             ModuleState<Client>::client = nullptr;

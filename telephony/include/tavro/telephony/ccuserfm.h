@@ -3,6 +3,7 @@
 #include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/forms/wlisteditfm.h"
+#include "tavro/telephony/ccclient.h"
 
 class QAction;
 class QCheckBox;
@@ -18,7 +19,7 @@ class TButtonEdit;
 
 // Seat users of the telephony service: which system user sits at which bound number. A row is
 // stored only after the service accepted the registration, change or unregistration.
-class TCCUserFm : public TWListEditFm {
+class TCCUserFm : public TModuleForm<TCCClient, TWListEditFm> {
     Q_OBJECT
 public:
     explicit TCCUserFm(QWidget *parent = nullptr);
@@ -41,8 +42,6 @@ public:
 
     void InitTBField() override;
     void InitPageData() override;
-    IConnection *GetConnection() override;
-    IServicesInterface *GetService() override;
     bool CheckCanDelete() override;
     bool CheckInputData() override;
     void DoAdd() override;
