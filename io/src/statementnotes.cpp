@@ -31,10 +31,12 @@ bool noteFollows(const QString &text, qsizetype i)
     return i < n && text[i] == QLatin1Char('=');
 }
 
-// Where the notes' "$" stands, or -1.
+// Where the notes' "$" stands, or -1. Quotes inside comments open nothing, but notes may stand in a
+// comment: list forms hand their statements over with the notes after "--".
 qsizetype notesStart(const QString &text)
 {
     QChar closing;
+    QString commentEnd;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (!closing.isNull()) {
@@ -43,12 +45,26 @@ qsizetype notesStart(const QString &text)
                 closing = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+        if (c == QLatin1Char('$') && noteFollows(text, i + 1))
+            return i;
+        if (!commentEnd.isEmpty()) {
+            if (QStringView(text).mid(i).startsWith(commentEnd)) {
+                i += commentEnd.size() - 1;
+                commentEnd.clear();
+            }
+            continue;
+        }
+        const QStringView two = QStringView(text).mid(i, 2);
+        if (two == QLatin1String("--"))
+            commentEnd = QStringLiteral("\n");
+        else if (two == QLatin1String("/*"))
+            commentEnd = QStringLiteral("*/");
+        else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
             closing = c;
         else if (c == QLatin1Char('['))
             closing = QLatin1Char(']');
-        else if (c == QLatin1Char('$') && noteFollows(text, i + 1))
-            return i;
+        if (!commentEnd.isEmpty())
+            ++i;
     }
     return -1;
 }

@@ -142,6 +142,12 @@ void TstTabuloJobs::statementNotes_data()
     QTest::newRow("blanks, letter case, empty and repeated values")
         << "SELECT 1$ table = T1 \nFunctionName=\nfunctionname= b \nTABLE=T2\nno equals sign" << "SELECT 1" << "T2" << "b";
     QTest::newRow("only notes") << "$Table=T" << "" << "T" << "";
+    QTest::newRow("notes in a comment, as list forms link") << "SELECT a FROM T WHERE b = 'x$Table=y'\n--$Table=T"
+                                                           << "SELECT a FROM T WHERE b = 'x$Table=y'\n--" << "T" << "";
+    QTest::newRow("a quote inside comments") << "SELECT a -- it's\nFROM T /* don't */$Table=T"
+                                             << "SELECT a -- it's\nFROM T /* don't */" << "T" << "";
+    QTest::newRow("comment marks inside a literal") << "SELECT '--', '/*' FROM T$Table=T" << "SELECT '--', '/*' FROM T"
+                                                    << "T" << "";
 }
 
 void TstTabuloJobs::statementNotes()
@@ -393,9 +399,10 @@ void TstTabuloJobs::exportBySqlText()
     TAVRO_OPEN_BACKEND(db, conn);
     preparePersons(*conn, 5, QStringLiteral("导入,导出"));
     QTemporaryDir dir;
-    // A "$" inside a literal is data; the notes begin at the "$" outside it.
+    // A "$" inside a literal is data; the notes begin at the "$" outside it, here in a comment line as
+    // list forms write them.
     const StatementNotes link = splitStatementNotes(QStringLiteral(
-        "SELECT vName, 'US$Rate=5' AS vNote FROM T_Person\nWHERE iAge > 2 ORDER BY iAge\n$Table=T_Person\nFunctionName=大龄人员"));
+        "SELECT vName, 'US$Rate=5' AS vNote FROM T_Person\nWHERE iAge > 2 ORDER BY iAge\n--$Table=T_Person\nFunctionName=大龄人员"));
     ExportRequest request = personExport(dir.filePath(QStringLiteral("查询.xlsx")));
     request.sql = link.statement;
     request.table = link.value(QStringLiteral("Table"));

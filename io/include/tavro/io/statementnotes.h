@@ -18,7 +18,8 @@ struct StatementNotes {
 };
 
 // The notes start at the first "$" that stands outside quoted text ('...', "...", `...`, [...]) and is
-// followed by a name and "=". Any other "$" belongs to the statement.
+// followed by a name and "=", also inside a comment (where quotes open nothing). Any other "$"
+// belongs to the statement.
 StatementNotes splitStatementNotes(const QString &text);
 
 } // namespace tavro
