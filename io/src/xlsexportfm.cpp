@@ -78,6 +78,7 @@ void TXLSExportFm::SpeedButtonExportClick()
         return;
     m_table = definitionValue(QStringLiteral("vTable"));
     m_keyField = definitionValue(QStringLiteral("vKeyField"));
+    // Quoting checks the table's name before the file is asked for.
     m_exportSQL = QStringLiteral(" Select  * From ") + GetConnection()->dialect().quoteIdentifier(m_table);
     ExportRequest request;
     request.keyField = m_keyField;
