@@ -3,7 +3,7 @@
 #include "basalt/dataset.h"
 #include "basalt/datasetmodel.h"
 #include "basalt/forms/keldbgrid.h"
-#include "basalt/global.h"
+#include "tavro/io/tabuloclient.h"
 
 #include <QFrame>
 #include <QHeaderView>
@@ -40,7 +40,7 @@ TImportResultFm::TImportResultFm(QWidget *parent) : QDialog(parent)
 
 void TImportResultFm::ShowFailures(int id)
 {
-    DataSet *rows = TGlobal::GetInstance().GetDataset(id);
+    DataSet *rows = TTabuloClient::registeredDataset(id);
     DataSource1->setDataSet(rows);
     KELDBGrid1->QTableView::setModel(DataSource1);
     const int count = rows ? rows->RecordCount() : 0;

@@ -4,7 +4,7 @@
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/forms/dataenvironment.h"
-#include "basalt/global.h"
+#include "tavro/io/tabuloclient.h"
 #include "tavro/frame/applink.h"
 #include "tavro/io/exportjob.h"
 #include "tavro/io/statementnotes.h"
@@ -60,7 +60,7 @@ void TXLSExportFm::ApplinkInit(const QString &params, bool &show)
         ComboType->setEditText(name);
     m_exportSQL = notes.statement;
     m_receiptType = QStringLiteral("导出");
-    m_userName = TGlobal::GetInstance().CurrentUserName;
+    m_userName = TTabuloClient::CurrentUserName();
     show = false;
     ExportRequest request;
     request.sql = m_exportSQL;
@@ -101,7 +101,7 @@ void TXLSExportFm::WriteWorkbook(ExportRequest &request)
     IConnection *connection = GetConnection();
     request.table = m_table;
     request.typeName = ComboType->currentText();
-    request.userName = TGlobal::GetInstance().CurrentUserName;
+    request.userName = TTabuloClient::CurrentUserName();
     m_userName = request.userName;
     auto environment = std::make_shared<TDataEnvironment>(connection);
     request.caption = [environment](const QString &table, const QString &field) {

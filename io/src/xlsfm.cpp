@@ -5,9 +5,8 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
-#include "basalt/global.h"
-#include "tavro/io/fileinuse.h"
 #include "tavro/io/tabuloclient.h"
+#include "tavro/io/fileinuse.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +56,7 @@ TXLSFm::TXLSFm(QWidget *parent) : TApplinkForm(parent)
     m_layout->addWidget(LabelCount, 10, 0, 1, 2);
     m_layout->addWidget(BitbtnCancel, 10, 2);
 
-    m_settings = TGlobal::GetInstance().GetMemini(QStringLiteral("setting.ini"));
+    m_settings = TTabuloClient::settings(QStringLiteral("setting.ini"));
 }
 
 TXLSFm::~TXLSFm() = default;
@@ -66,7 +65,7 @@ void TXLSFm::loadBanner(const QString &fileName)
 {
     if (!ImgSmart->pixmap().isNull())
         return;
-    const QString path = TGlobal::GetInstance().sParDir + QStringLiteral("/images/") + fileName;
+    const QString path = TTabuloClient::clientFolder() + QStringLiteral("/images/") + fileName;
     QPixmap picture;
     if (QFile::exists(path) && picture.load(path))
         ImgSmart->setPixmap(picture);
@@ -74,12 +73,7 @@ void TXLSFm::loadBanner(const QString &fileName)
 
 IConnection *TXLSFm::GetConnection() const
 {
-    if (m_connection)
-        return m_connection;
-    if (TTabuloClient *client = TTabuloClient::instance())
-        if (IConnection *c = client->GetConnection())
-            return c;
-    return TGlobal::GetInstance().DefaultConnection;
+    return m_connection ? m_connection : TTabuloClient::connection();
 }
 
 void TXLSFm::ApplinkInit(const QString &params, bool &show)
@@ -97,9 +91,8 @@ void TXLSFm::ApplinkInit(const QString &params, bool &show)
 
 void TXLSFm::LoadDefinitions()
 {
-    TGlobal &g = TGlobal::GetInstance();
-    m_userName = g.CurrentUserName;
-    m_userGroups = g.CurrentUserGroups;
+    m_userName = TTabuloClient::CurrentUserName();
+    m_userGroups = TTabuloClient::CurrentUserGroups();
     ComboType->setEnabled(m_DSID.isEmpty());
 
     IConnection *connection = GetConnection();

@@ -5,12 +5,11 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
-#include "basalt/global.h"
+#include "tavro/io/tabuloclient.h"
 #include "basalt/inifile.h"
 #include "basalt/shell.h"
 #include "tavro/io/importjob.h"
 #include "tavro/io/importresultfm.h"
-#include "tavro/io/tabuloclient.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,8 +124,7 @@ bool TXLSImportFm::ValidateInput()
 DataSet *TXLSImportFm::handedOverDataSet() const
 {
     const int id = m_DSID.toInt();
-    IServicesInterface *services = TTabuloClient::services();
-    return services ? services->GetRegisteredDataset(id) : TGlobal::GetInstance().GetDataset(id);
+    return TTabuloClient::registeredDataset(id);
 }
 
 void TXLSImportFm::SpeedButtonImportClick()
@@ -178,9 +176,8 @@ void TXLSImportFm::SpeedButtonImportClick()
 
 void TXLSImportFm::showFailures(DataSet &rows)
 {
-    TGlobal &g = TGlobal::GetInstance();
-    const int id = g.RegisterDataset(&rows);
-    const auto unregister = qScopeGuard([&] { g.UnRegisterDataset(id); });
+    const int id = TTabuloClient::registerDataset(&rows);
+    const auto unregister = qScopeGuard([&] { TTabuloClient::unregisterDataset(id); });
     TImportResultFm dialog(this);
     dialog.ShowFailures(id);
     Dialogs::instance().execModal(dialog);

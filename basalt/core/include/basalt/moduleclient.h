@@ -104,6 +104,7 @@ public:
     // The signed-in session, as the modules may read it.
     static QString CurrentUserName() { return TGlobal::GetInstance().CurrentUserName; }
     static QString CurrentUserCode() { return TGlobal::GetInstance().CurrentUserCode; }
+    static QStringList CurrentUserGroups() { return TGlobal::GetInstance().CurrentUserGroups; }
     static int UserNoVar() { return TGlobal::GetInstance().UserNoVar; }
     // The client folder, ending with its separator.
     static QString clientFolder() { return TGlobal::GetInstance().sParDir; }
@@ -129,6 +130,10 @@ public:
             return s->GetRegisteredDataset(id);
         return TGlobal::GetInstance().GetDataset(id);
     }
+
+    // Hands a dataset to another form by number (the caller keeps it) and withdraws it again.
+    static int registerDataset(DataSet *dataSet) { return TGlobal::GetInstance().RegisterDataset(dataSet); }
+    static void unregisterDataset(int id) { TGlobal::GetInstance().UnRegisterDataset(id); }
 
 private:
     static void copyOut(const char *utf8, char *buffer, int *length)
