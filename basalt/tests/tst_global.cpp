@@ -36,7 +36,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 const QString iniText = QStringLiteral("; 说明\n[Dialora]\nURL = http://example.test/api?a=1&b=2\nAreaCode=021\n"
-                                       "Count=12\nEnabled=是\n\n[UserloginResult]\n0=登录成功\n-1=密码错误\n");
+                                       "Count=12\nEnabled=是\n\n[UserloginResult]\n0=登录成功\n-1=密码错误\n"
+                                       "[dialora] ; again\nCount=99\nSilent\n");
 
 // Worker mode for the two-process numbering test: takes count numbers and prints one a line.
 int receiptWorker(const QString &url, int count)
@@ -77,6 +78,8 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("UserloginResult"), QStringLiteral("-1")), QStringLiteral("密码错误"));
         QCOMPARE(ini.ReadString(QStringLiteral("Dialora"), QStringLiteral("Missing"), QStringLiteral("默认")), QStringLiteral("默认"));
         QCOMPARE(ini.ReadInteger(QStringLiteral("Dialora"), QStringLiteral("Count")), 12);
+        QCOMPARE(ini.SectionKeys(QStringLiteral("Dialora")),
+                 QStringList({"URL", "AreaCode", "Count", "Enabled", "Count", "Silent"}));
         QCOMPARE(ini.ReadInteger(QStringLiteral("Dialora"), QStringLiteral("URL"), -5), -5);
         QVERIFY(ini.ReadBool(QStringLiteral("Dialora"), QStringLiteral("Enabled")));
         QCOMPARE(ini.SectionNames(), QStringList({QStringLiteral("Dialora"), QStringLiteral("UserloginResult")}));
