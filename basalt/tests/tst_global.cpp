@@ -8,6 +8,7 @@
 #include "tavro/frame/gbk.h"
 
 #include "mariadbserver.h"
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include <QProcess>
@@ -97,8 +98,7 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("setting.ini")), QByteArray("[Down]\nTemp=http://t/Template/\n"));
         TGlobal &g = TGlobal::GetInstance();
         QCOMPARE(&g, &TGlobal::GetInstance());
-        g.sParDir = dir.path();
-        g.ResetMemini();
+        const test::SignedInSession session(nullptr, dir.path());
         IniFile *ini = g.GetMemini(QStringLiteral("setting.ini"));
         QCOMPARE(ini->ReadString(QStringLiteral("Down"), QStringLiteral("Temp")), QStringLiteral("http://t/Template/"));
         // Kept: a changed file is not read again.
@@ -127,7 +127,7 @@ private slots:
         c->ExecSQL(QStringLiteral("CREATE TABLE Sys_DialoraUser (vUserName VARCHAR(50), vTelNo VARCHAR(50))"));
         c->ExecSQL(QStringLiteral("INSERT INTO Sys_DialoraUser VALUES ('张三', '8001')"));
         TGlobal &g = TGlobal::GetInstance();
-        g.DefaultConnection = c.get();
+        const test::SignedInSession session(c.get());
         g.ClearDictDatasets();
         QCOMPARE(g.GetVariables(QStringLiteral("DBType")).toString(), QStringLiteral("SQLite"));
         const QString sql = QStringLiteral("SELECT vTelNo FROM Sys_DialoraUser WHERE vUserName = :u");
@@ -139,7 +139,6 @@ private slots:
         QCOMPARE(dict->FieldAt(0).AsString(), QStringLiteral("8001"));
         QCOMPARE(g.GetDictDataset(QStringLiteral("DialoraUser"), sql, params, true)->FieldAt(0).AsString(), QStringLiteral("8002"));
         g.ClearDictDatasets();
-        g.DefaultConnection = nullptr;
     }
 
     void optionsAndItems_data() { test::addBackendRows(); }
@@ -153,10 +152,11 @@ private slots:
         QCOMPARE(TClientUtils::GetOptionValue(*c, QStringLiteral("ImportClear"), QStringLiteral("否")), QStringLiteral("否"));
         QCOMPARE(TClientUtils::GetOptionValue(*c, QStringLiteral("Missing'; --"), QStringLiteral("d")), QStringLiteral("d"));
 
-        TGlobal::GetInstance().DefaultConnection = c.get();
-        QCOMPARE(TClientUtils::GetOptionValue(static_cast<IServicesInterface *>(nullptr), QStringLiteral("SMSType")),
-                 QStringLiteral("HTTP"));
-        TGlobal::GetInstance().DefaultConnection = nullptr;
+        {
+            const test::SignedInSession session(c.get());
+            QCOMPARE(TClientUtils::GetOptionValue(static_cast<IServicesInterface *>(nullptr), QStringLiteral("SMSType")),
+                     QStringLiteral("HTTP"));
+        }
 
         TSystemOptions options(c.get());
         QCOMPARE(options.GetInteger(QStringLiteral("SMSCharControl")), 70);
