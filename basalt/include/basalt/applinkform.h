@@ -51,12 +51,10 @@ public:
     virtual void ApplinkInit(const QString &params, bool &show);
 
     uint32_t refCount() const { return m_refs.count(); }
-    IInterface *applinkSender() const { return m_sender; }
 
 protected:
     // A modal form is shown inside a dialog and ShowForm waits until finishModal ends it.
     void setModalForm(bool modal) { m_modal = modal; }
-    bool isModalForm() const { return m_modal; }
     // Ends a modal run with the given result (QDialog::Accepted / Rejected); a non-modal form
     // just closes.
     void finishModal(int result);
@@ -64,7 +62,6 @@ protected:
 private:
     RefCount<RefPolicy::OwnerKeeps> m_refs;
     bool m_modal = false;
-    IInterface *m_sender = nullptr;
     QDialog *m_modalHost = nullptr;
 };
 

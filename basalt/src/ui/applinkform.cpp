@@ -40,9 +40,8 @@ uint32_t TApplinkForm::Release()
     return m_refs.release(this);
 }
 
-void TApplinkForm::ApplinkInit(IInterface *sender, const char *params, bool *show)
+void TApplinkForm::ApplinkInit(IInterface *, const char *params, bool *show)
 {
-    m_sender = sender;
     bool visible = show ? *show : true;
     ApplinkInit(gbk::decode(params), visible);
     if (show)

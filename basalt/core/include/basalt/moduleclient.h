@@ -104,7 +104,6 @@ public:
     // The signed-in session, as the modules may read it.
     static QString CurrentUserName() { return TGlobal::GetInstance().CurrentUserName; }
     static QString CurrentUserCode() { return TGlobal::GetInstance().CurrentUserCode; }
-    static int UserNoVar() { return TGlobal::GetInstance().UserNoVar; }
     // The client folder, ending with its separator.
     static QString clientFolder() { return TGlobal::GetInstance().sParDir; }
     // A settings file of the client folder ("Dialora.ini", "setting.ini"), read once, never written.
