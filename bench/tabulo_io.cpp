@@ -1,20 +1,18 @@
-// Import and export of a 10-column table through the Tabulo forms, with wall time and peak memory.
+// Import and export of a 10-column table through the Tabulo jobs, with wall time and peak memory.
 //   tabulo_io prepare ROWS DIR   the SQLite file DIR/bench.db with B_Data (ROWS rows) and DIR/data.csv
-//   tabulo_io export DIR         B_Data to DIR/export.xlsx through the export form
-//   tabulo_io import DIR         DIR/export.xlsx into the empty B_Import through the import form
+//   tabulo_io export DIR         B_Data to DIR/export.xlsx through the export job
+//   tabulo_io import DIR         DIR/export.xlsx into the empty B_Import through the import job
 // Each step runs in its own process so that its peak memory is its own. bench/tabulo_io.sh runs
 // them beside sqlite3's .import and the plain libxlsxwriter program.
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
-#include "basalt/dialogs.h"
-#include "basalt/global.h"
 #include "basalt/schema.h"
-#include "tavro/io/xlsexportfm.h"
-#include "tavro/io/xlsimportfm.h"
+#include "tavro/io/definitions.h"
+#include "tavro/io/exportjob.h"
+#include "tavro/io/importjob.h"
 
-#include <QApplication>
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -83,42 +81,52 @@ int prepare(int rows, const QString &dir)
     return 0;
 }
 
+// Progress as the forms take it, without anything to repaint.
+struct Progress : JobProgress {
+    bool step(const QString &) override { return true; }
+};
+
+void printMessages(const JobMessages &messages)
+{
+    for (const JobMessage &m : messages)
+        if (m.kind != JobMessage::Information)
+            std::printf("  %s: %s\n", m.kind == JobMessage::Error ? "error" : "warning", qPrintable(m.text));
+}
+
 int run(bool exportRun, const QString &dir)
 {
     auto conn = SqlConnection::open(QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db"));
-    TGlobal &g = TGlobal::GetInstance();
-    g.DefaultConnection = conn.get();
-    g.CurrentUserName = QStringLiteral("bench");
-    g.SetVariables(QStringLiteral("DBType"), conn->dialect().name());
-    auto *dialogs = new BatchDialogs;
-    dialogs->setEcho(false);
-    Dialogs::install(dialogs);
     const QString file = dir + QStringLiteral("/export.xlsx");
+    const QString user = QStringLiteral("bench");
+    Progress progress;
     QElapsedTimer timer;
-    bool show = true;
     if (exportRun) {
         QFile::remove(file);
-        dialogs->addFile(file);
-        TXLSExportFm form;
-        form.ApplinkInit(QString(), show);
+        ExportRequest request;
+        request.fileName = file;
+        request.table = QStringLiteral("B_Data");
+        request.keyField = QStringLiteral("iNo");
+        request.typeName = user;
+        request.userName = user;
         timer.start();
-        form.SpeedButtonExportClick();
-        std::printf("tabulo export: %d rows  %.2f s  peak %.1f MiB\n", form.progressTexts().isEmpty() ? 0
-                    : form.progressTexts().last().mid(5).toInt(), timer.elapsed() / 1000.0, peakMiB());
+        const ExportResult result = ExportJob::run(*conn, request, progress);
+        std::printf("tabulo export: %d rows  %.2f s  peak %.1f MiB\n", result.rows, timer.elapsed() / 1000.0, peakMiB());
+        printMessages(result.messages);
     } else {
         conn->ExecSQL(QStringLiteral("DELETE FROM B_Import"));
-        TXLSImportFm form;
-        form.ApplinkInit(QString(), show);
-        form.setFileName(file);
+        auto definitions = conn->NewDataSet();
+        openDefinitions(*conn, *definitions, QStringLiteral("导入"), QString());
+        ImportRequest request;
+        request.definition = ImportDefinition::current(*definitions);
+        request.typeName = user;
+        request.fileName = file;
+        request.userName = user;
         timer.start();
-        form.SpeedButtonImportClick();
-        std::printf("tabulo import: %d rows  %.2f s  peak %.1f MiB\n", form.importedCount(), timer.elapsed() / 1000.0,
+        const ImportResult result = ImportJob::run(*conn, request, progress);
+        std::printf("tabulo import: %d rows  %.2f s  peak %.1f MiB\n", result.imported, timer.elapsed() / 1000.0,
                     peakMiB());
+        printMessages(result.messages);
     }
-    for (const QString &line : dialogs->lines())
-        if (line.startsWith(QLatin1String("error")) || line.startsWith(QLatin1String("warning")))
-            std::printf("  %s\n", qPrintable(line));
-    g.DefaultConnection = nullptr;
     return 0;
 }
 
@@ -126,8 +134,7 @@ int run(bool exportRun, const QString &dir)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("prepare"))
         return prepare(args[2].toInt(), args[3]);

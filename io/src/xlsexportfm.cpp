@@ -1,19 +1,22 @@
 #include "tavro/io/xlsexportfm.h"
 
 #include "basalt/connection.h"
-#include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/global.h"
 #include "tavro/frame/applink.h"
-#include "tavro/io/exportworkbook.h"
+#include "tavro/io/exportjob.h"
+#include "tavro/io/statementnotes.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace tavro {
 
@@ -49,30 +52,19 @@ void TXLSExportFm::ApplinkInit(const QString &params, bool &show)
         TXLSFm::ApplinkInit(params, show);
         return;
     }
-    const qsizetype dollar = m_exportSQL.indexOf(QLatin1Char('$'));
-    if (dollar >= 0) {
-        // name=value lines after the first "$" name the run for the log; they are not SQL, so the
-        // statement handed to the connection ends before them.
-        const QStringList lines = m_exportSQL.mid(dollar + 1).split(QLatin1Char('\n'));
-        for (const QString &line : lines) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq < 0)
-                continue;
-            const QString name = line.left(eq).trimmed();
-            const QString value = line.mid(eq + 1).trimmed();
-            if (value.isEmpty())
-                continue;
-            if (name.compare(QLatin1String("Table"), Qt::CaseInsensitive) == 0)
-                m_table = value;
-            else if (name.compare(QLatin1String("FunctionName"), Qt::CaseInsensitive) == 0)
-                ComboType->setEditText(value);
-        }
-        m_exportSQL.truncate(dollar);
-    }
+    // The notes after the statement name the run for the log.
+    const StatementNotes notes = splitStatementNotes(m_exportSQL);
+    if (const QString table = notes.value(QStringLiteral("Table")); !table.isEmpty())
+        m_table = table;
+    if (const QString name = notes.value(QStringLiteral("FunctionName")); !name.isEmpty())
+        ComboType->setEditText(name);
+    m_exportSQL = notes.statement;
     m_receiptType = QStringLiteral("导出");
     m_userName = TGlobal::GetInstance().CurrentUserName;
     show = false;
-    guarded([this] { WriteWorkbook(false); });
+    ExportRequest request;
+    request.sql = m_exportSQL;
+    guarded([&] { WriteWorkbook(request); });
 }
 
 void TXLSExportFm::SpeedButtonExportClick()
@@ -86,84 +78,41 @@ void TXLSExportFm::SpeedButtonExportClick()
         return;
     m_table = definitionValue(QStringLiteral("vTable"));
     m_keyField = definitionValue(QStringLiteral("vKeyField"));
+    // Quoting checks the table's name before the file is asked for.
     m_exportSQL = QStringLiteral(" Select  * From ") + GetConnection()->dialect().quoteIdentifier(m_table);
-    WriteWorkbook(true);
+    ExportRequest request;
+    request.keyField = m_keyField;
+    WriteWorkbook(request);
 }
 
-QStringList TXLSExportFm::captionsFor(const QStringList &fields)
+void TXLSExportFm::stage(const QString &text)
 {
-    QStringList captions;
-    if (m_table.isEmpty() || !Dialect::isValidIdentifier(m_table))
-        return captions;
-    TDataEnvironment environment(GetConnection());
-    for (const QString &field : fields) {
-        const QString title = environment.GetTitleCaption(m_table, field);
-        captions.append(title == TDataEnvironment::NotVisible ? QString() : title);
-    }
-    return captions;
-}
-
-bool TXLSExportFm::FetchData(ExportWorkbook &workbook)
-{
-    IConnection *connection = GetConnection();
-    imgReading->show();
-    m_progress.clear();
-    auto page = connection->NewDataSet();
-    connection->OpenInto(*page, QStringLiteral(" Select count(*) as Total From ") + connection->dialect().quoteIdentifier(m_table));
-    m_total = page->IsEmpty() ? 0 : int(page->FieldAt(0).AsInteger());
-    page->Close();
-    m_pages = m_total / PageSize + (m_total % PageSize ? 1 : 0);
-    int fetched = 0;
-    bool ok = true;
-    // Pages go straight into the file, so a large table never sits in memory whole.
-    for (int i = 1; i <= qMax(1, m_pages) && ok; ++i) {
-        connection->OpenPage(*page, m_exportSQL, m_keyField, qint64(i - 1) * PageSize, PageSize);
-        if (i == 1)
-            workbook.setCaptions(captionsFor([&] {
-                QStringList names;
-                for (const Field *f : page->Fields())
-                    names.append(f->FieldName());
-                return names;
-            }()));
-        ok = workbook.addRows(*page);
-        fetched += page->RecordCount();
-        if (i <= m_pages) {
-            m_progress.append(QStringLiteral("正在导出：") + QString::number(fetched));
-            repaintProgress(m_progress.last());
-        }
-    }
+    // Rows are fetched until the file is being saved.
     imgReading->hide();
-    return ok;
+    TXLSFm::stage(text);
 }
 
-void TXLSExportFm::WriteWorkbook(bool byDefinition)
+void TXLSExportFm::WriteWorkbook(ExportRequest &request)
 {
-    const QString fileName = Dialogs::instance().getSaveFileName(windowTitle(), QString(),
-                                                                  QStringLiteral("EXCEL文档 (*.xlsx *.XLSX)"));
-    if (fileName.isEmpty())
+    request.fileName = Dialogs::instance().getSaveFileName(windowTitle(), QString(),
+                                                           QStringLiteral("EXCEL文档 (*.xlsx *.XLSX)"));
+    if (request.fileName.isEmpty())
         return;
-    ExportWorkbook workbook;
-    if (!workbook.open(fileName))
-        throw std::runtime_error(workbook.errorString().toStdString());
-    bool ok = false;
-    if (byDefinition) {
-        ok = FetchData(workbook);
-    } else {
-        repaintProgress(QStringLiteral("正在保存文件，请稍候"));
-        auto rows = GetConnection()->OpenQuery(m_exportSQL);
-        QStringList names;
-        for (const Field *f : rows->Fields())
-            names.append(f->FieldName());
-        workbook.setCaptions(captionsFor(names));
-        ok = workbook.addRows(*rows);
-    }
-    repaintProgress(QStringLiteral("正在保存文件，请稍候"));
-    const int count = workbook.finish();
-    if (!ok || count < 0)
-        throw std::runtime_error(workbook.errorString().toStdString());
-    repaintProgress(QStringLiteral("导出成功！"));
-    m_userName = TGlobal::GetInstance().CurrentUserName;
-    writeRunLog(count);
+    IConnection *connection = GetConnection();
+    request.table = m_table;
+    request.typeName = ComboType->currentText();
+    request.userName = TGlobal::GetInstance().CurrentUserName;
+    m_userName = request.userName;
+    auto environment = std::make_shared<TDataEnvironment>(connection);
+    request.caption = [environment](const QString &table, const QString &field) {
+        const QString title = environment->GetTitleCaption(table, field);
+        return title == TDataEnvironment::NotVisible ? QString() : title;
+    };
+    m_progress.clear();
+    if (request.sql.isEmpty())
+        imgReading->show();
+    const auto hideReading = qScopeGuard([this] { imgReading->hide(); });
+    showMessages(ExportJob::run(*connection, request, *this).messages);
 }
 
 } // namespace tavro

@@ -4,8 +4,8 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
+#include "basalt/errors.h"
 #include "basalt/global.h"
-#include "basalt/systemoptions.h"
 #include "tavro/io/fileinuse.h"
 #include "tavro/io/tabuloclient.h"
 
@@ -105,38 +105,13 @@ void TXLSFm::LoadDefinitions()
     IConnection *connection = GetConnection();
     if (!m_definitions)
         m_definitions = connection->NewDataSet();
-    QString sql = QStringLiteral("SELECT * FROM Sys_IO WHERE vReceiptType = :receiptType");
-    QVariantMap params{{QStringLiteral("receiptType"), m_receiptType}};
-    if (!m_code.isEmpty()) {
-        // A prefix match in which "%" or "_" of the code stay literal characters.
-        sql += QStringLiteral(" AND ") + connection->dialect().leftPart(QStringLiteral("vCode"), QStringLiteral(":code"))
-            + QStringLiteral(" = :codeText");
-        params.insert(QStringLiteral("code"), m_code);
-        params.insert(QStringLiteral("codeText"), m_code);
-    }
-    connection->OpenInto(*m_definitions, sql + QStringLiteral(" ORDER BY iNo"), params);
+    openDefinitions(*connection, *m_definitions, m_receiptType, m_code);
 
     if (m_definitions->IsEmpty() || !ComboType->isEnabled())
         return;
     ComboType->clear();
-    m_listedRows.clear();
-    const int usersCol = m_definitions->FieldIndex(QStringLiteral("vAllowedUsers"));
-    const int groupsCol = m_definitions->FieldIndex(QStringLiteral("vAllowedGroups"));
-    const int typeCol = m_definitions->FieldIndex(QStringLiteral("vType"));
-    const QString user = QLatin1Char(',') + m_userName + QLatin1Char(',');
-    for (int row = 0; row < m_definitions->RecordCount(); ++row) {
-        bool allowed = false;
-        if (usersCol >= 0) {
-            const QString users = QLatin1Char(',') + m_definitions->Value(row, usersCol).toString() + QLatin1Char(',');
-            allowed = users.contains(user, Qt::CaseSensitive);
-        }
-        if (!allowed && groupsCol >= 0)
-            allowed = TClientUtils::IntersectStr(m_userGroups, m_definitions->Value(row, groupsCol).toString());
-        if (!allowed)
-            continue;
-        ComboType->addItem(m_definitions->Value(row, typeCol).toString());
-        m_listedRows.append(row);
-    }
+    m_listed = DefinitionList::allowed(*m_definitions, m_userName, m_userGroups);
+    ComboType->addItems(m_listed.types);
     ComboType->setCurrentIndex(ComboType->count() == 1 ? 0 : -1);
 }
 
@@ -144,15 +119,11 @@ bool TXLSFm::findDefinition()
 {
     if (!m_definitions)
         return false;
-    const QString wanted = ComboType->currentText();
-    const int typeCol = m_definitions->FieldIndex(QStringLiteral("vType"));
-    for (int row : m_listedRows) {
-        if (row < m_definitions->RecordCount() && m_definitions->Value(row, typeCol).toString() == wanted) {
-            m_definitions->SetRecNo(row + 1);
-            return true;
-        }
-    }
-    return false;
+    const int row = m_listed.rowOf(ComboType->currentText());
+    if (row < 0 || row >= m_definitions->RecordCount())
+        return false;
+    m_definitions->SetRecNo(row + 1);
+    return true;
 }
 
 bool TXLSFm::hasDefinitionColumn(const QString &column) const
@@ -173,35 +144,35 @@ bool TXLSFm::FileInUse() const
     return fileInUse(m_fileName);
 }
 
-bool TXLSFm::isMySqlDialect() const
-{
-    const QVariant dbType = TGlobal::GetInstance().GetVariables(QStringLiteral("DBType"));
-    if (dbType.isValid() && !dbType.toString().isEmpty())
-        return dbType.toString() == QLatin1String("MySQL");
-    IConnection *connection = GetConnection();
-    return connection && connection->dialect().kind() == Dialect::Kind::MySQL;
-}
-
-void TXLSFm::writeRunLog(int count)
-{
-    IConnection *connection = GetConnection();
-    TSystemOptions options(connection);
-    if (!options.GetOptionValue(QStringLiteral("RecordIO"), QString()).contains(m_receiptType))
-        return;
-    connection->ExecSQL(QStringLiteral("INSERT INTO Sys_RecordIO (vType, vReceiptType, vTable, iCount, vUserName) "
-                                       "VALUES (:type, :receiptType, :table, :count, :user)"),
-                        {{QStringLiteral("type"), ComboType->currentText()},
-                         {QStringLiteral("receiptType"), m_receiptType},
-                         {QStringLiteral("table"), m_table},
-                         {QStringLiteral("count"), count},
-                         {QStringLiteral("user"), m_userName}});
-}
-
 void TXLSFm::repaintProgress(const QString &text)
 {
     LabelCount->setText(text);
     LabelCount->repaint();
     QApplication::processEvents();
+}
+
+bool TXLSFm::step(const QString &text)
+{
+    m_progress.append(text);
+    repaintProgress(text);
+    return true;
+}
+
+void TXLSFm::stage(const QString &text)
+{
+    repaintProgress(text);
+}
+
+void TXLSFm::showMessages(const JobMessages &messages)
+{
+    for (const JobMessage &m : messages) {
+        if (m.kind == JobMessage::Error)
+            showError(m.text);
+        else if (m.kind == JobMessage::Warning)
+            Dialogs::instance().warning(m.text);
+        else
+            Dialogs::instance().information(m.text);
+    }
 }
 
 void TXLSFm::closeEvent(QCloseEvent *event)

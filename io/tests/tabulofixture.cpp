@@ -1,8 +1,6 @@
 #include "tabulofixture.h"
 
 #include "basalt/connection.h"
-#include "basalt/dialogs.h"
-#include "basalt/global.h"
 #include "basalt/schema.h"
 #include "tavro/office/streamingxlsxwriter.h"
 
@@ -76,23 +74,6 @@ QString writeSheet(const QString &path, const QList<QVariantList> &rows)
                 writer.writeText(r, c, v.toString());
         }
     return writer.close() ? QString() : writer.errorString();
-}
-
-Session::Session(IConnection &connection)
-{
-    TGlobal &g = TGlobal::GetInstance();
-    g.DefaultConnection = &connection;
-    g.CurrentUserName = QStringLiteral("tester");
-    g.CurrentUserGroups = QStringList{QStringLiteral("测试组")};
-    g.SetVariables(QStringLiteral("DBType"), connection.dialect().name());
-    dialogs = new BatchDialogs;
-    dialogs->setEcho(false);
-    Dialogs::install(dialogs);
-}
-
-Session::~Session()
-{
-    TGlobal::GetInstance().DefaultConnection = nullptr;
 }
 
 } // namespace tavro::test

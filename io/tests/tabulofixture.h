@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared pieces of the import/export tests: a database with the framework's tables and a small
-// person table, definitions in Sys_IO, workbooks written with the streaming writer, and the batch
-// dialogs installed so that messages and file answers are seen.
+// person table, definitions in Sys_IO, workbooks written with the streaming writer. Nothing here
+// needs a window (the forms' session is in tabulosession.h).
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,6 @@
 #include <QVariantMap>
 
 namespace tavro {
-class BatchDialogs;
 class IConnection;
 } // namespace tavro
 
@@ -30,13 +29,5 @@ void setOption(IConnection &connection, const QString &name, const QString &valu
 // A workbook of rows of cells; a QVariant of type double stays a number, everything else is written
 // as text. Returns an empty text or the error.
 QString writeSheet(const QString &path, const QList<QVariantList> &rows);
-
-// Signs in the test user ("tester", groups "测试组") on connection, with DBType from its dialect,
-// and installs batch dialogs that keep their lines in memory.
-struct Session {
-    explicit Session(IConnection &connection);
-    ~Session();
-    BatchDialogs *dialogs;
-};
 
 } // namespace tavro::test

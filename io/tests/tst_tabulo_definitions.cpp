@@ -1,6 +1,7 @@
 // Which definitions a user sees, how the chosen one is found, and when a workbook counts as in use.
 
 #include "tabulofixture.h"
+#include "tabulosession.h"
 
 #include "basalt/connection.h"
 #include "basalt/global.h"

@@ -2,6 +2,7 @@
 // and the exported workbook imported again.
 
 #include "tabulofixture.h"
+#include "tabulosession.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"

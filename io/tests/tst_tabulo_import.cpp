@@ -1,6 +1,7 @@
 // The import run on SQLite and MariaDB: batches, rejected rows, conversions, scripts, hand-over.
 
 #include "tabulofixture.h"
+#include "tabulosession.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"

@@ -65,6 +65,20 @@ public:
     // Whether dates travel as ISO text (SQLite) and must be converted by us.
     virtual bool datesAsText() const { return false; }
 
+    // What the import and export of workbooks ask of the database.
+    // The key a new row carries so that saving gives it a fresh one: 0 on MySQL, whose auto-increment
+    // takes 0 for "none"; invalid (the key left as it is) elsewhere.
+    QVariant newRowKey() const;
+    // Whether an import run takes a batch number from the receipt numbering. MySQL databases never
+    // numbered their runs, and the scripts written for them expect an empty batch number.
+    bool numbersImportBatches() const;
+    // Condition: the text expression begins with a bound text, "%" and "_" in it ordinary characters.
+    // lengthParam and textParam are two placeholders bound to that same text (not every driver takes
+    // one placeholder twice).
+    QString beginsWith(const QString &expression, const QString &lengthParam, const QString &textParam) const;
+    // Statement emptying the table, its name checked and quoted.
+    QString clearTableNamed(const QString &table) const;
+
 protected:
     virtual QString quoteName(const QString &part) const = 0;
 };

@@ -278,4 +278,26 @@ QString Dialect::quoteString(const QString &value) const
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// ---------------------------------------------------------------- import and export of workbooks
+
+QVariant Dialect::newRowKey() const
+{
+    return kind() == Kind::MySQL ? QVariant(0) : QVariant();
+}
+
+bool Dialect::numbersImportBatches() const
+{
+    return kind() != Kind::MySQL;
+}
+
+QString Dialect::beginsWith(const QString &expression, const QString &lengthParam, const QString &textParam) const
+{
+    return leftPart(expression, lengthParam) + QStringLiteral(" = ") + textParam;
+}
+
+QString Dialect::clearTableNamed(const QString &table) const
+{
+    return clearTable(quoteIdentifier(table));
+}
+
 } // namespace tavro

@@ -6,10 +6,11 @@ class QPushButton;
 
 namespace tavro {
 
-class ExportWorkbook;
+struct ExportRequest;
 
 // The generic export: a definition's whole table, fetched in pages, or the result of an SQL text
-// handed over in the link ("SQLExport"), written as a workbook the import can read back.
+// handed over in the link ("SQLExport"), written as a workbook the import can read back. The
+// writing is an ExportJob; the form asks for the file, fills the request and shows the progress.
 class TXLSExportFm : public TXLSFm {
     Q_OBJECT
 public:
@@ -21,24 +22,17 @@ public:
 
     void SpeedButtonExportClick();
 
-    static constexpr int PageSize = 1000;
-    // The progress line after each page (for tests and the batch runner).
-    const QStringList &progressTexts() const { return m_progress; }
-
     QPushButton *SpeedButtonExport = nullptr;
     QLabel *imgReading = nullptr;
 
+protected:
+    void stage(const QString &text) override;
+
 private:
-    // Counts the table and writes it page by page into the workbook.
-    bool FetchData(ExportWorkbook &workbook);
-    // Asks for the file and writes the export into it; logs the run.
-    void WriteWorkbook(bool byDefinition);
-    QStringList captionsFor(const QStringList &fields);
+    // Asks for the file and runs the export into it.
+    void WriteWorkbook(ExportRequest &request);
 
     QString m_exportSQL;
-    int m_total = 0;
-    int m_pages = 0;
-    QStringList m_progress;
 };
 
 } // namespace tavro

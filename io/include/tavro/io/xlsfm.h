@@ -1,6 +1,8 @@
 #pragma once
 
 #include "basalt/applinkform.h"
+#include "tavro/io/definitions.h"
+#include "tavro/io/jobprogress.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,8 +22,8 @@ class IConnection;
 class IniFile;
 
 // What the import and export forms share: the definitions of Sys_IO the signed-in user may use,
-// the link parameters, the settings file, the dialect switch and the run log.
-class TXLSFm : public TApplinkForm {
+// the link parameters, the settings file, and the progress line of a job.
+class TXLSFm : public TApplinkForm, protected JobProgress {
     Q_OBJECT
 public:
     explicit TXLSFm(QWidget *parent = nullptr);
@@ -40,6 +42,9 @@ public:
 
     bool FileInUse() const;
 
+    // The progress line at each save point or page of the last job (for tests and the batch runner).
+    const QStringList &progressTexts() const { return m_progress; }
+
     // The form's connection: one set for it, else the module's, else the framework's default.
     IConnection *GetConnection() const;
     void setConnection(IConnection *connection) { m_connection = connection; }
@@ -52,14 +57,14 @@ public:
     QLabel *ImgSmart = nullptr;
 
 protected:
-    // "MySQL" in the framework variable "DBType" (or, when it is unset, the connection's dialect).
-    bool isMySqlDialect() const;
-    // Inserts the run's row into Sys_RecordIO when the option "RecordIO" names the receipt type.
-    // Throws DbError when the insert fails.
-    void writeRunLog(int count);
     void loadBanner(const QString &fileName);
     // Processes pending events so the progress line repaints.
     void repaintProgress(const QString &text);
+    // A job's progress: each step is kept and shown, each stage shown.
+    bool step(const QString &text) override;
+    void stage(const QString &text) override;
+    // Shows what a job handed back, in its order; errors go to the framework's error display.
+    static void showMessages(const JobMessages &messages);
     void closeEvent(QCloseEvent *event) override;
 
     QGridLayout *formLayout() const { return m_layout; }
@@ -75,11 +80,12 @@ protected:
     QString m_keyField;
     std::unique_ptr<DataSet> m_definitions;
     IniFile *m_settings = nullptr;
+    QStringList m_progress;
 
 private:
     QGridLayout *m_layout = nullptr;
     IConnection *m_connection = nullptr;
-    QList<int> m_listedRows; // definition rows in the type list, in list order
+    DefinitionList m_listed; // the definitions in the type list, in list order
 };
 
 } // namespace tavro

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tavro/io/jobprogress.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace tavro {
+
+class IConnection;
+
+// Everything an export needs; a job reads nothing else of the session.
+struct ExportRequest {
+    QString fileName; // the workbook written (replaced when it exists)
+    // By definition: the whole table, in pages in keyField order. By SQL text: the table only names
+    // the captions and the log entry, and may be empty.
+    QString table;
+    QString keyField;
+    // The statement of an export by SQL text (its "$" notes already taken off); empty for an export by
+    // definition.
+    QString sql;
+    QString typeName; // the run log's name of the export
+    QString userName;
+    // The caption written under a field's name; an empty answer (or no function) shows the name.
+    std::function<QString(const QString &table, const QString &field)> caption;
+};
+
+struct ExportResult {
+    bool ok = false;
+    int rows = 0; // data rows as logged (1 for an empty result)
+    JobMessages messages;
+};
+
+// The export of a table or of an SQL text's result into a workbook the import reads back: field
+// names in row 0, captions in row 1, data from row 2; then the run log. A failure or a stop on
+// request leaves no workbook and no log entry.
+class ExportJob {
+public:
+    static constexpr int PageSize = 1000;
+
+    static ExportResult run(IConnection &connection, const ExportRequest &request, JobProgress &progress);
+};
+
+} // namespace tavro

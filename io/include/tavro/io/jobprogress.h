@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavro {
+
+// What an import or export job tells the one who runs it while it works.
+class JobProgress {
+public:
+    virtual ~JobProgress() = default;
+    // A save point or a page is done; text is its progress line ("正在导入：100"). Answering false
+    // ends the job there.
+    virtual bool step(const QString &text) = 0;
+    // A stage without a count begins or ends ("正在保存文件，请稍候", "导出成功！").
+    virtual void stage(const QString &text) { Q_UNUSED(text); }
+};
+
+// A message for the user that a job hands back in its result, in the order it arose. Errors are
+// failures that the framework's error display shows (a database or file error in the middle of a job).
+struct JobMessage {
+    enum Kind { Information, Warning, Error };
+    Kind kind = Information;
+    QString text;
+
+    bool operator==(const JobMessage &other) const = default;
+};
+
+using JobMessages = QList<JobMessage>;
+
+} // namespace tavro

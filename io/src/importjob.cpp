@@ -1,0 +1,324 @@
+#include "tavro/io/importjob.h"
+
+#include "basalt/clientutils.h"
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "importsheet.h"
+#include "tavro/io/cellconversion.h"
+#include "tavro/io/runlog.h"
+#include "tavro/io/statementnotes.h"
+
+namespace tavro {
+
+namespace {
+
+using Row = office::SheetRowReader::Row;
+
+class ImportRun {
+public:
+    ImportRun(IConnection &connection, const ImportRequest &request, JobProgress &progress, ImportResult &result)
+        : m_connection(connection), m_request(request), m_definition(request.definition), m_progress(progress),
+          m_result(result), m_handover(request.handOver)
+    {
+    }
+
+    void run();
+
+private:
+    void say(const QString &text) { m_result.messages.append({JobMessage::Information, text}); }
+    bool prepareTarget();
+    bool importRows();
+    bool readRow(DataSet &target, const Row &row) const;
+    bool savePoint(DataSet &target);
+    bool runCompletion();
+    void finishRun();
+    // A script as the database gets it: without its notes, the placeholders replaced.
+    QString script(const QString &text) const;
+
+    IConnection &m_connection;
+    const ImportRequest &m_request;
+    const ImportDefinition &m_definition;
+    JobProgress &m_progress;
+    ImportResult &m_result;
+    const bool m_handover;
+    ImportSheet m_sheet;
+    QString m_checkField;
+    QList<int> m_fieldOfColumn; // target field index of each header column, -1 when not imported
+};
+
+void ImportRun::run()
+{
+    if (!m_handover && !prepareTarget())
+        return;
+    if (!m_sheet.open(m_request.fileName)) {
+        say(QStringLiteral("Excel 文件错误！"));
+        return;
+    }
+    if (m_sheet.header().isEmpty())
+        return;
+    if (!m_handover && !m_definition.checkField.isEmpty()) {
+        m_checkField = m_definition.checkField;
+        if (!m_sheet.header().contains(m_checkField, Qt::CaseInsensitive)) {
+            say(QStringLiteral("Excel 文件错误！"));
+            return;
+        }
+    }
+    if (m_connection.dialect().numbersImportBatches())
+        m_result.batchNo = TClientUtils::GetReceiptNo(m_connection, QStringLiteral("导入"));
+    const bool imported = importRows();
+    m_sheet.closeRows();
+    if (!imported)
+        return;
+    if (m_definition.completeSql.isEmpty()) {
+        m_result.outcome = ImportResult::Outcome::Imported;
+        return;
+    }
+    if (!m_handover && !runCompletion())
+        return;
+    finishRun();
+}
+
+QString ImportRun::script(const QString &text) const
+{
+    QString sql = splitStatementNotes(text).statement;
+    sql.replace(QStringLiteral("[%vUserName%]"), m_request.userName);
+    sql.replace(QStringLiteral("[%vBatchNo%]"), m_result.batchNo);
+    sql.replace(QStringLiteral("[%vType%]"), m_request.typeName);
+    return sql;
+}
+
+bool ImportRun::prepareTarget()
+{
+    if (!m_definition.preSql.isEmpty()) {
+        try {
+            // Only the user name is known this early; the batch number comes after the header.
+            QString pre = splitStatementNotes(m_definition.preSql).statement;
+            m_connection.ExecSQL(pre.replace(QStringLiteral("[%vUserName%]"), m_request.userName));
+        } catch (const std::exception &) {
+            say(QStringLiteral("预处理脚本执行出错！"));
+            return false;
+        }
+    }
+    if (m_request.clearFirst) {
+        const QString table = m_definition.targetTable.isEmpty() ? m_definition.table : m_definition.targetTable;
+        try {
+            m_connection.ExecSQL(m_connection.dialect().clearTableNamed(table));
+        } catch (const std::exception &) {
+            say(QStringLiteral("清除原数据出错！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ImportRun::savePoint(DataSet &target)
+{
+    if (!m_handover) {
+        try {
+            m_connection.SaveDataSet(target, m_definition.table, m_definition.keyField);
+            m_result.saved = m_result.imported;
+            target.EmptyDataSet(); // saved rows need not stay in memory
+        } catch (const std::exception &) {
+            // The batches before this one stay in the table; say how many so nothing passes in silence.
+            m_result.messages.append({JobMessage::Warning, QStringLiteral("保存数据出错！已保存")
+                                                               + QString::number(m_result.saved)
+                                                               + QStringLiteral("条数据。")});
+            return false;
+        }
+    }
+    return m_progress.step(QStringLiteral("正在导入：") + QString::number(m_result.imported));
+}
+
+bool ImportRun::importRows()
+{
+    DataSet *target = nullptr;
+    std::unique_ptr<DataSet> owned;
+    if (m_handover) {
+        target = m_request.target;
+        if (!target)
+            return false;
+    } else {
+        try {
+            owned = m_connection.OpenQuery(m_connection.dialect().emptyStructureQuery(m_definition.table));
+        } catch (const std::exception &) {
+            say(QStringLiteral("待导入的数据表不存在！"));
+            return false;
+        }
+        target = owned.get();
+    }
+
+    const QString keyField = m_handover ? QString() : m_definition.keyField;
+    for (const QString &header : m_sheet.header())
+        m_fieldOfColumn.append(header == keyField ? -1 : target->FieldIndex(header));
+    const int keyIndex = m_handover ? -1 : target->FieldIndex(keyField);
+    const QVariant newKey = keyIndex >= 0 ? m_connection.dialect().newRowKey() : QVariant();
+    struct Preset {
+        int field;
+        QVariant value;
+    };
+    QList<Preset> presets;
+    if (!m_handover) {
+        const QString &user = m_request.userName;
+        const std::pair<const char *, QVariant> columns[] = {
+            {"vOwner", user}, {"bShare", false}, {"vCreator", user}, {"vBatchNo", m_result.batchNo}};
+        for (const auto &[name, value] : columns)
+            if (const int f = target->FieldIndex(QLatin1String(name)); f >= 0)
+                presets.append({f, value});
+    }
+    const int xlsRowField = m_handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
+    // Each imported column with the type its cells convert to; the conversion runs with the reading.
+    std::vector<ImportSheet::Column> columns;
+    for (int col = 0; col < m_fieldOfColumn.size(); ++col)
+        if (const int f = m_fieldOfColumn[col]; f >= 0)
+            columns.push_back({col, importType(target->FieldAt(f))});
+    m_sheet.convertColumns(columns);
+
+    // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
+    const Row emptyRow;
+    Row current;
+    Row ahead;
+    bool more = m_sheet.nextRow(ahead);
+    while (more && ahead.index < 2)
+        more = m_sheet.nextRow(ahead);
+    int &imported = m_result.imported;
+    int rejectedInARow = 0;
+    for (int row = 2; more || m_sheet.failed(); ++row) {
+        if (m_sheet.failed()) {
+            say(QStringLiteral("Excel 文件错误！"));
+            return false;
+        }
+        const bool here = ahead.index == row;
+        if (here) {
+            std::swap(current, ahead);
+            more = m_sheet.nextRow(ahead);
+            if (m_sheet.failed())
+                continue;
+        }
+        const bool last = !more;
+        target->Append();
+        if (newKey.isValid())
+            target->FieldAt(keyIndex).SetValue(newKey);
+        for (const Preset &p : std::as_const(presets))
+            target->FieldAt(p.field).SetValue(p.value);
+        if (xlsRowField >= 0)
+            target->FieldAt(xlsRowField).SetValue(row);
+        const bool accepted = readRow(*target, here ? current : emptyRow);
+        if (accepted) {
+            target->Post();
+        } else {
+            target->Cancel();
+            m_result.rejectedRows.append(row);
+        }
+        if (!last) {
+            if (!accepted) {
+                if (++rejectedInARow <= ImportJob::MaxRejectedInARow)
+                    continue;
+            } else {
+                ++imported;
+                rejectedInARow = 0;
+            }
+        } else if (accepted) {
+            ++imported;
+        }
+        const bool tooManyRejected = rejectedInARow > ImportJob::MaxRejectedInARow;
+        if (imported % ImportJob::BatchSize == 0 || last || tooManyRejected) {
+            if (!savePoint(*target))
+                return false;
+        }
+        if (tooManyRejected || last)
+            break;
+    }
+    return true;
+}
+
+bool ImportRun::readRow(DataSet &target, const Row &row) const
+{
+    const QStringList &header = m_sheet.header();
+    for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
+        const int f = m_fieldOfColumn[col];
+        if (f < 0)
+            continue;
+        // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
+        const QString &text = row.text(col);
+        if (!m_checkField.isEmpty() && text.isEmpty() && header[col] == m_checkField)
+            return false;
+        if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid())
+            target.FieldAt(f).SetValue(value);
+    }
+    return true;
+}
+
+bool ImportRun::runCompletion()
+{
+    std::unique_ptr<DataSet> result;
+    try {
+        result = m_connection.OpenQuery(script(m_definition.completeSql));
+    } catch (const std::exception &) {
+        say(QStringLiteral("执行完成脚本出错！"));
+        return false;
+    }
+    if (result->FieldCount() == 1) {
+        if (!result->IsEmpty())
+            say(result->FieldAt(0).AsString());
+        if (!m_definition.finalSql.isEmpty()) {
+            try {
+                m_connection.ExecSQL(script(m_definition.finalSql));
+            } catch (const std::exception &) {
+                say(QStringLiteral("执行最终脚本出错！"));
+                return false;
+            }
+        }
+        return true;
+    }
+    if (const int xlsRow = result->FieldIndex(QStringLiteral("iXLSRow")); xlsRow >= 0) {
+        QList<int> rows;
+        for (int r = 0; r < result->RecordCount(); ++r)
+            if (const QVariant v = result->Value(r, xlsRow); !v.isNull())
+                rows.append(v.toInt());
+        try {
+            const QString marked = m_sheet.markRows(rows);
+            if (marked != m_request.fileName)
+                say(QStringLiteral("导入失败的行已标记在文件：") + marked);
+        } catch (const std::exception &e) {
+            // The rows are imported all the same; the failure to mark them is shown as it is.
+            m_result.messages.append({JobMessage::Error, QString::fromUtf8(e.what())});
+        }
+    }
+    m_result.failures = std::move(result);
+    return true;
+}
+
+void ImportRun::finishRun()
+{
+    try {
+        writeRunLog(m_connection, {m_request.typeName, QStringLiteral("导入"), m_handover ? QString() : m_definition.table,
+                                   m_result.imported, m_request.userName});
+        m_result.outcome = ImportResult::Outcome::Completed;
+    } catch (const std::exception &) {
+        m_result.outcome = ImportResult::Outcome::CompletedUnlogged;
+    }
+}
+
+} // namespace
+
+ImportResult::ImportResult() = default;
+ImportResult::ImportResult(ImportResult &&) noexcept = default;
+ImportResult &ImportResult::operator=(ImportResult &&) noexcept = default;
+ImportResult::~ImportResult() = default;
+
+ImportResult ImportJob::run(IConnection &connection, const ImportRequest &request, JobProgress &progress)
+{
+    ImportResult result;
+    try {
+        ImportRun(connection, request, progress, result).run();
+    } catch (const std::exception &e) {
+        result.outcome = ImportResult::Outcome::Stopped;
+        result.messages.append({JobMessage::Error, QString::fromUtf8(e.what())});
+    } catch (...) {
+        result.outcome = ImportResult::Outcome::Stopped;
+        result.messages.append({JobMessage::Error, QStringLiteral("未知错误")});
+    }
+    return result;
+}
+
+} // namespace tavro

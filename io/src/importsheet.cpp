@@ -1,0 +1,139 @@
+#include "importsheet.h"
+
+#include "tavro/io/cellconversion.h"
+#include "tavro/office/libreoffice.h"
+#include "tavro/office/sheet.h"
+#include "tavro/office/sheetreader.h"
+#include "tavro/office/streamingxlsxwriter.h"
+#include "tavro/office/workbook.h"
+
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace tavro {
+
+namespace {
+
+// Blue, index 12 of the spreadsheet's classic palette: how rejected rows are marked.
+constexpr quint32 kRejectedFill = 0x0000FF;
+
+} // namespace
+
+ImportSheet::ImportSheet() = default;
+ImportSheet::~ImportSheet() = default;
+
+bool ImportSheet::open(const QString &path)
+{
+    m_path = path;
+    bool opened = false;
+    if (office::spreadsheetKind(path) == office::SpreadsheetKind::LegacyXls) {
+        m_reader = std::make_unique<office::SheetReader>();
+        opened = m_reader->open(path);
+    } else {
+        m_sheetRows = std::make_unique<office::SheetRowReader>();
+        opened = m_sheetRows->open(path);
+    }
+    office::SheetRowReader::Row header;
+    if (!opened || (!nextRow(header) && m_failed))
+        return false;
+    if (header.index != 0)
+        return true;
+    for (int col = 0;; ++col) {
+        const QString name = header.text(col).trimmed();
+        if (name.isEmpty())
+            break;
+        m_header.append(name);
+    }
+    return true;
+}
+
+void ImportSheet::convertColumns(const std::vector<Column> &columns)
+{
+    const int headerCount = int(m_header.size());
+    m_prepareRow = [columns, headerCount](office::SheetRowReader::Row &row) {
+        if (row.texts.size() < headerCount) {
+            row.texts.resize(headerCount);
+            row.values.resize(headerCount);
+        }
+        for (int col = 0; col < headerCount; ++col)
+            row.texts[col] = row.texts[col].trimmed();
+        for (const Column &c : columns) {
+            const QString &text = row.texts[c.col];
+            row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
+        }
+    };
+    if (m_sheetRows)
+        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows), m_prepareRow);
+}
+
+bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
+{
+    if (m_rowReader) {
+        if (m_rowReader->readRow(row))
+            return true;
+        m_failed = !m_rowReader->errorString().isEmpty();
+        return false;
+    }
+    if (m_sheetRows) {
+        if (m_sheetRows->readRow(row)) {
+            if (m_prepareRow)
+                m_prepareRow(row);
+            return true;
+        }
+        m_failed = !m_sheetRows->errorString().isEmpty();
+        return false;
+    }
+    while (m_reader && m_nextXlsRow < m_reader->rowCount()) {
+        row.index = m_nextXlsRow++;
+        row.values.clear();
+        row.texts.clear();
+        bool holdsValue = false;
+        for (int c = 0; c < m_reader->columnCount(); ++c) {
+            row.values.append(m_reader->value(row.index, c));
+            row.texts.append(m_reader->text(row.index, c));
+            holdsValue = holdsValue || row.values.last().isValid();
+        }
+        if (holdsValue) {
+            if (m_prepareRow)
+                m_prepareRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ImportSheet::closeRows()
+{
+    m_rowReader.reset();
+    m_sheetRows.reset();
+}
+
+QString ImportSheet::markRows(const QList<int> &rows) const
+{
+    QString target = m_path;
+    if (m_reader) {
+        const QFileInfo info(m_path);
+        target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("_标记.xlsx");
+        office::StreamingXlsxWriter copy;
+        if (!copy.open(target))
+            throw std::runtime_error(copy.errorString().toStdString());
+        for (int r = 0; r < m_reader->rowCount(); ++r)
+            for (int c = 0; c < m_reader->columnCount(); ++c)
+                copy.writeValue(r, c, m_reader->value(r, c));
+        if (!copy.close())
+            throw std::runtime_error(copy.errorString().toStdString());
+    }
+    office::Workbook book;
+    if (!book.open(target))
+        throw std::runtime_error(book.errorString().toStdString());
+    office::Sheet &sheet = book.sheet(0);
+    for (int row : rows)
+        for (int col = 0; col < m_header.size(); ++col)
+            sheet.setFillColor(row + 1, col + 1, kRejectedFill);
+    if (!book.save(target))
+        throw std::runtime_error(book.errorString().toStdString());
+    return target;
+}
+
+} // namespace tavro

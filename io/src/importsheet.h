@@ -1,0 +1,60 @@
+#pragma once
+
+#include "basalt/dataset.h"
+#include "tavro/office/rowprefetcher.h"
+#include "tavro/office/sheetrowreader.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <memory>
+
+namespace tavro::office {
+class SheetReader;
+}
+
+namespace tavro {
+
+// The first sheet of the workbook an import reads. A legacy .xls sheet is read whole; an .xlsx sheet
+// row by row: the header directly, the rows below it ahead on a worker thread while the rows before
+// are saved, their cells converted there too.
+class ImportSheet {
+public:
+    ImportSheet();
+    ~ImportSheet();
+
+    // Opens the file and reads the header: the trimmed texts of row 0 up to the first empty one
+    // (none when row 0 holds nothing). False when the file cannot be read.
+    bool open(const QString &path);
+    const QStringList &header() const { return m_header; }
+
+    // From here on each row comes with its texts trimmed and the cells of the columns given
+    // converted to their types (invalid when they do not convert).
+    struct Column {
+        int col;
+        FieldType type;
+    };
+    void convertColumns(const std::vector<Column> &columns);
+    // The next row holding a value; false at the end or on a read error (failed() tells).
+    bool nextRow(office::SheetRowReader::Row &row);
+    bool failed() const { return m_failed; }
+    // The .xlsx is not read again after the rows: its file is free for marking and for other programs.
+    void closeRows();
+
+    // Fills the header's columns of the rows given (sheet rows from 0) blue and saves the workbook;
+    // a legacy workbook cannot be rewritten in its own format, so the marked copy goes beside it.
+    // Returns the file marked. Throws std::runtime_error when it cannot be written.
+    QString markRows(const QList<int> &rows) const;
+
+private:
+    QString m_path;
+    QStringList m_header;
+    std::unique_ptr<office::SheetReader> m_reader;
+    std::unique_ptr<office::SheetRowReader> m_sheetRows;
+    std::unique_ptr<office::RowPrefetcher> m_rowReader;
+    office::RowPrefetcher::Prepare m_prepareRow;
+    int m_nextXlsRow = 0;
+    bool m_failed = false;
+};
+
+} // namespace tavro

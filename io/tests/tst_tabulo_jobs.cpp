@@ -1,0 +1,452 @@
+// The import and export jobs without a window, on SQLite and MariaDB: appending and clearing,
+// rejected rows, hand-over, scripts, stopping on request, exports by definition and by SQL text read
+// back from the workbook, and the notes after a statement.
+
+#include "tabulofixture.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "mariadbserver.h"
+#include "sqlitedb.h"
+#include "tavro/io/exportjob.h"
+#include "tavro/io/importjob.h"
+#include "tavro/io/statementnotes.h"
+#include "tavro/office/sheet.h"
+#include "tavro/office/sheetreader.h"
+#include "tavro/office/workbook.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavro;
+using Outcome = ImportResult::Outcome;
+
+namespace {
+
+const QVariantList kHeader{QStringLiteral("vName"), QStringLiteral("iAge"), QStringLiteral("fScore"),
+                           QStringLiteral("dBirth"), QStringLiteral("bActive")};
+
+QList<QVariantList> personSheet(int rows, int firstAge = 1)
+{
+    QList<QVariantList> sheet{kHeader, {QStringLiteral("姓名")}};
+    for (int i = 0; i < rows; ++i)
+        sheet.append({QStringLiteral("人员%1").arg(firstAge + i), double(firstAge + i), QStringLiteral("1.5"),
+                      QStringLiteral("2013-06-07"), QStringLiteral("是")});
+    return sheet;
+}
+
+// Keeps what a job reports; answers "stop" once it has seen stopAfter steps.
+struct Recorder : JobProgress {
+    bool step(const QString &text) override
+    {
+        steps.append(text);
+        return stopAfter < 0 || steps.size() < stopAfter;
+    }
+    void stage(const QString &text) override { stages.append(text); }
+    QStringList steps;
+    QStringList stages;
+    int stopAfter = -1;
+};
+
+ImportDefinition personDefinition()
+{
+    ImportDefinition d;
+    d.table = QStringLiteral("T_Person");
+    d.keyField = QStringLiteral("iNo");
+    return d;
+}
+
+ImportRequest importRequest(const QString &file, const ImportDefinition &definition = personDefinition())
+{
+    ImportRequest r;
+    r.definition = definition;
+    r.typeName = QStringLiteral("人员导入");
+    r.fileName = file;
+    r.userName = QStringLiteral("jobuser");
+    return r;
+}
+
+JobMessage info(const QString &text)
+{
+    return {JobMessage::Information, text};
+}
+
+// T_Person with persons rows, runs of receiptTypes logged.
+void preparePersons(IConnection &connection, int persons, const QString &receiptTypes)
+{
+    test::createPersonTable(connection);
+    test::fillPersons(connection, persons);
+    test::setOption(connection, QStringLiteral("RecordIO"), receiptTypes);
+}
+
+ExportRequest personExport(const QString &file)
+{
+    ExportRequest r;
+    r.fileName = file;
+    r.table = QStringLiteral("T_Person");
+    r.keyField = QStringLiteral("iNo");
+    r.typeName = QStringLiteral("人员导出");
+    r.userName = QStringLiteral("jobuser");
+    return r;
+}
+
+int logCount(IConnection &connection, const QString &receiptType)
+{
+    return test::countRows(connection, QStringLiteral("Sys_RecordIO"), QStringLiteral("vReceiptType = '%1'").arg(receiptType));
+}
+
+} // namespace
+
+class TstTabuloJobs : public QObject {
+    Q_OBJECT
+private slots:
+    void statementNotes_data();
+    void statementNotes();
+    void importAppends_data() { test::addBackendRows(); }
+    void importAppends();
+    void clearThenImport_data() { test::addBackendRows(); }
+    void clearThenImport();
+    void rejectedRows_data() { test::addBackendRows(); }
+    void rejectedRows();
+    void completionMarksAndLogs_data() { test::addBackendRows(); }
+    void completionMarksAndLogs();
+    void handoverSavesNothing_data() { test::addBackendRows(); }
+    void handoverSavesNothing();
+    void importStopsOnRequest_data() { test::addBackendRows(); }
+    void importStopsOnRequest();
+    void exportByDefinitionReadsBack_data() { test::addBackendRows(); }
+    void exportByDefinitionReadsBack();
+    void exportBySqlText_data() { test::addBackendRows(); }
+    void exportBySqlText();
+    void exportStopsOrFailsWithoutFile_data() { test::addBackendRows(); }
+    void exportStopsOrFailsWithoutFile();
+};
+
+void TstTabuloJobs::statementNotes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("function");
+    QTest::newRow("notes on their lines") << "SELECT a FROM T\n$Table=T\nFunctionName=大龄人员" << "SELECT a FROM T\n"
+                                          << "T" << "大龄人员";
+    QTest::newRow("no notes") << "SELECT a FROM T" << "SELECT a FROM T" << "" << "";
+    QTest::newRow("$ in a text literal") << "SELECT '$Table=X' AS a FROM T\n$Table=T" << "SELECT '$Table=X' AS a FROM T\n"
+                                         << "T" << "";
+    QTest::newRow("$ in a literal with a doubled quote") << "SELECT 'it''s $Table=X' FROM T$FunctionName=f"
+                                                         << "SELECT 'it''s $Table=X' FROM T" << "" << "f";
+    QTest::newRow("$ in quoted names") << "SELECT \"a$Table=1\", `b$Table=2`, [c$Table=3] FROM T"
+                                       << "SELECT \"a$Table=1\", `b$Table=2`, [c$Table=3] FROM T" << "" << "";
+    QTest::newRow("$ without a note after it") << "SELECT 5 AS $x FROM T$Table=T" << "SELECT 5 AS $x FROM T" << "T" << "";
+    QTest::newRow("blanks, letter case, empty and repeated values")
+        << "SELECT 1$ table = T1 \nFunctionName=\nfunctionname= b \nTABLE=T2\nno equals sign" << "SELECT 1" << "T2" << "b";
+    QTest::newRow("only notes") << "$Table=T" << "" << "T" << "";
+    QTest::newRow("notes in a comment, as list forms link") << "SELECT a FROM T WHERE b = 'x$Table=y'\n--$Table=T"
+                                                           << "SELECT a FROM T WHERE b = 'x$Table=y'\n--" << "T" << "";
+    QTest::newRow("a quote inside comments") << "SELECT a -- it's\nFROM T /* don't */$Table=T"
+                                             << "SELECT a -- it's\nFROM T /* don't */" << "T" << "";
+    QTest::newRow("comment marks inside a literal") << "SELECT '--', '/*' FROM T$Table=T" << "SELECT '--', '/*' FROM T"
+                                                    << "T" << "";
+}
+
+void TstTabuloJobs::statementNotes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, statement);
+    QFETCH(QString, table);
+    QFETCH(QString, function);
+    const StatementNotes notes = splitStatementNotes(text);
+    QCOMPARE(notes.statement, statement);
+    QCOMPARE(notes.value(QStringLiteral("Table")), table);
+    QCOMPARE(notes.value(QStringLiteral("FunctionName")), function);
+}
+
+void TstTabuloJobs::importAppends()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    test::fillPersons(*conn, 3);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, personSheet(250, 10)), QString());
+
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.messages, JobMessages());
+    QCOMPARE(result.imported, 250);
+    QCOMPARE(result.saved, 250);
+    QVERIFY(result.rejectedRows.isEmpty());
+    QCOMPARE(progress.steps, (QStringList{"正在导入：100", "正在导入：200", "正在导入：250"}));
+    QCOMPARE(test::countRows(*conn, "T_Person"), 253);
+    QCOMPARE(result.batchNo.isEmpty(), !conn->dialect().numbersImportBatches());
+    auto last = conn->OpenQuery(QStringLiteral("SELECT vCreator, vOwner, iXLSRow, vBatchNo, iAge, dBirth, bActive "
+                                               "FROM T_Person WHERE vName = :n"),
+                                {{"n", QStringLiteral("人员259")}});
+    QCOMPARE(last->RecordCount(), 1);
+    QCOMPARE(last->FieldAt(0).AsString(), QStringLiteral("jobuser"));
+    QCOMPARE(last->FieldAt(1).AsString(), QStringLiteral("jobuser"));
+    QCOMPARE(last->FieldAt(2).AsInteger(), 251);
+    QCOMPARE(last->FieldAt(3).AsString(), result.batchNo);
+    QCOMPARE(last->FieldAt(4).AsInteger(), 259);
+    QCOMPARE(last->FieldAt(5).AsDate(), QDate(2013, 6, 7));
+    QVERIFY(last->FieldAt(6).AsBoolean());
+}
+
+void TstTabuloJobs::clearThenImport()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    test::fillPersons(*conn, 4);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, personSheet(3)), QString());
+
+    // A table to clear that is no table stops the run before anything is read.
+    ImportDefinition definition = personDefinition();
+    definition.targetTable = QStringLiteral("T_Person; DROP TABLE Sys_IO");
+    ImportRequest request = importRequest(file, definition);
+    request.clearFirst = true;
+    Recorder progress;
+    ImportResult result = ImportJob::run(*conn, request, progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages, JobMessages{info("清除原数据出错！")});
+    QCOMPARE(test::countRows(*conn, "T_Person"), 4);
+    QVERIFY(conn->tableExists(QStringLiteral("Sys_IO")));
+
+    // The pre-processing script runs first, with the user name in it; then the table is emptied.
+    definition.targetTable.clear();
+    definition.preSql = QStringLiteral("UPDATE Sys_Options SET vValue = '[%vUserName%]' WHERE 1 = 0\n$Note=the notes are no SQL");
+    result = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 7);
+    request = importRequest(file, definition);
+    request.clearFirst = true;
+    result = ImportJob::run(*conn, request, progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.imported, 3);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 3);
+}
+
+void TstTabuloJobs::rejectedRows()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("空.xlsx"));
+    // Rows 2-4 filled, 5 and 7 without the check field, 6 filled, then 600 without it, then 5 more.
+    QList<QVariantList> sheet = personSheet(3);
+    sheet.append({QString(), 50.0});
+    sheet.append(personSheet(1, 60).mid(2));
+    sheet.append({QString(), 70.0});
+    for (int i = 0; i < 600; ++i)
+        sheet.append({QString(), double(i)});
+    sheet.append(personSheet(5, 100).mid(2));
+    sheet[0][0] = QStringLiteral("VNAME"); // the check field is found in the header in any letter case
+    QCOMPARE(test::writeSheet(file, sheet), QString());
+
+    ImportDefinition definition = personDefinition();
+    definition.checkField = QStringLiteral("VNAME");
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.imported, 4);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 4);
+    // Row 5, then the run of 501 from row 7 that ends the data.
+    QCOMPARE(result.rejectedRows.size(), 1 + 501);
+    QCOMPARE(result.rejectedRows.mid(0, 3), (QList<int>{5, 7, 8}));
+    QCOMPARE(result.rejectedRows.last(), 7 + 500);
+    QCOMPARE(progress.steps, QStringList{"正在导入：4"});
+
+    // A check field the header does not name refuses the workbook.
+    definition.checkField = QStringLiteral("vMissing");
+    const ImportResult refused = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(refused.outcome, Outcome::Stopped);
+    QCOMPARE(refused.messages, JobMessages{info("Excel 文件错误！")});
+}
+
+void TstTabuloJobs::completionMarksAndLogs()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    test::setOption(*conn, QStringLiteral("RecordIO"), QStringLiteral("导入"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, personSheet(5)), QString());
+
+    // A completion script of several columns lists the rows it rejects: they are marked in the
+    // workbook and handed back; the final script does not run.
+    ImportDefinition definition = personDefinition();
+    definition.completeSql = QStringLiteral("SELECT iXLSRow, vName FROM T_Person WHERE iAge > 3 AND vCreator = '[%vUserName%]' "
+                                            "ORDER BY iXLSRow");
+    definition.finalSql = QStringLiteral("DELETE FROM T_Person");
+    Recorder progress;
+    ImportResult result = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(result.outcome, Outcome::Completed);
+    QCOMPARE(result.messages, JobMessages());
+    QVERIFY(result.failures);
+    QCOMPARE(result.failures->RecordCount(), 2);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 5);
+    QCOMPARE(logCount(*conn, QStringLiteral("导入")), 1);
+    office::Workbook book;
+    QVERIFY(book.open(file));
+    for (int col = 1; col <= 5; ++col) {
+        QVERIFY(book.sheet(0).cellStyle(6, col) != book.sheet(0).cellStyle(5, col));
+        QCOMPARE(book.sheet(0).cellStyle(7, col), book.sheet(0).cellStyle(6, col));
+    }
+
+    // One column: its first value is the message, then the final script runs with the placeholders.
+    definition.completeSql = QStringLiteral("SELECT COUNT(*) FROM T_Person WHERE vType_Unknown = 1");
+    result = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages, JobMessages{info("执行完成脚本出错！")});
+    definition.completeSql = QStringLiteral("SELECT COUNT(*) FROM T_Person");
+    definition.finalSql = QStringLiteral("UPDATE T_Person SET vOwner = '[%vType%]', vName = '[%vBatchNo%]'");
+    result = ImportJob::run(*conn, importRequest(file, definition), progress);
+    QCOMPARE(result.outcome, Outcome::Completed);
+    QCOMPARE(result.messages, JobMessages{info("15")}); // 5 + 5 from the second run + 5 now
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vOwner = '人员导入'")), 15);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName = '%1'").arg(result.batchNo)), 15);
+    QCOMPARE(logCount(*conn, QStringLiteral("导入")), 2);
+}
+
+void TstTabuloJobs::handoverSavesNothing()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    test::fillPersons(*conn, 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, personSheet(120)), QString());
+    auto handed = conn->OpenQuery(conn->dialect().emptyStructureQuery(QStringLiteral("T_Person")));
+
+    ImportDefinition definition = personDefinition();
+    definition.preSql = QStringLiteral("DELETE FROM T_Person");
+    definition.checkField = QStringLiteral("vMissing");
+    ImportRequest request = importRequest(file, definition);
+    request.handOver = true;
+    request.target = handed.get();
+    request.clearFirst = true;
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, request, progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.imported, 120);
+    QCOMPARE(result.saved, 0);
+    QCOMPARE(handed->RecordCount(), 120);
+    QVERIFY(handed->HasPendingChanges());
+    QCOMPARE(test::countRows(*conn, "T_Person"), 2); // neither the script nor the clearing ran
+    QCOMPARE(progress.steps, (QStringList{"正在导入：100", "正在导入：120"}));
+    // Neither the owner columns nor the sheet row are filled for the other form.
+    handed->SetRecNo(1);
+    QVERIFY(handed->FieldByName(QStringLiteral("vCreator")).IsNull());
+    QVERIFY(handed->FieldByName(QStringLiteral("iXLSRow")).IsNull());
+
+    // A hand-over whose dataset is gone imports nothing.
+    request.target = nullptr;
+    QCOMPARE(ImportJob::run(*conn, request, progress).outcome, Outcome::Stopped);
+}
+
+void TstTabuloJobs::importStopsOnRequest()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    test::createPersonTable(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, personSheet(250)), QString());
+    Recorder progress;
+    progress.stopAfter = 1;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.saved, 100);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 100); // the batch saved before the stop stays
+}
+
+void TstTabuloJobs::exportByDefinitionReadsBack()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 2500, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
+    request.caption = [](const QString &table, const QString &field) {
+        return table == QLatin1String("T_Person") && field == QLatin1String("vName") ? QStringLiteral("姓名") : QString();
+    };
+    Recorder progress;
+    const ExportResult result = ExportJob::run(*conn, request, progress);
+    QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+    QCOMPARE(result.rows, 2500);
+    QCOMPARE(progress.steps, (QStringList{"正在导出：1000", "正在导出：2000", "正在导出：2500"}));
+    QCOMPARE(progress.stages.last(), QStringLiteral("导出成功！"));
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 1);
+
+    office::SheetReader sheet;
+    QVERIFY2(sheet.open(request.fileName), qPrintable(sheet.errorString()));
+    QCOMPARE(sheet.rowCount(), 2502);
+    QCOMPARE(sheet.rowTexts(0).mid(0, 3), (QStringList{"iNo", "vName", "iAge"}));
+    QCOMPARE(sheet.rowTexts(1).mid(0, 3), (QStringList{"iNo", "姓名", "iAge"}));
+    QCOMPARE(sheet.text(2501, 1), QStringLiteral("人员2500"));
+
+    // The workbook imported again into the emptied table brings every row back.
+    conn->ExecSQL(QStringLiteral("DELETE FROM T_Person"));
+    const ImportResult imported = ImportJob::run(*conn, importRequest(request.fileName), progress);
+    QCOMPARE(imported.imported, 2500);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName = '人员2500' AND iAge = 2500 AND fScore = 1250")), 1);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("dBirth = '2000-01-03'")), 1);
+}
+
+void TstTabuloJobs::exportBySqlText()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 5, QStringLiteral("导入,导出"));
+    QTemporaryDir dir;
+    // A "$" inside a literal is data; the notes begin at the "$" outside it, here in a comment line as
+    // list forms write them.
+    const StatementNotes link = splitStatementNotes(QStringLiteral(
+        "SELECT vName, 'US$Rate=5' AS vNote FROM T_Person\nWHERE iAge > 2 ORDER BY iAge\n--$Table=T_Person\nFunctionName=大龄人员"));
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("查询.xlsx")));
+    request.sql = link.statement;
+    request.table = link.value(QStringLiteral("Table"));
+    request.typeName = link.value(QStringLiteral("FunctionName"));
+    Recorder progress;
+    const ExportResult result = ExportJob::run(*conn, request, progress);
+    QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+    QCOMPARE(result.rows, 3);
+    QVERIFY(progress.steps.isEmpty());
+    office::SheetReader sheet;
+    QVERIFY(sheet.open(request.fileName));
+    QCOMPARE(sheet.rowCount(), 5);
+    QCOMPARE(sheet.rowTexts(0), (QStringList{"vName", "vNote"}));
+    QCOMPARE(sheet.rowTexts(4), (QStringList{"人员5", "US$Rate=5"}));
+    auto log = conn->OpenQuery(QStringLiteral("SELECT vType, vTable, iCount, vUserName FROM Sys_RecordIO"));
+    QCOMPARE(log->RecordCount(), 1);
+    QCOMPARE(log->FieldAt(0).AsString(), QStringLiteral("大龄人员"));
+    QCOMPARE(log->FieldAt(1).AsString(), QStringLiteral("T_Person"));
+    QCOMPARE(log->FieldAt(2).AsInteger(), 3);
+    QCOMPARE(log->FieldAt(3).AsString(), QStringLiteral("jobuser"));
+}
+
+void TstTabuloJobs::exportStopsOrFailsWithoutFile()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 1500, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
+    Recorder progress;
+    progress.stopAfter = 1;
+    ExportResult result = ExportJob::run(*conn, request, progress);
+    QVERIFY(!result.ok);
+    QVERIFY(result.messages.isEmpty());
+    QVERIFY(!QFile::exists(request.fileName));
+
+    // A statement the database refuses: its error is handed back, nothing is written or logged.
+    request.sql = QStringLiteral("SELECT nothing FROM No_Such_Table");
+    result = ExportJob::run(*conn, request, progress);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.messages.size(), 1);
+    QCOMPARE(result.messages.first().kind, JobMessage::Error);
+    QVERIFY(!QFile::exists(request.fileName));
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
+}
+
+QTEST_GUILESS_MAIN(TstTabuloJobs)
+#include "tst_tabulo_jobs.moc"
