@@ -4,6 +4,7 @@
 #include "formsmodule/testforms.h"
 
 #include "mariadbserver.h"
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include "basalt/connection.h"
@@ -58,6 +59,7 @@ class TestForms : public QObject {
 private:
     test::SqliteDb m_db;
     std::unique_ptr<SqlConnection> m_conn;
+    std::unique_ptr<test::SignedInSession> m_session;
     HostServices *m_services = nullptr;
     BatchDialogs *m_dialogs = nullptr;
 
@@ -94,10 +96,7 @@ private slots:
         m_conn = SqlConnection::open(m_db.url());
         Schema::install(*m_conn, false);
         createTables(*m_conn);
-        TGlobal &g = TGlobal::GetInstance();
-        g.DefaultConnection = m_conn.get();
-        g.CurrentUserName = QStringLiteral("tester");
-        g.sParDir = m_db.folder() + QLatin1Char('/');
+        m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_db.folder());
         m_dialogs = new BatchDialogs;
         m_dialogs->setEcho(false);
         Dialogs::install(m_dialogs);

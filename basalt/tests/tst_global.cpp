@@ -8,6 +8,7 @@
 #include "tavro/frame/gbk.h"
 
 #include "mariadbserver.h"
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include <QProcess>
@@ -36,7 +37,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 const QString iniText = QStringLiteral("; 说明\n[Dialora]\nURL = http://example.test/api?a=1&b=2\nAreaCode=021\n"
-                                       "Count=12\nEnabled=是\n\n[UserloginResult]\n0=登录成功\n-1=密码错误\n");
+                                       "Count=12\nEnabled=是\n\n[UserloginResult]\n0=登录成功\n-1=密码错误\n"
+                                       "[dialora] ; again\nCount=99\nSilent\n");
 
 // Worker mode for the two-process numbering test: takes count numbers and prints one a line.
 int receiptWorker(const QString &url, int count)
@@ -77,6 +79,8 @@ private slots:
         QCOMPARE(ini.ReadString(QStringLiteral("UserloginResult"), QStringLiteral("-1")), QStringLiteral("密码错误"));
         QCOMPARE(ini.ReadString(QStringLiteral("Dialora"), QStringLiteral("Missing"), QStringLiteral("默认")), QStringLiteral("默认"));
         QCOMPARE(ini.ReadInteger(QStringLiteral("Dialora"), QStringLiteral("Count")), 12);
+        QCOMPARE(ini.SectionKeys(QStringLiteral("Dialora")),
+                 QStringList({"URL", "AreaCode", "Count", "Enabled", "Count", "Silent"}));
         QCOMPARE(ini.ReadInteger(QStringLiteral("Dialora"), QStringLiteral("URL"), -5), -5);
         QVERIFY(ini.ReadBool(QStringLiteral("Dialora"), QStringLiteral("Enabled")));
         QCOMPARE(ini.SectionNames(), QStringList({QStringLiteral("Dialora"), QStringLiteral("UserloginResult")}));
@@ -94,8 +98,7 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("setting.ini")), QByteArray("[Down]\nTemp=http://t/Template/\n"));
         TGlobal &g = TGlobal::GetInstance();
         QCOMPARE(&g, &TGlobal::GetInstance());
-        g.sParDir = dir.path();
-        g.ResetMemini();
+        const test::SignedInSession session(nullptr, dir.path());
         IniFile *ini = g.GetMemini(QStringLiteral("setting.ini"));
         QCOMPARE(ini->ReadString(QStringLiteral("Down"), QStringLiteral("Temp")), QStringLiteral("http://t/Template/"));
         // Kept: a changed file is not read again.
@@ -124,7 +127,7 @@ private slots:
         c->ExecSQL(QStringLiteral("CREATE TABLE Sys_DialoraUser (vUserName VARCHAR(50), vTelNo VARCHAR(50))"));
         c->ExecSQL(QStringLiteral("INSERT INTO Sys_DialoraUser VALUES ('张三', '8001')"));
         TGlobal &g = TGlobal::GetInstance();
-        g.DefaultConnection = c.get();
+        const test::SignedInSession session(c.get());
         g.ClearDictDatasets();
         QCOMPARE(g.GetVariables(QStringLiteral("DBType")).toString(), QStringLiteral("SQLite"));
         const QString sql = QStringLiteral("SELECT vTelNo FROM Sys_DialoraUser WHERE vUserName = :u");
@@ -136,7 +139,6 @@ private slots:
         QCOMPARE(dict->FieldAt(0).AsString(), QStringLiteral("8001"));
         QCOMPARE(g.GetDictDataset(QStringLiteral("DialoraUser"), sql, params, true)->FieldAt(0).AsString(), QStringLiteral("8002"));
         g.ClearDictDatasets();
-        g.DefaultConnection = nullptr;
     }
 
     void optionsAndItems_data() { test::addBackendRows(); }
@@ -150,10 +152,11 @@ private slots:
         QCOMPARE(TClientUtils::GetOptionValue(*c, QStringLiteral("ImportClear"), QStringLiteral("否")), QStringLiteral("否"));
         QCOMPARE(TClientUtils::GetOptionValue(*c, QStringLiteral("Missing'; --"), QStringLiteral("d")), QStringLiteral("d"));
 
-        TGlobal::GetInstance().DefaultConnection = c.get();
-        QCOMPARE(TClientUtils::GetOptionValue(static_cast<IServicesInterface *>(nullptr), QStringLiteral("SMSType")),
-                 QStringLiteral("HTTP"));
-        TGlobal::GetInstance().DefaultConnection = nullptr;
+        {
+            const test::SignedInSession session(c.get());
+            QCOMPARE(TClientUtils::GetOptionValue(static_cast<IServicesInterface *>(nullptr), QStringLiteral("SMSType")),
+                     QStringLiteral("HTTP"));
+        }
 
         TSystemOptions options(c.get());
         QCOMPARE(options.GetInteger(QStringLiteral("SMSCharControl")), 70);

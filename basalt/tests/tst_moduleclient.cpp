@@ -6,6 +6,7 @@
 #include "basalt/services.h"
 #include "tavro/frame/gbk.h"
 
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include <QtTest>
@@ -147,9 +148,10 @@ private slots:
         QCOMPARE(first->ConnectionKey, QStringLiteral("key"));
         QVERIFY(first->LoginText2.isEmpty());
         // Unregistered, the module falls back to the framework's default connection.
-        TGlobal::GetInstance().DefaultConnection = connection.get();
-        QCOMPARE(PassingClient::connection(), connection.get());
-        TGlobal::GetInstance().DefaultConnection = nullptr;
+        {
+            const test::SignedInSession session(connection.get());
+            QCOMPARE(PassingClient::connection(), connection.get());
+        }
 
         all->Unregister(&services);
         all->Release();

@@ -8,6 +8,7 @@
 #include "basalt/widgets/searchdlg.h"
 #include "basalt/widgets/treecombobox.h"
 #include "mariadbserver.h"
+#include "signedinsession.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,6 +82,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqlConnection> m_db;
+    std::unique_ptr<test::SignedInSession> m_session;
     BatchDialogs *m_dialogs = nullptr;
 };
 
@@ -133,7 +135,7 @@ void TestWidgets::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_db = makeDatabase(QStringLiteral("sqlite:") + m_dir.filePath(QStringLiteral("w.db")));
-    TGlobal::GetInstance().DefaultConnection = m_db.get();
+    m_session = std::make_unique<test::SignedInSession>(m_db.get());
     m_dialogs = new BatchDialogs;
     m_dialogs->setEcho(false);
     Dialogs::install(m_dialogs);
@@ -141,7 +143,7 @@ void TestWidgets::initTestCase()
 
 void TestWidgets::cleanupTestCase()
 {
-    TGlobal::GetInstance().DefaultConnection = nullptr;
+    m_session.reset();
 }
 
 // ---- user picker

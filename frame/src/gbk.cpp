@@ -24,6 +24,15 @@ QString decode(const char *bytes)
     return bytes ? decode(QByteArray(bytes)) : QString();
 }
 
+QString decodeText(const QByteArray &bytes)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray body = bytes.startsWith(bom) ? bytes.mid(bom.size()) : bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    return utf8.hasError() ? decode(body) : text;
+}
+
 int byteLength(const QString &text)
 {
     return int(encode(text).size());

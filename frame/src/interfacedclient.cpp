@@ -36,19 +36,6 @@ HResult TInterfacedClient::QueryInterface(const TGuid &iid, void **out)
     return S_Ok;
 }
 
-uint32_t TInterfacedClient::AddRef()
-{
-    return ++m_refCount;
-}
-
-uint32_t TInterfacedClient::Release()
-{
-    const uint32_t left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void TInterfacedClient::GetHomePage(char *buffer, int *length)
 {
     gbk::copyOut(QStringLiteral("about:blank"), buffer, length);

@@ -8,6 +8,7 @@
 #include "basalt/moduleloader.h"
 #include "basalt/services.h"
 #include "tavro/frame/gbk.h"
+#include "tavro/frame/refcount.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,14 +32,9 @@ struct Counted final : IInterface {
         *out = nullptr;
         return E_NoInterface;
     }
-    uint32_t AddRef() override { return ++refs; }
-    uint32_t Release() override
-    {
-        if (--refs == 0)
-            delete this;
-        return refs;
-    }
-    uint32_t refs = 0;
+    uint32_t AddRef() override { return m_refs.addRef(); }
+    uint32_t Release() override { return m_refs.release(this); }
+    RefCount<RefPolicy::DeleteAtZero> m_refs;
 };
 
 template <int N>

@@ -3,6 +3,7 @@
 
 #include "browserform.h"
 #include "mainwindow.h"
+#include "signedinsession.h"
 
 #include "basalt/dialogs.h"
 #include "basalt/moduleloader.h"
@@ -48,9 +49,7 @@ private:
 
     SessionInfo user(bool admin)
     {
-        SessionInfo s;
-        s.userCode = QStringLiteral("zhang");
-        s.userName = s.userCode;
+        SessionInfo s = test::SignedInSession::user(QStringLiteral("zhang"));
         s.displayName = QStringLiteral("张三");
         s.admin = admin;
         return s;
@@ -81,7 +80,7 @@ private slots:
         QFETCH(bool, admin);
         QFETCH(QStringList, rights);
         QFETCH(QStringList, items);
-        m_services.setSession(user(admin));
+        const test::SignedInSession session(nullptr, QString(), user(admin));
         m_services.setRights(QSet<QString>(rights.begin(), rights.end()));
         MainWindow window(m_services, *m_loader, QStringLiteral("sqlite:/tmp/x.sqlite"));
         QStringList bar = actionTexts(window.menuBar()->actions());
@@ -99,7 +98,7 @@ private slots:
 
     void formsOpenInTabsAndLeaveWithThem()
     {
-        m_services.setSession(user(true));
+        const test::SignedInSession session(nullptr, QString(), user(true));
         MainWindow window(m_services, *m_loader, QString());
         m_dialogs->setWindowHost([&window](QWidget &form) { window.addForm(form); });
         auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("TabForms"));

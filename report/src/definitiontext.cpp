@@ -1,20 +1,8 @@
 #include "definitiontext.h"
 
-#include "tavro/frame/gbk.h"
 #include "tavro/report/reporterror.h"
 
-#include <QStringDecoder>
-
 namespace tavro::reporttext {
-
-QString decodeDefinition(const QByteArray &bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    return gbk::decode(bytes);
-}
 
 QStringList splitLines(const QString &text)
 {

@@ -7,9 +7,6 @@
 // Text rules shared by the definition parser and the filling.
 namespace tavro::reporttext {
 
-// Definitions written on the old clients are GBK; newer ones may be UTF-8 (a BOM is dropped).
-QString decodeDefinition(const QByteArray &bytes);
-
 // Lines split at CR LF, CR or LF; a final line break adds no empty line.
 QStringList splitLines(const QString &text);
 

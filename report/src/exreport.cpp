@@ -106,7 +106,7 @@ void TExReport::LoadFromStream(QIODevice &stream)
     if (!stream.isOpen())
         stream.open(QIODevice::ReadOnly);
     stream.seek(0);
-    const QStringList lines = reporttext::splitLines(reporttext::decodeDefinition(stream.readAll()));
+    const QStringList lines = reporttext::splitLines(gbk::decodeText(stream.readAll()));
 
     Section section = Section::None;
     QString master, detail; // raw MASTER / DETAIL of the current [REPPROPERTY] section

@@ -6,6 +6,7 @@
 #include "basalt/dberror.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/shell.h"
 #include "basalt/widgets/buttonedit.h"
 #include "tavro/frame/applink.h"
@@ -85,13 +86,10 @@ TReportEditForm::TReportEditForm(QWidget *parent) : TApplinkForm(parent)
     BitBtnOK = button(this, "BitBtnOK", QStringLiteral("确定"), 336, 79);
     BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("关闭"), 424, 79);
     // Handlers may meet database errors; those go to the error display, not through Qt.
-    const auto on = [this](QPushButton *b, void (TReportEditForm::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { guarded([&] { (this->*handler)(); }); });
-    };
-    on(ButtonDown, &TReportEditForm::ButtonDownClick);
-    on(ButtonUpload, &TReportEditForm::ButtonUploadClick);
-    on(BitBtnFolder, &TReportEditForm::BitBtnFolderClick);
-    on(BitBtnOK, &TReportEditForm::BitBtnOKClick);
+    connectGuarded(ButtonDown, &QPushButton::clicked, this, &TReportEditForm::ButtonDownClick);
+    connectGuarded(ButtonUpload, &QPushButton::clicked, this, &TReportEditForm::ButtonUploadClick);
+    connectGuarded(BitBtnFolder, &QPushButton::clicked, this, &TReportEditForm::BitBtnFolderClick);
+    connectGuarded(BitBtnOK, &QPushButton::clicked, this, &TReportEditForm::BitBtnOKClick);
     connect(BitBtnCancel, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -58,19 +58,6 @@ HResult TXLReportExecuteObject::QueryInterface(const TGuid &iid, void **out)
     return S_Ok;
 }
 
-uint32_t TXLReportExecuteObject::AddRef()
-{
-    return ++m_refCount;
-}
-
-uint32_t TXLReportExecuteObject::Release()
-{
-    const uint32_t left = --m_refCount;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void TXLReportExecuteObject::ApplinkInit(IInterface *, const char *params, bool *)
 {
     const QString text = params ? gbk::decode(params) : QString();

@@ -2,6 +2,7 @@
 // reports by link, and the template list and editor.
 
 #include "mariadbserver.h"
+#include "signedinsession.h"
 #include "reportfixture.h"
 #include "sqlitedb.h"
 
@@ -64,6 +65,7 @@ class TestPrintModule : public QObject {
     test::SqliteDb m_db;
     QTemporaryDir m_client;
     std::unique_ptr<SqlConnection> m_conn;
+    std::unique_ptr<test::SignedInSession> m_session;
     HostServices m_services;
     QByteArray m_template;
 
@@ -117,9 +119,8 @@ private slots:
         QCOMPARE(test::buildTemplate(templ, {"A1=@", "A2=#Q->1", "B2=#Q->2"}), QString());
         m_template = readFile(templ);
 
-        TGlobal::GetInstance().sParDir = m_client.path();
         // Only the module's own connection may serve it.
-        TGlobal::GetInstance().DefaultConnection = nullptr;
+        m_session = std::make_unique<test::SignedInSession>(nullptr, m_client.path());
         m_services.registerConnection(QStringLiteral("报表库"), m_conn.get());
         TXLReportClient *client = moduleClient<TXLReportClient>();
         client->AddRef();

@@ -2,6 +2,7 @@
 // sets with bound parameters on a real SQLite file.
 
 #include "reportfixture.h"
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include "basalt/connection.h"
@@ -46,12 +47,14 @@ QStringList describe(const TExReport &r)
 class TestReportModel : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<test::SignedInSession> m_session;
+
 private slots:
     void initTestCase()
     {
-        TGlobal &g = TGlobal::GetInstance();
-        g.CurrentUserCode = QStringLiteral("zhang'3");
-        g.CurrentUserName = QStringLiteral("张三'");
+        SessionInfo user = test::SignedInSession::user(QStringLiteral("zhang'3"));
+        user.userName = QStringLiteral("张三'");
+        m_session = std::make_unique<test::SignedInSession>(nullptr, QString(), user);
     }
 
     void parse_data()

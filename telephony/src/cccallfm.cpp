@@ -5,6 +5,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/shell.h"
 #include "tavro/frame/applink.h"
 
@@ -88,8 +89,8 @@ void TCCCallFm::buildControls()
     toolBar->addWidget(W7BtnHook);
     toolBar->addStretch();
     layout->addLayout(toolBar);
-    connect(W7BtnCall, &QToolButton::clicked, this, [this] { guarded([this] { W7BtnCallClick(); }); });
-    connect(W7BtnHook, &QToolButton::clicked, this, [this] { guarded([this] { W7BtnHookClick(); }); });
+    connectGuarded(W7BtnCall, &QToolButton::clicked, this, &TCCCallFm::W7BtnCallClick);
+    connectGuarded(W7BtnHook, &QToolButton::clicked, this, &TCCCallFm::W7BtnHookClick);
 
     Label2 = new QLabel(QStringLiteral("服务器反馈："), this);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -5,6 +5,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/widgets/buttonedit.h"
 #include "basalt/widgets/searchdlg.h"
 
@@ -71,7 +72,7 @@ void TCCUserFm::buildControls()
 
     btnEditvUserName = new TButtonEdit(TabSheetBase);
     btnEditvUserName->setProperty("buttonClick", QStringLiteral("btnEditvUserNameButtonClick"));
-    connect(btnEditvUserName, &TButtonEdit::ButtonClick, this, [this] { guarded([this] { btnEditvUserNameButtonClick(); }); });
+    connectGuarded(btnEditvUserName, &TButtonEdit::ButtonClick, this, &TCCUserFm::btnEditvUserNameButtonClick);
     addRow(QStringLiteral("系统用户"), bind(btnEditvUserName, "btnEditvUserName", "vUserName"));
     EditCUserName = new QLineEdit(TabSheetBase);
     addRow(QStringLiteral("座席名(英文)"), bind(EditCUserName, "EditCUserName", "CUserName"));
@@ -108,9 +109,9 @@ void TCCUserFm::buildControls()
         buttons->addWidget(b);
     buttons->addStretch();
     grid->addLayout(buttons, row++, 0, 1, 2);
-    connect(bitbtnAddUser, &QPushButton::clicked, this, [this] { guarded([this] { bitbtnAddUserClick(); }); });
-    connect(BitBtnCheckUser, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnCheckUserClick(); }); });
-    connect(BitBtnDeleteUser, &QPushButton::clicked, this, [this] { guarded([this] { BitBtnDeleteUserClick(); }); });
+    connectGuarded(bitbtnAddUser, &QPushButton::clicked, this, &TCCUserFm::bitbtnAddUserClick);
+    connectGuarded(BitBtnCheckUser, &QPushButton::clicked, this, &TCCUserFm::BitBtnCheckUserClick);
+    connectGuarded(BitBtnDeleteUser, &QPushButton::clicked, this, &TCCUserFm::BitBtnDeleteUserClick);
 
     LblURL = new QLabel(QStringLiteral("正在注册"), TabSheetBase);
     LblURL->setObjectName(QStringLiteral("LblURL"));

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace tavro {
 
@@ -71,11 +70,7 @@ DialoraReply::DialoraReply(const QString &text)
 
 DialoraReply DialoraReply::fromBody(const QByteArray &body)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(body);
-    if (utf8.hasError())
-        text = gbk::decode(body);
-    return DialoraReply(text);
+    return DialoraReply(gbk::decodeText(body));
 }
 
 QString DialoraReply::field(const QString &name) const

@@ -3,6 +3,7 @@
 // a recording service on loopback, with the batch dialogs and shell answering.
 
 #include "dialoraserver.h"
+#include "signedinsession.h"
 #include "sqlitedb.h"
 
 #include "tavro/telephony/ccclient.h"
@@ -60,6 +61,7 @@ class TestDialoraForms : public QObject {
 private:
     test::SqliteDb m_db;
     std::unique_ptr<SqlConnection> m_conn;
+    std::unique_ptr<test::SignedInSession> m_session;
     DialoraServer m_server;
     HostServices *m_services = nullptr;
     BatchDialogs *m_dialogs = nullptr;
@@ -118,10 +120,7 @@ private slots:
         QVERIFY(m_server.start());
         m_conn = SqlConnection::open(m_db.url());
         Schema::install(*m_conn, false);
-        TGlobal &g = TGlobal::GetInstance();
-        g.DefaultConnection = m_conn.get();
-        g.CurrentUserName = QStringLiteral("tester");
-        g.sParDir = m_db.folder() + QLatin1Char('/');
+        m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_db.folder());
         writeIni(m_server.url());
         m_dialogs = new BatchDialogs;
         m_dialogs->setEcho(false);

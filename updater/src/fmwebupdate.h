@@ -1,6 +1,6 @@
 #pragma once
 
-#include "initext.h"
+#include "tavro/frame/initext.h"
 #include "webupdate.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "updatecontrolfile.h"
 
-#include "initext.h"
+#include "tavro/frame/initext.h"
 #include "safepath.h"
 
 #include <QSet>

@@ -10,7 +10,6 @@ namespace tavro {
 class UpdateLog {
 public:
     void setFile(const QString &path) { m_path = path; }
-    QString file() const { return m_path; }
     void setFormats(const QString &dateFormat, const QString &dateSeparator, const QString &timeFormat,
                     const QString &timeSeparator);
     void write(const QString &text) const;

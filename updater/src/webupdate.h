@@ -40,7 +40,6 @@ public:
 
     // The folder every target path is relative to.
     void setClientFolder(const QString &folder) { m_clientFolder = folder; }
-    QString clientFolder() const { return m_clientFolder; }
     // Base64 of an Ed25519 public key; when set, only control files signed by it are used.
     void setPublicKey(const QString &base64) { m_publicKey = base64; }
     // A CA bundle instead of the system store (an own CA of the company, or tests).

@@ -1,7 +1,6 @@
 #include "updatesource.h"
 
 #include "fmwebupdate.h"
-#include "initext.h"
 #include "safepath.h"
 #include "updatecontrolfile.h"
 #include "updatelog.h"
@@ -15,8 +14,6 @@ class TestUpdateControl : public QObject {
     Q_OBJECT
 
 private slots:
-    void iniText_data();
-    void iniText();
     void relativePaths_data();
     void relativePaths();
     void entries_data();
@@ -26,32 +23,6 @@ private slots:
     void percent();
     void logStamp();
 };
-
-void TestUpdateControl::iniText_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-
-    const QByteArray utf8 = QStringLiteral("[MainApp]\nAppName=客户端.exe\n").toUtf8();
-    QStringEncoder gbk("GBK");
-    const QByteArray gbkBytes = gbk(QStringLiteral("[MainApp]\r\nAppName=客户端.exe\r\n"));
-    QTest::newRow("utf-8") << utf8 << "AppName" << "客户端.exe";
-    QTest::newRow("utf-8 with BOM") << QByteArray("\xEF\xBB\xBF") + utf8 << "AppName" << "客户端.exe";
-    QTest::newRow("gbk, crlf") << gbkBytes << "AppName" << "客户端.exe";
-    QTest::newRow("keys without case") << QByteArray("[mainapp]\nappname = a b \n") << "APPNAME" << "a b";
-    QTest::newRow("comment after section") << QByteArray("[MainApp] ; main\nParam=-x\n") << "Param" << "-x";
-    QTest::newRow("absent key") << QByteArray("[MainApp]\n;AppName=x\n") << "AppName" << "";
-    QTest::newRow("key of another section") << QByteArray("[Other]\nParam=1\n[MainApp]\n") << "Param" << "";
-}
-
-void TestUpdateControl::iniText()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-    QCOMPARE(IniText(bytes).value(QStringLiteral("MainApp"), key), value);
-}
 
 void TestUpdateControl::relativePaths_data()
 {

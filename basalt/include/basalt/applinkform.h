@@ -2,6 +2,7 @@
 
 #include "basalt/uiexport.h"
 #include "tavro/frame/interfaces.h"
+#include "tavro/frame/refcount.h"
 
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,7 @@ public:
 
     // IInterface: answers IInterface, IModuleForm and IApplinkTarget.
     HResult QueryInterface(const TGuid &iid, void **out) override;
+    // Out of line: the library exports them, and modules call them directly.
     uint32_t AddRef() override;
     uint32_t Release() override;
 
@@ -48,21 +50,18 @@ public:
     // job is done and the form should not appear.
     virtual void ApplinkInit(const QString &params, bool &show);
 
-    uint32_t refCount() const { return m_refCount; }
-    IInterface *applinkSender() const { return m_sender; }
+    uint32_t refCount() const { return m_refs.count(); }
 
 protected:
     // A modal form is shown inside a dialog and ShowForm waits until finishModal ends it.
     void setModalForm(bool modal) { m_modal = modal; }
-    bool isModalForm() const { return m_modal; }
     // Ends a modal run with the given result (QDialog::Accepted / Rejected); a non-modal form
     // just closes.
     void finishModal(int result);
 
 private:
-    uint32_t m_refCount = 0;
+    RefCount<RefPolicy::OwnerKeeps> m_refs;
     bool m_modal = false;
-    IInterface *m_sender = nullptr;
     QDialog *m_modalHost = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "basalt/global.h"
 #include "basalt/uiexport.h"
 #include "tavro/frame/interfaces.h"
+#include "tavro/frame/refcount.h"
 
 #include <QHash>
 #include <QList>
@@ -46,6 +47,7 @@ public:
     ~HostServices() override;
 
     HResult QueryInterface(const TGuid &iid, void **out) override;
+    // Out of line: the library exports them, and modules call them directly.
     uint32_t AddRef() override;
     uint32_t Release() override;
 
@@ -110,7 +112,7 @@ private:
     QSet<QString> m_rights;
     QPointer<QWidget> m_browser;
     QList<QPointer<QWidget>> m_windows;
-    uint32_t m_refCount = 0;
+    RefCount<RefPolicy::OwnerKeeps> m_refs;
 };
 
 } // namespace tavro

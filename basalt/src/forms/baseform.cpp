@@ -3,6 +3,7 @@
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/global.h"
 #include "basalt/services.h"
@@ -162,7 +163,7 @@ QAction *TWBaseFm::addToolAction(const QString &iconName, const QString &caption
     // The batch runner and tests find controls by name: give the button the action's name too.
     if (QWidget *button = ToolBar->widgetForAction(a))
         button->setObjectName(objectName);
-    connect(a, &QAction::triggered, this, [handler] { guarded(handler); });
+    connectGuarded(a, &QAction::triggered, this, handler);
     return a;
 }
 

@@ -1,6 +1,7 @@
 #include "basalt/forms/listpanel.h"
 
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
 #include "basalt/style.h"
@@ -55,8 +56,8 @@ TListPanel::TListPanel(QWidget *parent)
         EditSearch->selectAll();
     });
 
-    connect(EditSearch, &QLineEdit::returnPressed, this, [this] { guarded([this] { search(); }); });
-    connect(BtnSearch, &QPushButton::clicked, this, [this] { guarded([this] { search(); }); });
+    connectGuarded(EditSearch, &QLineEdit::returnPressed, this, &TListPanel::search);
+    connectGuarded(BtnSearch, &QPushButton::clicked, this, &TListPanel::search);
     connect(Grid, &TKELDBGrid::currentRowChanged, this, &TListPanel::currentRowChanged);
     connect(Grid, &TKELDBGrid::rowDoubleClicked, this, &TListPanel::rowDoubleClicked);
 }

@@ -4,6 +4,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
 
@@ -41,7 +42,7 @@ TWEditorFlowFm::TWEditorFlowFm(QWidget *parent)
         bar->addAction(a);
         if (QWidget *button = bar->widgetForAction(a))
             button->setObjectName(name);
-        connect(a, &QAction::triggered, this, [handler] { guarded(handler); });
+        connectGuarded(a, &QAction::triggered, this, handler);
         return a;
     };
     BtnFTPAdd = add(QStringLiteral("new"), QStringLiteral("添加附件"), QStringLiteral("BtnFTPAdd"), [this] { BtnFTPAddClick(); });
@@ -56,7 +57,7 @@ TWEditorFlowFm::TWEditorFlowFm(QWidget *parent)
     layout->addWidget(GridFTP, 1);
     DataSetFTP = &m_ftpModel->rows();
     PageControl->addTab(TabSheetFTP, QStringLiteral("附件"));
-    connect(GridFTP, &TKELDBGrid::rowDoubleClicked, this, [this] { guarded([this] { BtnFTPOpenClick(); }); });
+    connectGuarded(GridFTP, &TKELDBGrid::rowDoubleClicked, this, &TWEditorFlowFm::BtnFTPOpenClick);
     connect(&TFormNotifier::instance(), &TFormNotifier::recordChanged, this, [this](const QString &table) {
         if (IsInitialized() && DocExists && table.compare(FtpTable, Qt::CaseInsensitive) == 0)
             guarded([this] { RefreshFTPData(); });

@@ -3,6 +3,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
@@ -39,7 +40,7 @@ TWListEditFm::TWListEditFm(QWidget *parent)
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     BodyLayout()->addWidget(splitter, 1);
-    connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
+    connectGuarded(ListPanel, &TListPanel::currentRowChanged, this, &TWListEditFm::DataSetListAfterScroll);
     connect(ListPanel, &TListPanel::refreshed, this, [this] { SetStatusText(1, ListPanel->countText()); });
 }
 

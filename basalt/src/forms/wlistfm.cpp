@@ -4,6 +4,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
@@ -42,17 +43,17 @@ TWListFm::TWListFm(QWidget *parent)
     MIAssignTo->setObjectName(QStringLiteral("MIAssignTo"));
     MIShareState = PopupMenuRights->addAction(QStringLiteral("共享/取消共享"));
     MIShareState->setObjectName(QStringLiteral("MIShareState"));
-    connect(MITransTo, &QAction::triggered, this, [this] { guarded([this] { MITransToClick(); }); });
-    connect(MIAssignTo, &QAction::triggered, this, [this] { guarded([this] { MIAssignToClick(); }); });
-    connect(MIShareState, &QAction::triggered, this, [this] { guarded([this] { MIShareStateClick(); }); });
+    connectGuarded(MITransTo, &QAction::triggered, this, &TWListFm::MITransToClick);
+    connectGuarded(MIAssignTo, &QAction::triggered, this, &TWListFm::MIAssignToClick);
+    connectGuarded(MIShareState, &QAction::triggered, this, &TWListFm::MIShareStateClick);
 
     ListPanel = new TListPanel(this);
     KELDBGridList = ListPanel->Grid;
     DataSetList = &ListPanel->rows();
     addAction(ListPanel->FindAction);
     BodyLayout()->addWidget(ListPanel, 1);
-    connect(ListPanel, &TListPanel::currentRowChanged, this, [this] { guarded([this] { DataSetListAfterScroll(); }); });
-    connect(ListPanel, &TListPanel::rowDoubleClicked, this, [this] { guarded([this] { KELDBGridListDblClick(); }); });
+    connectGuarded(ListPanel, &TListPanel::currentRowChanged, this, &TWListFm::DataSetListAfterScroll);
+    connectGuarded(ListPanel, &TListPanel::rowDoubleClicked, this, &TWListFm::KELDBGridListDblClick);
     connect(ListPanel, &TListPanel::refreshed, this, &TWListFm::updateStatus);
     connect(&TFormNotifier::instance(), &TFormNotifier::recordChanged, this, &TWListFm::onRecordChanged);
 }

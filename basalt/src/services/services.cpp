@@ -95,14 +95,12 @@ HResult HostServices::QueryInterface(const TGuid &iid, void **out)
 
 uint32_t HostServices::AddRef()
 {
-    return ++m_refCount;
+    return m_refs.addRef();
 }
 
 uint32_t HostServices::Release()
 {
-    if (m_refCount > 0)
-        --m_refCount;
-    return m_refCount;
+    return m_refs.release(this);
 }
 
 void HostServices::addEntry(const char *menuPath, const ClassDescriptor *cls, ModuleRef module,

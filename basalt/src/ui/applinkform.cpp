@@ -32,20 +32,16 @@ HResult TApplinkForm::QueryInterface(const TGuid &iid, void **out)
 
 uint32_t TApplinkForm::AddRef()
 {
-    return ++m_refCount;
+    return m_refs.addRef();
 }
 
-// The application owns the widget; references only count.
 uint32_t TApplinkForm::Release()
 {
-    if (m_refCount > 0)
-        --m_refCount;
-    return m_refCount;
+    return m_refs.release(this);
 }
 
-void TApplinkForm::ApplinkInit(IInterface *sender, const char *params, bool *show)
+void TApplinkForm::ApplinkInit(IInterface *, const char *params, bool *show)
 {
-    m_sender = sender;
     bool visible = show ? *show : true;
     ApplinkInit(gbk::decode(params), visible);
     if (show)

@@ -18,11 +18,6 @@ TButtonEdit::TButtonEdit(QWidget *parent) : QLineEdit(parent)
     });
 }
 
-void TButtonEdit::SetButtonVisible(bool visible)
-{
-    m_button->setVisible(visible);
-}
-
 void TButtonEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool open = event->key() == Qt::Key_F4

@@ -2,6 +2,7 @@
 // and CJK font, as PNG files for the documentation:
 //   forms_screenshots OUTPUT_FOLDER
 
+#include "signedinsession.h"
 #include "testforms.h"
 
 #include "basalt/forms/keldbgrid.h"
@@ -73,10 +74,7 @@ int main(int argc, char **argv)
     auto connection = SqlConnection::open(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite")));
     Schema::install(*connection, true);
     createTables(*connection);
-    TGlobal &g = TGlobal::GetInstance();
-    g.DefaultConnection = connection.get();
-    g.CurrentUserName = QStringLiteral("admin");
-    g.sParDir = dir.path() + QLatin1Char('/');
+    const test::SignedInSession session(connection.get(), dir.path(), test::SignedInSession::user(QStringLiteral("admin")));
     QFile ini(dir.filePath(QStringLiteral("ItemStaffio.ini")));
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[StaffioIni]\n新建员工=app://HREmployee?Action=insert,new\n劳动合同=app://HRContractList,edit\n"

@@ -3,6 +3,7 @@
 #include "tavro/frame/applink.h"
 #include "tavro/frame/gbk.h"
 #include "tavro/frame/moduleexports.h"
+#include "tavro/frame/refcount.h"
 #include "tavro/frame/registration.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@ namespace {
 template <typename... Interfaces>
 class LinkForm : public QWidget, public Interfaces... {
 public:
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override { return --m_refs; }
+    uint32_t AddRef() override { return m_refs.addRef(); }
+    uint32_t Release() override { return m_refs.release(this); }
 
 protected:
     template <typename I>
@@ -34,7 +35,7 @@ protected:
         AddRef();
         return true;
     }
-    uint32_t m_refs = 0;
+    RefCount<RefPolicy::OwnerKeeps> m_refs;
 };
 
 class TTestEditFm : public LinkForm<IModuleForm> {
@@ -119,14 +120,8 @@ public:
         *out = nullptr;
         return E_NoInterface;
     }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override
-    {
-        const uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32_t AddRef() override { return m_refs.addRef(); }
+    uint32_t Release() override { return m_refs.release(this); }
     void ApplinkInit(IInterface *, const char *params, bool *show) override
     {
         m_params = gbk::decode(params);
@@ -136,7 +131,7 @@ public:
     void Execute() override { showFrameMessage(QStringLiteral("报表已执行: ") + m_params); }
 
 private:
-    uint32_t m_refs = 0;
+    RefCount<RefPolicy::DeleteAtZero> m_refs;
     QString m_params;
 };
 

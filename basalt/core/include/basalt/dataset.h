@@ -174,7 +174,6 @@ private:
     QVariant currentValue(int field) const;
     void setCurrentValue(int field, const QVariant &value);
     int newSlot(const QVariantList &values);
-    void checkBrowse() const;
     void autoPost();
     void notify(Event event, int row);
     void requireActive();

@@ -105,7 +105,6 @@ public:
     static QString CurrentUserName() { return TGlobal::GetInstance().CurrentUserName; }
     static QString CurrentUserCode() { return TGlobal::GetInstance().CurrentUserCode; }
     static QStringList CurrentUserGroups() { return TGlobal::GetInstance().CurrentUserGroups; }
-    static int UserNoVar() { return TGlobal::GetInstance().UserNoVar; }
     // The client folder, ending with its separator.
     static QString clientFolder() { return TGlobal::GetInstance().sParDir; }
     // A settings file of the client folder ("Dialora.ini", "setting.ini"), read once, never written.

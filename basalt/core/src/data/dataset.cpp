@@ -296,12 +296,6 @@ DataSet::RowState DataSet::RowStatus(int row) const
 
 // ---------------------------------------------------------------- editing
 
-void DataSet::checkBrowse() const
-{
-    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
-        throw DbError(QStringLiteral("数据集正在编辑"));
-}
-
 void DataSet::autoPost()
 {
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)

@@ -17,7 +17,6 @@ public:
     explicit TKELDBGrid(QWidget *parent = nullptr);
 
     void setListModel(TListModel *model);
-    TListModel *listModel() const { return m_model; }
 
     int currentRow() const;
     // Makes row current (and scrolls to it); -1 clears the selection.

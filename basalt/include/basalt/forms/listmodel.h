@@ -36,7 +36,6 @@ public:
     void setEnvironment(TDataEnvironment *environment) { m_environment = environment; }
     // Rows whose visible columns contain text (case as the database compares); empty shows all.
     void setSearchText(const QString &text);
-    QString searchText() const { return m_search; }
     void setPageSize(int size) { m_pageSize = qMax(1, size); }
     int pageSize() const { return m_pageSize; }
 

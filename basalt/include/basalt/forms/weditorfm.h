@@ -101,7 +101,6 @@ protected:
     // Called after a record was stored or removed, so lists of the table refresh.
     void notifyChanged();
     void trackChanges();
-    void setModified(bool modified) { m_modified = modified; }
 
 private:
     void prepareMasterRow();

@@ -18,8 +18,6 @@ public:
     explicit TButtonEdit(QWidget *parent = nullptr);
 
     QAction *button() const { return m_button; }
-    // Shows or hides the button (a disabled edit disables it as well).
-    void SetButtonVisible(bool visible);
 
 signals:
     void ButtonClick();

@@ -53,8 +53,6 @@ public:
     // QDateTimeEdit's clear() would blank one section; here it empties the field (as Clear()).
     void clear() override { Clear(); }
 
-    QAction *todayAction() const { return m_today; }
-    QAction *clearAction() const { return m_clear; }
     // The month view with "今天" and "清除"; created on first use.
     QFrame *calendarPopup();
 

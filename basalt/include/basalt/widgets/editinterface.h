@@ -66,8 +66,6 @@ public:
 
     // The caption the editor stands for (a parameter's caption, a field's title).
     void SetRefName(const QString &name) { m_refName = name; }
-    QString GetRefName() const { return m_refName; }
-    QString GetControlName() const { return m_controlName; }
     int GetFieldSize() const { return m_fieldSize; }
     // The value format of the editor ("yyyy-MM-dd", "HH:mm", "YYYY-MM", ...).
     void SetFormat(const QString &format);

@@ -43,13 +43,8 @@ public:
     IConnection *Connection() const { return m_connection; }
     // The list query and its fields (names as the query returns them, any letter case).
     void SetListSQL(const QString &sql, const QVariantMap &params = {});
-    QString ListSQL() const { return m_sql; }
     void SetNumberField(const QString &field) { m_numberField = field; }
-    QString NumberField() const { return m_numberField; }
     void SetValueField(const QString &field) { m_valueField = field; }
-    QString ValueField() const { return m_valueField; }
-    void SetDropDownSize(const QSize &size) { m_dropDownSize = size; }
-    QSize DropDownSize() const { return m_dropDownSize; }
 
     // Reads the list again (failures reach the framework's error display; the old list stays).
     void Refresh();

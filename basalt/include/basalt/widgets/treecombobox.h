@@ -65,10 +65,6 @@ public:
     QStandardItemModel *treeModel() const { return m_model; }
     QTreeView *treeView() const { return m_tree; }
 
-    // Size of the opened tree (the forms give it, e.g. 300 x 300).
-    void SetDropDownSize(const QSize &size) { m_dropDownSize = size; }
-    QSize DropDownSize() const { return m_dropDownSize; }
-
     void showPopup() override;
 
 protected:

@@ -11,6 +11,11 @@ QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 QString decode(const char *bytes);
 
+// Text of a file or reply that newer clients write in UTF-8 and older ones in GBK: UTF-8 when the
+// bytes are valid UTF-8 (a truncated last character is not), else GBK. A UTF-8 byte order mark
+// is dropped.
+QString decodeText(const QByteArray &bytes);
+
 // Length of text in GBK bytes.
 int byteLength(const QString &text);
 

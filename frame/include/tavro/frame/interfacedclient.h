@@ -1,10 +1,9 @@
 #pragma once
 
 #include "tavro/frame/interfaces.h"
+#include "tavro/frame/refcount.h"
 
 #include <QString>
-
-#include <atomic>
 
 namespace tavro {
 
@@ -23,8 +22,8 @@ public:
     TInterfacedClient &operator=(const TInterfacedClient &) = delete;
 
     HResult QueryInterface(const TGuid &iid, void **out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    uint32_t AddRef() override { return m_refs.addRef(); }
+    uint32_t Release() override { return m_refs.release(this); }
 
     IInterface *GetAuxInterface() override { return nullptr; }
     bool HasService1() override { return true; }
@@ -60,8 +59,6 @@ public:
     IInterface *GetObjectInterface(intptr_t) override { return nullptr; }
     void SetLoginContext(const char *, const char *, const char *, const char *, const char *) override {}
 
-    uint32_t refCount() const { return m_refCount.load(); }
-
     static constexpr const char *DefaultVersion = "Ver 1.0";
     static constexpr const char *UnsupportedServiceText = "该服务不支持此接口";
 
@@ -69,8 +66,9 @@ protected:
     virtual ~TInterfacedClient();
 
 private:
+    friend class RefCount<RefPolicy::DeleteAtZero>;
     bool guarded(bool supported);
-    std::atomic<uint32_t> m_refCount{0};
+    RefCount<RefPolicy::DeleteAtZero> m_refs;
 };
 
 } // namespace tavro

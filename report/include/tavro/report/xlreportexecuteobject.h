@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tavro/frame/interfaces.h"
+#include "tavro/frame/refcount.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@ public:
     TXLReportExecuteObject() = default;
 
     HResult QueryInterface(const TGuid &iid, void **out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
+    uint32_t AddRef() override { return m_refs.addRef(); }
+    uint32_t Release() override { return m_refs.release(this); }
 
     // Reads "ReportName", "Paras" and "DirectPrint" and runs Execute; failures reach the
     // framework's error display (nothing is thrown across the host boundary).
@@ -34,10 +35,11 @@ public:
     static QString LocalFolder();
 
 private:
+    friend class RefCount<RefPolicy::DeleteAtZero>;
     virtual ~TXLReportExecuteObject() = default;
     bool directPrint(IConnection &connection) const;
 
-    uint32_t m_refCount = 0;
+    RefCount<RefPolicy::DeleteAtZero> m_refs;
 };
 
 } // namespace tavro

@@ -37,7 +37,6 @@ public:
 
     QString seatPhone() const { return m_seatPhone; }
     QString numberToDial() const { return m_numberToDial; }
-    QString currentCallId() const { return m_callId; }
 
     static inline const QString LoginState = QStringLiteral("LoginState");
 

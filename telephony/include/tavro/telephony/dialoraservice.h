@@ -68,7 +68,6 @@ public:
 
     // Takes the settings file (owned by the framework) and reads the account; null forgets it.
     void setIni(IniFile *ini);
-    IniFile *ini() const { return m_ini; }
     const DialoraSettings &settings() const { return m_settings; }
 
     DialoraRequest addUser(const QString &seatName, const QString &telNo, int userType, bool recording) const;
