@@ -3,6 +3,7 @@
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "basalt/forms/dataenvironment.h"
 #include "tavro/io/tabuloclient.h"
 #include "tavro/frame/applink.h"
@@ -33,7 +34,7 @@ TXLSExportFm::TXLSExportFm(QWidget *parent) : TXLSFm(parent)
     imgReading->hide();
     formLayout()->addWidget(SpeedButtonExport, 2, 2);
     formLayout()->addWidget(imgReading, 3, 1);
-    connect(SpeedButtonExport, &QPushButton::clicked, this, [this] { guarded([this] { SpeedButtonExportClick(); }); });
+    connectGuarded(SpeedButtonExport, &QPushButton::clicked, this, &TXLSExportFm::SpeedButtonExportClick);
     loadBanner(QStringLiteral("ZivezUvuzar.png"));
 }
 

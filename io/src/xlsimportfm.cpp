@@ -5,6 +5,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/guardedconnect.h"
 #include "tavro/io/tabuloclient.h"
 #include "basalt/inifile.h"
 #include "basalt/shell.h"
@@ -56,7 +57,7 @@ TXLSImportFm::TXLSImportFm(QWidget *parent) : TXLSFm(parent)
     formLayout()->addWidget(CheckBoxClear, 3, 1);
     formLayout()->addWidget(SpeedButtonImport, 4, 2);
     formLayout()->addWidget(BitBtnDown, 4, 1);
-    connect(SpeedButtonImport, &QPushButton::clicked, this, [this] { guarded([this] { SpeedButtonImportClick(); }); });
+    connectGuarded(SpeedButtonImport, &QPushButton::clicked, this, &TXLSImportFm::SpeedButtonImportClick);
     connect(BitBtnDown, &QPushButton::clicked, this, [this] { BitBtnDownClick(); });
     loadBanner(QStringLiteral("SmartImport.png"));
 }

@@ -6,21 +6,19 @@
 
 namespace tavro::test {
 
-Session::Session(IConnection &connection)
+SessionInfo Session::tester()
 {
-    TGlobal &g = TGlobal::GetInstance();
-    g.DefaultConnection = &connection;
-    g.CurrentUserName = QStringLiteral("tester");
-    g.CurrentUserGroups = QStringList{QStringLiteral("测试组")};
-    g.SetVariables(QStringLiteral("DBType"), connection.dialect().name());
+    SessionInfo s = SignedInSession::user(QStringLiteral("tester"));
+    s.groups = QStringList{QStringLiteral("测试组")};
+    return s;
+}
+
+Session::Session(IConnection &connection) : signedIn(&connection, QString(), tester())
+{
+    TGlobal::GetInstance().SetVariables(QStringLiteral("DBType"), connection.dialect().name());
     dialogs = new BatchDialogs;
     dialogs->setEcho(false);
     Dialogs::install(dialogs);
-}
-
-Session::~Session()
-{
-    TGlobal::GetInstance().DefaultConnection = nullptr;
 }
 
 } // namespace tavro::test

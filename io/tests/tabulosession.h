@@ -2,6 +2,8 @@
 
 // The session the forms read: the signed-in test user and the batch dialogs that keep their lines.
 
+#include "signedinsession.h"
+
 namespace tavro {
 class BatchDialogs;
 class IConnection;
@@ -13,7 +15,9 @@ namespace tavro::test {
 // and installs batch dialogs that keep their lines in memory.
 struct Session {
     explicit Session(IConnection &connection);
-    ~Session();
+    static SessionInfo tester();
+
+    SignedInSession signedIn;
     BatchDialogs *dialogs;
 };
 
