@@ -8,6 +8,7 @@
 #include "basalt/passwordhash.h"
 #include "basalt/schema.h"
 
+#include "catalog.h"
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 
@@ -37,6 +38,8 @@ private slots:
     void olderTablesGetMissingColumns();
     void failedInstallLeavesSqliteUntouched();
     void scriptsOfAllDatabasesAgree();
+    void catalogAsBefore_data();
+    void catalogAsBefore();
 
 private:
     QTemporaryDir m_dir;
@@ -424,6 +427,27 @@ void TestSchema::scriptsOfAllDatabasesAgree()
     }
     for (const QString &table : Schema::tableNames())
         QVERIFY2(sqlite.contains(table), qPrintable(table));
+}
+
+void TestSchema::catalogAsBefore_data()
+{
+    test::addBackendRows();
+}
+
+void TestSchema::catalogAsBefore()
+{
+    TAVRO_OPEN_BACKEND(db, connection);
+    Schema::install(*connection, false);
+    const QString catalog = test::Catalog::read(*connection);
+    const QString target = qEnvironmentVariable("TAVRO_WRITE_CATALOG");
+    if (!target.isEmpty()) {
+        QFile file(QDir(target).filePath(QStringLiteral("catalog-%1.txt").arg(backend)));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(catalog.toUtf8());
+        return;
+    }
+    QStringList names = Schema::tableNames();
+    QCOMPARE(test::Catalog::select(catalog, names), test::Catalog::select(test::Catalog::fixture(backend), names));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
