@@ -10,6 +10,7 @@
 #include "basalt/dialogs.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "tavro/io/tabuloschema.h"
 #include "tavro/io/xlsexportfm.h"
 #include "tavro/io/xlsimportfm.h"
 
@@ -47,6 +48,7 @@ int prepare(int rows, const QString &dir)
 {
     QFile::remove(dir + QStringLiteral("/bench.db"));
     auto conn = SqlConnection::open(QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db"));
+    tavro::registerTabuloSchema();
     Schema::install(*conn, false);
     conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Data")));
     conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Import")));

@@ -15,6 +15,7 @@
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "tavro/telephony/dialoraschema.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
 #include "basalt/widgets/buttonedit.h"
@@ -117,6 +118,7 @@ private slots:
         QVERIFY(m_db.isValid());
         QVERIFY(m_server.start());
         m_conn = SqlConnection::open(m_db.url());
+        registerDialoraSchema();
         Schema::install(*m_conn, false);
         TGlobal &g = TGlobal::GetInstance();
         g.DefaultConnection = m_conn.get();

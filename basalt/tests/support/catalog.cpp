@@ -2,6 +2,7 @@
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
+#include "basalt/schemaregistry.h"
 
 #include <QFile>
 #include <QMap>
@@ -151,6 +152,22 @@ QString Catalog::select(const QString &catalog, const QStringList &names)
     return text;
 }
 
+QString Catalog::difference(const QString &actual, const QString &expected)
+{
+    const QStringList a = actual.split(QLatin1Char('\n'));
+    const QStringList e = expected.split(QLatin1Char('\n'));
+    QString object;
+    for (qsizetype i = 0; i < qMax(a.size(), e.size()); ++i) {
+        const QString left = a.value(i, QStringLiteral("(end)"));
+        const QString right = e.value(i, QStringLiteral("(end)"));
+        if (!right.startsWith(QLatin1Char(' ')))
+            object = right;
+        if (left != right)
+            return QStringLiteral("%1\n  actual:   %2\n  expected: %3").arg(object, left, right);
+    }
+    return {};
+}
+
 QString Catalog::fixturePath(const QString &backend)
 {
     return qEnvironmentVariable("TAVRO_SOURCE_DIR") + QStringLiteral("/basalt/tests/data/catalog-%1.txt").arg(backend);
@@ -160,6 +177,85 @@ QString Catalog::fixture(const QString &backend)
 {
     QFile file(fixturePath(backend));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+SchemaComponent Catalog::component(const QString &name)
+{
+    for (const SchemaComponent &component : SchemaRegistry::components())
+        if (component.name == name)
+            return component;
+    return {};
+}
+
+QStringList Catalog::objectsOf(const SchemaComponent &component, Dialect::Kind kind)
+{
+    QStringList names;
+    for (const TableDef &table : component.tables)
+        names << table.name();
+    for (const SchemaObject &object : component.objects)
+        if (object.kind == SchemaObject::Kind::View && object.sql.contains(kind))
+            names << object.name;
+    return names;
+}
+
+QString Catalog::renderedForSqlServer(const SchemaComponent &component)
+{
+    const auto dialect = Dialect::create(Dialect::Kind::MSSQL);
+    auto unquoted = [](QString text) { return text.remove(QLatin1Char('[')).remove(QLatin1Char(']')); };
+    QString text;
+    for (const TableDef &table : component.tables) {
+        const QStringList keys = table.primaryKeyColumns();
+        text += QStringLiteral("TABLE %1\n").arg(table.name());
+        for (const ColumnDef &column : table.columns())
+            text += QStringLiteral("  ") + unquoted(dialect->columnDefinition(column, keys.size() > 1)) + QLatin1Char('\n');
+        if (keys.size() > 1)
+            text += QStringLiteral("  PRIMARY KEY (%1)\n").arg(keys.join(QStringLiteral(", ")));
+        for (const IndexDef &index : table.indexes())
+            text += QStringLiteral("INDEX %1 ON %2 (%3)\n").arg(index.name, table.name(), index.columns.join(QStringLiteral(", ")));
+    }
+    for (const SchemaObject &object : component.objects)
+        if (object.sql.contains(Dialect::Kind::MSSQL))
+            text += (object.kind == SchemaObject::Kind::View ? QStringLiteral("VIEW %1\n") : QStringLiteral("PROCEDURE %1\n"))
+                        .arg(object.name);
+    return text;
+}
+
+QStringList Catalog::sqlServerObjectsOf(const SchemaComponent &component)
+{
+    QStringList names;
+    for (const TableDef &table : component.tables) {
+        names << table.name();
+        for (const IndexDef &index : table.indexes())
+            names << index.name;
+    }
+    for (const SchemaObject &object : component.objects)
+        if (object.sql.contains(Dialect::Kind::MSSQL))
+            names << object.name;
+    return names;
+}
+
+namespace {
+
+QString compared(const QString &actual, const QString &expected)
+{
+    // A fixture without the object would let a missing object pass.
+    if (expected.contains(QLatin1String("MISSING")))
+        return QStringLiteral("not in the fixture:\n") + expected;
+    return Catalog::difference(actual, expected);
+}
+
+} // namespace
+
+QString Catalog::checkInstalled(IConnection &connection, const QString &backend, const SchemaComponent &component)
+{
+    const QStringList names = objectsOf(component, connection.dialect().kind());
+    return compared(select(read(connection), names), select(fixture(backend), names));
+}
+
+QString Catalog::checkSqlServer(const SchemaComponent &component)
+{
+    const QStringList names = sqlServerObjectsOf(component);
+    return compared(select(renderedForSqlServer(component), names), select(fixture(QStringLiteral("mssql")), names));
 }
 
 } // namespace tavro::test

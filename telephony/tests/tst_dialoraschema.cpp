@@ -1,0 +1,58 @@
+// The call-centre module's tables as the installer makes them once the module registered them:
+// the same catalog as older installations, on SQLite, MariaDB and in the SQL Server definitions,
+// with the seat users' document kind, captions and demo seat.
+#include "tavro/telephony/dialoraschema.h"
+
+#include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/schema.h"
+
+#include "catalog.h"
+#include "mariadbserver.h"
+#include "sqlitedb.h"
+
+#include <QtTest>
+
+using namespace tavro;
+
+class TestDialoraSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerDialoraSchema();
+        registerDialoraSchema();
+        QCOMPARE(SchemaRegistry::names().count(QStringLiteral("Dialora")), 1);
+    }
+
+    void installedAsBefore_data() { test::addBackendRows(); }
+    void installedAsBefore()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        Schema::install(*c, true);
+        const QString difference = test::Catalog::checkInstalled(*c, backend, test::Catalog::component(QStringLiteral("Dialora")));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(Schema::tableNames().contains(QStringLiteral("Sys_DialoraUser")));
+
+        const auto kind = c->OpenQuery(QStringLiteral("SELECT vTable, vKeyField FROM Sys_DocKind WHERE vDocKind = :k"),
+                                       {{QStringLiteral("k"), QStringLiteral("呼叫中心用户管理")}});
+        QCOMPARE(kind->FieldByName(QStringLiteral("vTable")).AsString(), QStringLiteral("Sys_DialoraUser"));
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT vCaption FROM Sys_FieldCaption WHERE vTable = 'Sys_DialoraUser' "
+                                             "AND vField = 'CUserName'"))->FieldAt(0).AsString(),
+                 QStringLiteral("座席名(英文)"));
+        const auto seat = c->OpenQuery(QStringLiteral("SELECT vTelNo, bRecording FROM Sys_DialoraUser WHERE vUserName = 'zhangwei'"));
+        QCOMPARE(seat->RecordCount(), 1);
+        QCOMPARE(seat->FieldByName(QStringLiteral("vTelNo")).AsString(), QStringLiteral("057188886601"));
+        QCOMPARE(seat->FieldByName(QStringLiteral("bRecording")).AsInteger(), 1);
+    }
+
+    void sqlServerDefinitionsAsBefore()
+    {
+        const QString difference = test::Catalog::checkSqlServer(test::Catalog::component(QStringLiteral("Dialora")));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDialoraSchema)
+#include "tst_dialoraschema.moc"
