@@ -1,11 +1,13 @@
-// The call-centre module's tables as the installer makes them once the module registered them:
-// the same catalog as older installations, on SQLite, MariaDB and in the SQL Server definitions,
-// with the seat users' document kind, captions and demo seat.
+// The call-centre module's tables: the plug-in hands them to the schema while it is loaded, and
+// the installer makes them as older installations had them (the same catalog on SQLite, MariaDB
+// and in the SQL Server definitions), with the seat users' document kind, captions and demo seat.
 #include "tavro/telephony/dialoraschema.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
+#include "basalt/moduleloader.h"
 #include "basalt/schema.h"
+#include "basalt/services.h"
 
 #include "catalog.h"
 #include "mariadbserver.h"
@@ -19,7 +21,20 @@ class TestDialoraSchema : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    // Runs first, while this program has not registered the module itself.
+    void pluginAddsItsTablesWhileLoaded()
+    {
+        QVERIFY(!Schema::tableNames().contains(QStringLiteral("Sys_DialoraUser")));
+        HostServices services;
+        ModuleLoader loader(services);
+        QVERIFY(loader.load(qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/bin/modules/libDialora.so")));
+        QVERIFY(Schema::tableNames().contains(QStringLiteral("Sys_DialoraUser")));
+        // Its texts and row functions live in the library, so they leave with it.
+        loader.unloadAll();
+        QCOMPARE(SchemaRegistry::names(), QStringList{QStringLiteral("Tavro")});
+    }
+
+    void registeringAgainAddsNothing()
     {
         registerDialoraSchema();
         registerDialoraSchema();
@@ -54,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDialoraSchema)
+QTEST_MAIN(TestDialoraSchema)
 #include "tst_dialoraschema.moc"
