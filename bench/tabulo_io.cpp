@@ -11,6 +11,7 @@
 #include "tavro/io/definitions.h"
 #include "tavro/io/exportjob.h"
 #include "tavro/io/importjob.h"
+#include "tavro/io/tabuloschema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ int prepare(int rows, const QString &dir)
 {
     QFile::remove(dir + QStringLiteral("/bench.db"));
     auto conn = SqlConnection::open(QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db"));
+    tavro::registerTabuloSchema();
     Schema::install(*conn, false);
     conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Data")));
     conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Import")));

@@ -16,7 +16,8 @@ public:
     // The user's data folder (ini files, Local/, ZHIni/, images/).
     static QString defaultClientDir();
 
-    // Opens url; the default demo database is created with schema and demo data on first use.
+    // Opens url; the default demo database is created with schema and demo data on first use (with
+    // the tables of the modules loaded so far: load them first).
     // An SQLite file named on the command line must exist unless the schema is being created.
     // Throws DbError.
     static std::unique_ptr<SqlConnection> open(const QString &url, bool isDefault, bool creating);

@@ -53,6 +53,9 @@ int TavroHost::run()
     installDialogs();
     if (m_options.listLinks)
         return listLinks();
+    // The modules add their tables to the schema, which --init and the first start of the demo
+    // database install.
+    m_modules.loadFolders(ModuleLoader::defaultFolders());
     if (!openDatabase())
         return Failed;
     if (m_options.init) {
@@ -70,7 +73,6 @@ int TavroHost::run()
     QDir().mkpath(m_clientDir);
     if (m_options.db.isEmpty())
         seedDemoClientFiles();
-    m_modules.loadFolders(ModuleLoader::defaultFolders());
     if (!(m_options.batch ? signIn() : signInWithDialog()))
         return SignInFailed;
     m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());

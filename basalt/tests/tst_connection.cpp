@@ -523,8 +523,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->OpenPage(*page, sql, QStringLiteral("iNo) --"), 0, 10));
     }
 
-    void proceduresAndSms_data() { test::addBackendRows(); }
-    void proceduresAndSms()
+    void procedures_data() { test::addBackendRows(); }
+    void procedures()
     {
         TAVRO_OPEN_BACKEND(db, c);
         QVariantList seen;
@@ -547,21 +547,6 @@ private slots:
             QCOMPARE(c->OpenQuery(QStringLiteral("SELECT 7 AS x"))->FieldAt(0).AsInteger(), 7);
         }
         QVERIFY_THROWS_EXCEPTION(DbError, c->registerProcedure(QStringLiteral("x;y"), {}));
-
-        const Dialect &d = c->dialect();
-        c->ExecSQL(QStringLiteral("CREATE TABLE Sys_SMSOutbox (%1, vMobiles %2, vText %2, iCount %3, vUserCode %4, "
-                                  "vSendTime %4, vExtra %4, dCreateDate %5, vState %4)")
-                       .arg(d.autoKeyColumn(QStringLiteral("iNo")), d.columnType(FieldType::Memo),
-                            d.columnType(FieldType::Integer), d.columnType(FieldType::String, 50),
-                            d.columnType(FieldType::DateTime)));
-        QCOMPARE(c->SendSMS(QStringLiteral("13800000001,13800000002,13800000003,"), nasty, QStringLiteral("U01")),
-                 QStringLiteral("已提交3条"));
-        const auto box = c->OpenQuery(QStringLiteral("SELECT * FROM Sys_SMSOutbox"));
-        QCOMPARE(box->RecordCount(), 1);
-        QCOMPARE(box->FieldByName(QStringLiteral("iCount")).AsInteger(), 3);
-        QCOMPARE(box->FieldByName(QStringLiteral("vText")).AsString(), nasty);
-        QCOMPARE(box->FieldByName(QStringLiteral("vState")).AsString(), QStringLiteral("待发送"));
-        QVERIFY_THROWS_EXCEPTION(DbError, c->SendSMS(QStringLiteral(" , "), QStringLiteral("x"), QString()));
     }
 };
 

@@ -7,7 +7,10 @@
 #include "basalt/dberror.h"
 #include "basalt/passwordhash.h"
 #include "basalt/schema.h"
+#include "basalt/schemaregistry.h"
+#include "basalt/seedwriter.h"
 
+#include "catalog.h"
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 
@@ -36,7 +39,11 @@ private slots:
     void olderTablesGetMissingColumns_data();
     void olderTablesGetMissingColumns();
     void failedInstallLeavesSqliteUntouched();
-    void scriptsOfAllDatabasesAgree();
+    void catalogAsBefore_data();
+    void catalogAsBefore();
+    void sqlServerDefinitionsAsBefore();
+    void registeredComponentIsInstalled_data();
+    void registeredComponentIsInstalled();
 
 private:
     QTemporaryDir m_dir;
@@ -120,12 +127,6 @@ void TestSchema::tablesTheModulesRead()
         {"Sys_FieldCaption", "vTable vField vCaption bVisible"},
         {"Dic_Department", "iNo vDepartCode vDepartment vParentCode iOrder"},
         {"Sys_SMSOutbox", "iNo vMobile vContent vSender dCreateDate vState vResult vMobiles vText iCount vUserCode"},
-        {"Sys_DialoraUser", "vUserName CUserName vTelNo vUserType bRecording bRegistered"},
-        {"sys_ExcelReports", "iNo vReportType vReportName vDataFileName vFormatFileName imgDatas imgFormats"},
-        {"Sys_ExcelReports", "iNo vReportType vReportName"},
-        {"Sys_EXCELReports", "iNo vReportType vReportName"},
-        {"view_EXCELReports", "iNo vDataFileName vFormatFileName vReportType vReportName"},
-        {"sys_FrReports", "iNo vReportName vLoadType imgFormats"},
         {"HR_Employee", "iCustomerNo vCode vCustomerName vDepartCode vDepartment vTel vMobile vHousePhone vMail "
                         "vEmergent vIdentity vIdAddress vAddress vMemo vSex vEmpCode dBirthday vMarried vPolity "
                         "vHometown vHouseholdRegister vKind vPosition vTitle vSource vLanguageLevel fSalary "
@@ -148,9 +149,6 @@ void TestSchema::tablesTheModulesRead()
         {"Dic_documentkind", "vDocumentkind vMainKind"},
         {"Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner imgFile"},
         {"View_Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner"},
-        {"Sys_IO", "vReceiptType vCode vType vAllowedUsers vAllowedGroups vTable vKeyField vCheckField vPreSQL "
-                   "vTargetTable vCompleteSQL vFinalSQL"},
-        {"Sys_RecordIO", "vType vReceiptType vTable iCount vUserName"},
     };
     for (const auto &[table, columns] : expected) {
         std::unique_ptr<DataSet> empty;
@@ -186,12 +184,11 @@ void TestSchema::tablesTheModulesRead()
              QStringLiteral("02"));
 
     // The views show what is written through the tables.
-    connection->ExecSQL(QStringLiteral("INSERT INTO sys_ExcelReports (vReportType, vReportName, imgFormats) VALUES (:t, :n, :f)"),
-                        {{"t", QStringLiteral("销售")}, {"n", QStringLiteral("月报")}, {"f", QByteArray("xls-bytes")}});
-    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vReportName FROM view_EXCELReports WHERE vReportType = :t"),
-                    {{"t", QStringLiteral("销售")}}),
-             QStringLiteral("月报"));
-    QCOMPARE(rowCount(*connection, QStringLiteral("Sys_EXCELReports")), 1);
+    connection->ExecSQL(QStringLiteral("INSERT INTO Sys_ClientUpdate (vFileName, imgFile) VALUES (:n, :f)"),
+                        {{"n", QStringLiteral("客户端.exe")}, {"f", QByteArray("exe-bytes")}});
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT iFileSize FROM View_Sys_ClientUpdate WHERE vFileName = :n"),
+                    {{"n", QStringLiteral("客户端.exe")}}),
+             QStringLiteral("9"));
 }
 
 void TestSchema::installTwiceChangesNothing_data()
@@ -213,7 +210,7 @@ void TestSchema::installTwiceChangesNothing()
     QVERIFY(before.value(QStringLiteral("Sys_User")) >= 5);
     QVERIFY(before.value(QStringLiteral("Cust_Customer")) >= 3);
     QVERIFY(before.value(QStringLiteral("HR_Contract")) >= 1);
-    QVERIFY(before.value(QStringLiteral("Sys_IO")) >= 4);
+    QVERIFY(before.value(QStringLiteral("Dic_documentkind")) >= 4);
 
     Schema::install(*connection, true);
     Schema::install(*connection, false);
@@ -374,56 +371,73 @@ void TestSchema::failedInstallLeavesSqliteUntouched()
     QVERIFY(!Schema::isInstalled(*connection));
 }
 
-namespace {
-
-// Objects a schema script creates, each with its column names (views: an empty list), read
-// independently of the installer: one column per line inside CREATE TABLE, as the scripts keep it.
-QMap<QString, QStringList> createdObjects(const QString &script)
+void TestSchema::catalogAsBefore_data()
 {
-    static const QRegularExpression head(QStringLiteral("CREATE\\s+(TABLE|VIEW|PROCEDURE)\\s+(?:IF NOT EXISTS\\s+)?(\\w+)"));
-    static const QRegularExpression column(QStringLiteral("^\\s+(\\w+)\\s+\\w"));
-    QMap<QString, QStringList> objects;
-    QString table;
-    for (const QString &line : script.split(QLatin1Char('\n'))) {
-        const auto created = head.match(line);
-        if (created.hasMatch() && !line.trimmed().startsWith(QLatin1String("--"))) {
-            objects.insert(created.captured(2), {});
-            table = created.captured(1) == QLatin1String("TABLE") ? created.captured(2) : QString();
-            continue;
-        }
-        if (line.startsWith(QLatin1Char(')')))
-            table.clear();
-        const auto col = column.match(line);
-        if (!table.isEmpty() && col.hasMatch() && col.captured(1) != QLatin1String("PRIMARY"))
-            objects[table] << col.captured(1);
-    }
-    return objects;
+    test::addBackendRows();
 }
 
-} // namespace
-
-void TestSchema::scriptsOfAllDatabasesAgree()
+// The framework's tables as older versions created them: the same declared types, nullability,
+// keys, defaults and indexes, read back from the database's own catalog.
+void TestSchema::catalogAsBefore()
 {
-    // SQL Server cannot run here; its script must at least create the same tables, columns,
-    // views and procedure as the two that the other tests install.
-    QMap<QString, QMap<QString, QStringList>> scripts;
-    for (const char *name : {"sqlite", "mysql", "mssql"}) {
-        QFile file(QStringLiteral(":/tavro/schema/%1.sql").arg(QLatin1String(name)));
-        QVERIFY2(file.open(QIODevice::ReadOnly), name);
-        scripts.insert(QLatin1String(name), createdObjects(QString::fromUtf8(file.readAll())));
-    }
-    auto sqlite = scripts.value(QStringLiteral("sqlite"));
-    QVERIFY(sqlite.value(QStringLiteral("HR_Employee")).contains(QStringLiteral("vHouseholdRegister")));
-    // SQLite has no stored procedures; the connection carries the C++ one.
-    sqlite.insert(QStringLiteral("SP_SendSMS_Mobile"), {});
-    for (const QString &dialect : {QStringLiteral("mysql"), QStringLiteral("mssql")}) {
-        const auto other = scripts.value(dialect);
-        QCOMPARE(other.keys(), sqlite.keys());
-        for (auto it = sqlite.cbegin(); it != sqlite.cend(); ++it)
-            QVERIFY2(other.value(it.key()) == it.value(), qPrintable(dialect + QLatin1Char(' ') + it.key()));
-    }
-    for (const QString &table : Schema::tableNames())
-        QVERIFY2(sqlite.contains(table), qPrintable(table));
+    TAVRO_OPEN_BACKEND(db, connection);
+    Schema::install(*connection, false);
+    const SchemaComponent framework = SchemaRegistry::components().constFirst();
+    QVERIFY(test::Catalog::objectsOf(framework, connection->dialect().kind()).contains(QStringLiteral("View_Doc_FTP")));
+    const QString difference = test::Catalog::checkInstalled(*connection, backend, framework);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestSchema::sqlServerDefinitionsAsBefore()
+{
+    const SchemaComponent framework = SchemaRegistry::components().constFirst();
+    QVERIFY(test::Catalog::sqlServerObjectsOf(framework).contains(QStringLiteral("SP_SendSMS_Mobile")));
+    const QString difference = test::Catalog::checkSqlServer(framework);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestSchema::registeredComponentIsInstalled_data()
+{
+    test::addBackendRows();
+}
+
+// A component registered before the installation gets its table, view and rows; demo rows only
+// with the demo; a second registration of the name is refused, and taking it away leaves the
+// framework's tables alone.
+void TestSchema::registeredComponentIsInstalled()
+{
+    TAVRO_OPEN_BACKEND(db, connection);
+    SchemaComponent component;
+    component.name = QStringLiteral("Probe");
+    component.tables << TableDef(QStringLiteral("T_Probe")).autoKey(QStringLiteral("iNo"))
+                            .text(QStringLiteral("vName"), 20).notNull().unique()
+                            .boolean(QStringLiteral("bDone")).notNull().defaultValue(false)
+                            .index(QStringLiteral("IX_T_Probe_Done"), {QStringLiteral("bDone")});
+    component.objects << SchemaObject::view(QStringLiteral("V_Probe"), [](const Dialect &) {
+        return QStringLiteral("SELECT vName FROM T_Probe WHERE bDone = 0");
+    });
+    component.baseRows = [](const SeedWriter &writer) {
+        writer.ensure(QStringLiteral("T_Probe"), {QStringLiteral("vName")}, {{QStringLiteral("vName"), QStringLiteral("基础")}});
+    };
+    component.demoRows = [](const SeedWriter &writer) {
+        writer.ensure(QStringLiteral("T_Probe"), {QStringLiteral("vName")}, {{QStringLiteral("vName"), QStringLiteral("演示")}});
+    };
+    QVERIFY(SchemaRegistry::add(component));
+    QVERIFY(!SchemaRegistry::add(component));
+    QCOMPARE(SchemaRegistry::names().count(QStringLiteral("Probe")), 1);
+    QVERIFY(Schema::tableNames().contains(QStringLiteral("V_Probe")));
+
+    Schema::install(*connection, false);
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vName FROM V_Probe")), QStringLiteral("基础"));
+    Schema::install(*connection, true);
+    Schema::install(*connection, true);
+    QCOMPARE(rowCount(*connection, QStringLiteral("V_Probe")), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, connection->ExecSQL(QStringLiteral("INSERT INTO T_Probe (vName) VALUES (:n)"),
+                                                          {{"n", QStringLiteral("基础")}}));
+
+    SchemaRegistry::remove(QStringLiteral("Probe"));
+    QVERIFY(!Schema::tableNames().contains(QStringLiteral("T_Probe")));
+    QCOMPARE(SchemaRegistry::names(), QStringList{QStringLiteral("Tavro")});
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

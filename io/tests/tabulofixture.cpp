@@ -2,12 +2,14 @@
 
 #include "basalt/connection.h"
 #include "basalt/schema.h"
+#include "tavro/io/tabuloschema.h"
 #include "tavro/office/streamingxlsxwriter.h"
 
 namespace tavro::test {
 
 void createPersonTable(IConnection &connection)
 {
+    registerTabuloSchema();
     Schema::install(connection, false);
     const Dialect &d = connection.dialect();
     connection.ExecSQL(QStringLiteral("CREATE TABLE T_Person (%1, vName %2, iAge %3, fScore %4, dBirth %5, bActive %6, "

@@ -7,6 +7,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/schema.h"
+#include "tavro/report/printschema.h"
 #include "tavro/office/workbook.h"
 
 #include <QFile>
@@ -45,6 +46,7 @@ private slots:
         QVERIFY2(QFile::exists(build + QStringLiteral("/bin/tavro")), "the host program is built with the tests");
         QVERIFY(QFile::exists(build + QStringLiteral("/bin/modules/libPrint.so")));
         m_conn = SqlConnection::open(m_db.url());
+        registerPrintSchema();
         Schema::install(*m_conn, true);
     }
 

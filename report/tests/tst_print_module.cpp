@@ -11,6 +11,7 @@
 #include "basalt/dialogs.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "tavro/report/printschema.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
 #include "basalt/widgets/buttonedit.h"
@@ -113,6 +114,7 @@ private slots:
     void initTestCase()
     {
         m_conn = SqlConnection::open(m_db.url());
+        registerPrintSchema();
         Schema::install(*m_conn, false);
         test::createSampleTables(*m_conn, 5);
         const QString templ = m_client.filePath(QStringLiteral("template.xlsx"));
@@ -452,6 +454,7 @@ private slots:
     void demoReportsOnEachBackend()
     {
         TAVRO_OPEN_BACKEND(db, conn);
+        registerPrintSchema();
         Schema::install(*conn, true);
         test::Recorders rec;
         const QString key = TXLReportClient::instance()->ConnectionKey;

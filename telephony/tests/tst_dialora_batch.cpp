@@ -8,6 +8,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/schema.h"
+#include "tavro/telephony/dialoraschema.h"
 
 #include <QFile>
 #include <QTest>
@@ -53,6 +54,7 @@ private slots:
         QVERIFY(QFile::exists(build + QStringLiteral("/bin/modules/libDialora.so")));
         QVERIFY(m_server.start());
         m_conn = SqlConnection::open(m_db.url());
+        registerDialoraSchema();
         Schema::install(*m_conn, true);
         m_conn->ExecSQL(QStringLiteral("INSERT INTO Sys_DialoraUser (vUserName, CUserName, vTelNo, vUserType, bRecording, bRegistered) "
                                        "VALUES ('admin', 'admin', '8009', '4', 1, 1)"));

@@ -16,6 +16,7 @@
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "tavro/telephony/dialoraschema.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
 #include "basalt/widgets/buttonedit.h"
@@ -119,6 +120,7 @@ private slots:
         QVERIFY(m_db.isValid());
         QVERIFY(m_server.start());
         m_conn = SqlConnection::open(m_db.url());
+        registerDialoraSchema();
         Schema::install(*m_conn, false);
         m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_db.folder());
         writeIni(m_server.url());

@@ -18,7 +18,9 @@ class HostServices;
 
 // Loads the module libraries, registers them with the services and takes them down again in
 // the order the modules rely on: CreateClient, Register, SetLoginContext ... Unregister,
-// Release, TavroModuleUnload, unload.
+// Release, TavroModuleUnload, unload. A library that exports TavroModuleSchema adds its tables
+// to the schema registry when it is loaded (load modules before installing the database) and
+// they leave the registry when it is unloaded.
 class BASALT_EXPORT ModuleLoader {
 public:
     struct Module {
@@ -29,6 +31,7 @@ public:
         IModuleClient *client = nullptr; // the reference the host holds while loaded
         QLibrary *library = nullptr;
         QSet<const ClassDescriptor *> classes; // what its Register added
+        QStringList schemaComponents;          // what its TavroModuleSchema added to the registry
     };
 
     explicit ModuleLoader(HostServices &services);

@@ -1,4 +1,5 @@
 #include "basalt/moduleloader.h"
+#include "basalt/schemaregistry.h"
 #include "basalt/services.h"
 #include "tavro/frame/gbk.h"
 #include "tavro/frame/moduleexports.h"
@@ -99,6 +100,13 @@ bool ModuleLoader::load(const QString &path)
         return false;
     }
     auto module = std::make_unique<Module>();
+    if (auto schema = reinterpret_cast<TavroModuleSchemaFn>(library->resolve("TavroModuleSchema"))) {
+        const QStringList before = SchemaRegistry::names();
+        schema();
+        for (const QString &name : SchemaRegistry::names())
+            if (!before.contains(name))
+                module->schemaComponents << name;
+    }
     module->path = canonical;
     module->client = client;
     module->library = library.release();
@@ -139,6 +147,8 @@ void ModuleLoader::unloadAll()
             unload();
         // Entries a module leaves registered would point into the unloaded library.
         m_services.removeEntries(m.classes);
+        for (const QString &component : std::as_const(m.schemaComponents))
+            SchemaRegistry::remove(component);
         m.library->unload();
         delete m.library;
         m.library = nullptr;

@@ -65,11 +65,6 @@ public:
     // A stored procedure's result (an empty dataset when it returns none).
     virtual std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) = 0;
 
-    // Queues one SMS batch: mobiles is the number text (numbers each followed by ","). Returns a
-    // short result text for the user.
-    virtual QString SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
-                            const QString &sendTime = {}, const QString &extra = {}) = 0;
-
     virtual bool InTransaction() const = 0;
     virtual void BeginTrans() = 0;
     virtual void CommitTrans() = 0;
@@ -81,10 +76,6 @@ public:
 
 // The one implementation, over Qt SQL.
 //
-// SMS batches go to the outbox table written by SendSMS:
-//   Sys_SMSOutbox(iNo auto key, vMobiles TEXT, vText TEXT, iCount INTEGER, vUserCode VARCHAR(50),
-//                 vSendTime VARCHAR(50), vExtra VARCHAR(200), dCreateDate DATETIME, vState VARCHAR(20))
-// vState starts as "待发送"; a gateway process picks the rows up.
 // On SQLite dates are stored as ISO text ("2024-03-15", "2024-03-15T08:30:00").
 class BASALT_CORE_EXPORT SqlConnection : public IConnection {
 public:
@@ -113,8 +104,6 @@ public:
     void OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
                   const QVariantMap &params = {}) override;
     std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) override;
-    QString SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
-                    const QString &sendTime = {}, const QString &extra = {}) override;
     bool InTransaction() const override;
     void BeginTrans() override;
     void CommitTrans() override;

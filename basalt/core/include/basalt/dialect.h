@@ -2,6 +2,7 @@
 
 #include "basalt/dataset.h"
 #include "basalt/export.h"
+#include "basalt/tabledef.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,20 @@ public:
     QString quoteIdentifier(const QString &name) const;
     // A text literal with inner quotes doubled (and, on MySQL, backslashes doubled).
     virtual QString quoteString(const QString &value) const;
+
+    // ---- Tables written once in C++ (basalt/tabledef.h), rendered for this database ----------
+    // CREATE TABLE with the columns, the keys and the table options of this database; SQLite and
+    // MariaDB skip an existing table themselves, SQL Server needs the caller to check first.
+    QString createTable(const TableDef &table) const;
+    // One CREATE INDEX per index of the table, each skipping an index that exists.
+    QStringList createIndexes(const TableDef &table) const;
+    // The column as it stands in CREATE TABLE; inComposite leaves PRIMARY KEY to the table's
+    // key constraint.
+    QString columnDefinition(const ColumnDef &column, bool inComposite = false) const;
+    // ALTER TABLE adding the column to a table of an older installation; empty for keys and
+    // unique columns, which a filled table cannot take.
+    QString addColumn(const QString &table, const ColumnDef &column) const;
+    // ------------------------------------------------------------------------------------------
 
     // A query that returns no rows but the table's columns.
     virtual QString emptyStructureQuery(const QString &table) const = 0;

@@ -726,26 +726,6 @@ void SqlConnection::registerProcedure(const QString &name, Procedure procedure)
     d->procedures[name.toLower()] = std::move(procedure);
 }
 
-QString SqlConnection::SendSMS(const QString &mobiles, const QString &text, const QString &userCode,
-                               const QString &sendTime, const QString &extra)
-{
-    QStringList numbers;
-    for (const QString &part : mobiles.split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts))
-        numbers << part.trimmed();
-    if (numbers.isEmpty())
-        throw DbError(QStringLiteral("没有手机号码"));
-    InsertWithNewKey(QStringLiteral("Sys_SMSOutbox"), QStringLiteral("iNo"),
-                     {{QStringLiteral("vMobiles"), mobiles},
-                      {QStringLiteral("vText"), text},
-                      {QStringLiteral("iCount"), numbers.size()},
-                      {QStringLiteral("vUserCode"), userCode},
-                      {QStringLiteral("vSendTime"), sendTime},
-                      {QStringLiteral("vExtra"), extra},
-                      {QStringLiteral("dCreateDate"), QDateTime::currentDateTime()},
-                      {QStringLiteral("vState"), QStringLiteral("待发送")}});
-    return QStringLiteral("已提交%1条").arg(numbers.size());
-}
-
 bool SqlConnection::InTransaction() const { return d->transDepth > 0; }
 
 void SqlConnection::BeginTrans() { d->begin(false); }

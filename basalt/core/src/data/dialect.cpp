@@ -301,3 +301,120 @@ QString Dialect::clearTableNamed(const QString &table) const
 }
 
 } // namespace tavro
+
+// ---- Tables written once in C++ ---------------------------------------------------------------
+// The declared types and clauses are those older installations were created with, so that a
+// table made here and one made by an older version read the same in the database's catalog.
+
+namespace tavro {
+
+namespace {
+
+QString tableColumnType(const Dialect &dialect, const ColumnDef &column)
+{
+    // Company tables keep TEXT (64 KB) on MariaDB, as every existing installation has them.
+    if (dialect.kind() == Dialect::Kind::MySQL && column.type == FieldType::Memo)
+        return QStringLiteral("TEXT");
+    return dialect.columnType(column.type, column.size);
+}
+
+QString autoKeyClause(Dialect::Kind kind)
+{
+    switch (kind) {
+    case Dialect::Kind::SQLite: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case Dialect::Kind::MySQL: return QStringLiteral("INT NOT NULL AUTO_INCREMENT PRIMARY KEY");
+    case Dialect::Kind::MSSQL: return QStringLiteral("INT IDENTITY(1,1) NOT NULL PRIMARY KEY");
+    }
+    return {};
+}
+
+QString defaultClause(const Dialect &dialect, const ColumnDef &column)
+{
+    if (column.defaultNow) {
+        switch (dialect.kind()) {
+        case Dialect::Kind::SQLite: return QStringLiteral(" DEFAULT (%1)").arg(dialect.now());
+        case Dialect::Kind::MySQL: return QStringLiteral(" DEFAULT CURRENT_TIMESTAMP");
+        case Dialect::Kind::MSSQL: return QStringLiteral(" DEFAULT ") + dialect.now();
+        }
+    }
+    const QVariant &value = column.defaultValue;
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral(" DEFAULT 1") : QStringLiteral(" DEFAULT 0");
+    if (value.typeId() == QMetaType::QString)
+        return QStringLiteral(" DEFAULT ") + dialect.quoteString(value.toString());
+    return QStringLiteral(" DEFAULT ") + value.toString();
+}
+
+} // namespace
+
+QString Dialect::columnDefinition(const ColumnDef &column, bool inComposite) const
+{
+    const QString name = quoteIdentifier(column.name);
+    if (column.key == ColumnKey::AutoIncrement)
+        return name + QLatin1Char(' ') + autoKeyClause(kind());
+    QString text = name + QLatin1Char(' ') + tableColumnType(*this, column);
+    if (column.notNull || column.key != ColumnKey::None)
+        text += QStringLiteral(" NOT NULL");
+    if (column.key == ColumnKey::Primary && !inComposite)
+        text += QStringLiteral(" PRIMARY KEY");
+    if (column.unique)
+        text += QStringLiteral(" UNIQUE");
+    return text + defaultClause(*this, column);
+}
+
+QString Dialect::createTable(const TableDef &table) const
+{
+    const QStringList keys = table.primaryKeyColumns();
+    const bool composite = keys.size() > 1;
+    QStringList lines;
+    for (const ColumnDef &column : table.columns())
+        lines << QStringLiteral("  ") + columnDefinition(column, composite);
+    if (composite) {
+        QStringList quoted;
+        for (const QString &key : keys)
+            quoted << quoteIdentifier(key);
+        lines << QStringLiteral("  PRIMARY KEY (%1)").arg(quoted.join(QStringLiteral(", ")));
+    }
+    const QString head = kind() == Kind::MSSQL ? QStringLiteral("CREATE TABLE ") : QStringLiteral("CREATE TABLE IF NOT EXISTS ");
+    const QString options = kind() == Kind::MySQL ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString();
+    return head + quoteIdentifier(table.name()) + QStringLiteral(" (\n") + lines.join(QStringLiteral(",\n"))
+         + QStringLiteral("\n)") + options;
+}
+
+QStringList Dialect::createIndexes(const TableDef &table) const
+{
+    QStringList statements;
+    for (const IndexDef &index : table.indexes()) {
+        QStringList columns;
+        for (const QString &column : index.columns)
+            columns << quoteIdentifier(column);
+        const QString create = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                   .arg(quoteIdentifier(index.name), quoteIdentifier(table.name()),
+                                        columns.join(QStringLiteral(", ")));
+        if (kind() == Kind::MSSQL)
+            statements << QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N%1)\n  %2")
+                              .arg(quoteString(index.name), create);
+        else
+            statements << QString(create).insert(int(qstrlen("CREATE INDEX ")), QStringLiteral("IF NOT EXISTS "));
+    }
+    return statements;
+}
+
+QString Dialect::addColumn(const QString &table, const ColumnDef &column) const
+{
+    if (column.key != ColumnKey::None || column.unique)
+        return {};
+    ColumnDef added = column;
+    if (kind() == Kind::SQLite) {
+        // SQLite adds columns only with constant defaults, and NOT NULL only with a default.
+        added.defaultNow = false;
+        if (added.defaultValue.isNull())
+            added.notNull = false;
+    }
+    const QString add = kind() == Kind::MSSQL ? QStringLiteral(" ADD ") : QStringLiteral(" ADD COLUMN ");
+    return QStringLiteral("ALTER TABLE ") + quoteIdentifier(table) + add + columnDefinition(added);
+}
+
+} // namespace tavro

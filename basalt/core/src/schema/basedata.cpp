@@ -1,6 +1,7 @@
 #include "basedata.h"
 
-#include "seedwriter.h"
+#include "basalt/seedwriter.h"
+#include "seedtext.h"
 
 #include <initializer_list>
 
@@ -53,7 +54,6 @@ struct DocKind {
 };
 
 const DocKind kDocKinds[] = {
-    {"呼叫中心用户管理", "Sys_DialoraUser", "iNo", "Sys_DialoraUser", "座席用户"},
     {"员工", "HR_Employee", "iCustomerNo", "HR_Employee", "员工"},
     {"劳动合同", "HR_Contract", "iNo", "HR_Contract", "劳动合同"},
     {"公告", "HR_Notice", "iNo", "HR_Notice", "公告"},
@@ -94,15 +94,9 @@ const CodedItem kWorkflowKinds[] = {
     {"01", "请假"}, {"02", "出差"}, {"03", "加班"}, {"04", "外出"}, {"05", "报销"},
 };
 
-struct Caption {
-    const char *field;
-    const char *caption;
-    bool visible;
-};
-
 struct TableCaptions {
     const char *table;
-    std::initializer_list<Caption> captions;
+    std::initializer_list<SeedWriter::Caption> captions;
 };
 
 const TableCaptions kCaptions[] = {
@@ -141,13 +135,6 @@ const TableCaptions kCaptions[] = {
      {{"iNo", "编号", true}, {"vFilePath", "路径", true}, {"vFileName", "文件", true},
       {"vDepartment", "部门", true}, {"dFileDate", "日期", true}, {"vMemo", "备注", true},
       {"vOwner", "发布人", true}, {"iFileSize", "大小（字节）", true}}},
-    {"Sys_DialoraUser",
-     {{"iNo", "序号", false}, {"vUserName", "系统用户", true}, {"CUserName", "座席名(英文)", true},
-      {"vTelNo", "绑定号码", true}, {"vUserType", "用户类型", true}, {"bRecording", "录音", true},
-      {"bRegistered", "已注册", true}}},
-    {"sys_ExcelReports",
-     {{"iNo", "序号", false}, {"vReportType", "所属组", true}, {"vReportName", "报表名称", true},
-      {"vDataFileName", "数据文件", true}, {"vFormatFileName", "格式文件", true}}},
 };
 
 } // namespace
@@ -169,12 +156,7 @@ void BaseData::install(const SeedWriter &writer)
                        {QStringLiteral("vDateFormat"), text(numbering.dateFormat)}});
 
     for (const DocKind &kind : kDocKinds)
-        writer.ensure(QStringLiteral("Sys_DocKind"), {QStringLiteral("vDocKind")},
-                      {{QStringLiteral("vDocKind"), text(kind.docKind)},
-                       {QStringLiteral("vTable"), text(kind.table)},
-                       {QStringLiteral("vKeyField"), text(kind.keyField)},
-                       {QStringLiteral("vListTable"), text(kind.listTable)},
-                       {QStringLiteral("vCaption"), text(kind.caption)}});
+        writer.docKind(kind.docKind, kind.table, kind.keyField, kind.listTable, kind.caption);
 
     auto dictionaryItem = [&writer](const QString &dictionary, const QString &code, const QString &name,
                                     int order) {
@@ -196,16 +178,8 @@ void BaseData::install(const SeedWriter &writer)
     for (const CodedItem &kind : kWorkflowKinds)
         dictionaryItem(text("类别"), text(kind.code), text(kind.name), ++order);
 
-    for (const TableCaptions &table : kCaptions) {
-        int fieldOrder = 0;
-        for (const Caption &caption : table.captions)
-            writer.ensure(QStringLiteral("Sys_FieldCaption"), {QStringLiteral("vTable"), QStringLiteral("vField")},
-                          {{QStringLiteral("vTable"), text(table.table)},
-                           {QStringLiteral("vField"), text(caption.field)},
-                           {QStringLiteral("vCaption"), text(caption.caption)},
-                           {QStringLiteral("bVisible"), caption.visible},
-                           {QStringLiteral("iOrder"), ++fieldOrder}});
-    }
+    for (const TableCaptions &table : kCaptions)
+        writer.fieldCaptions(table.table, table.captions);
 }
 
 } // namespace tavro

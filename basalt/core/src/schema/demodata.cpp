@@ -1,7 +1,7 @@
 #include "demodata.h"
-#include "demoreports.h"
 
-#include "seedwriter.h"
+#include "basalt/seedwriter.h"
+#include "seedtext.h"
 
 #include "basalt/connection.h"
 #include "basalt/passwordhash.h"
@@ -127,23 +127,6 @@ struct DocumentKind {
 const DocumentKind kDocumentKinds[] = {
     {"合同", "客户"}, {"报价单", "客户"}, {"资料", "客户"}, {"图片", "客户"},
     {"证件照片", "员工"}, {"简历", "员工"}, {"资料", "员工"},
-};
-
-struct IoDefinition {
-    const char *receiptType;
-    const char *code;
-    const char *type;
-    const char *allowedGroups;
-    const char *table;
-    const char *keyField;
-    const char *checkField;
-};
-
-const IoDefinition kIoDefinitions[] = {
-    {"导入", "KH", "客户资料导入", "销售部", "Cust_Customer", "iCustomerNo", "vCustomerName"},
-    {"导入", "YG", "员工档案导入", "行政部", "HR_Employee", "iCustomerNo", "vCustomerName"},
-    {"导出", "KH", "客户资料导出", "销售部,行政部", "Cust_Customer", "iCustomerNo", ""},
-    {"导出", "YG", "员工档案导出", "行政部", "HR_Employee", "iCustomerNo", ""},
 };
 
 void installOrganisation(const SeedWriter &writer)
@@ -362,25 +345,6 @@ void installLists(const SeedWriter &writer)
                       {{QStringLiteral("vDocumentkind"), text(kind.kind)},
                        {QStringLiteral("vMainKind"), text(kind.mainKind)},
                        {QStringLiteral("iOrder"), ++order}});
-
-    for (const IoDefinition &io : kIoDefinitions)
-        writer.ensure(QStringLiteral("Sys_IO"), {QStringLiteral("vReceiptType"), QStringLiteral("vType")},
-                      {{QStringLiteral("vReceiptType"), text(io.receiptType)},
-                       {QStringLiteral("vCode"), text(io.code)},
-                       {QStringLiteral("vType"), text(io.type)},
-                       {QStringLiteral("vAllowedUsers"), QStringLiteral("admin")},
-                       {QStringLiteral("vAllowedGroups"), text(io.allowedGroups)},
-                       {QStringLiteral("vTable"), text(io.table)},
-                       {QStringLiteral("vKeyField"), text(io.keyField)},
-                       {QStringLiteral("vCheckField"), text(io.checkField)}});
-
-    writer.ensure(QStringLiteral("Sys_DialoraUser"), {QStringLiteral("vUserName")},
-                  {{QStringLiteral("vUserName"), QStringLiteral("zhangwei")},
-                   {QStringLiteral("CUserName"), QStringLiteral("zhangwei")},
-                   {QStringLiteral("vTelNo"), QStringLiteral("057188886601")},
-                   {QStringLiteral("vUserType"), QStringLiteral("4")},
-                   {QStringLiteral("bRecording"), true},
-                   {QStringLiteral("bRegistered"), false}});
 }
 
 } // namespace
@@ -404,8 +368,6 @@ void DemoData::install(const SeedWriter &writer)
     installNotices(writer);
     installWorkflow(writer);
     installLists(writer);
-    // Report module: demo Excel reports (definitions and generated templates).
-    DemoReports::install(writer);
 }
 
 } // namespace tavro

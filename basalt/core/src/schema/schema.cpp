@@ -1,16 +1,13 @@
 #include "basalt/schema.h"
 
-#include "basedata.h"
-#include "demodata.h"
-#include "seedwriter.h"
 #include "smsprocedure.h"
-#include "sqlscript.h"
 
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
+#include "basalt/schemaregistry.h"
+#include "basalt/seedwriter.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -21,19 +18,6 @@ namespace tavro {
 namespace {
 
 constexpr int kSchemaVersion = 1;
-
-QString scriptFor(Dialect::Kind kind)
-{
-    switch (kind) {
-    case Dialect::Kind::SQLite:
-        return QStringLiteral(":/tavro/schema/sqlite.sql");
-    case Dialect::Kind::MySQL:
-        return QStringLiteral(":/tavro/schema/mysql.sql");
-    case Dialect::Kind::MSSQL:
-        return QStringLiteral(":/tavro/schema/mssql.sql");
-    }
-    return {};
-}
 
 // Structure statements go to the driver unprepared: MariaDB's prepared-statement protocol does not
 // take CREATE PROCEDURE, and nothing in them is a value from outside.
@@ -51,69 +35,62 @@ void execStructure(IConnection &connection, const QString &sql)
 
 // Existing tables of an older installation get the plain columns they lack. Keys and unique
 // columns cannot be added to a filled table, so those are left to the administrator.
-void addMissingColumns(IConnection &connection, const SqlStatement &statement)
+void addMissingColumns(IConnection &connection, const TableDef &table)
 {
-    static const QRegularExpression keyColumn(QStringLiteral("PRIMARY\\s+KEY|AUTO_?INCREMENT|UNIQUE|IDENTITY"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression computedDefault(QStringLiteral("\\s+DEFAULT\\s+\\(.*\\)"),
-                                                    QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression notNull(QStringLiteral("\\s+NOT\\s+NULL"),
-                                            QRegularExpression::CaseInsensitiveOption);
     QSet<QString> existing;
-    for (const QString &column : connection.tableColumns(statement.createdObject))
+    for (const QString &column : connection.tableColumns(table.name()))
         existing.insert(column.toLower());
-
-    const Dialect &dialect = connection.dialect();
-    for (const QString &definition : statement.columnDefs) {
-        const QString name = SqlScript::columnName(definition);
-        if (existing.contains(name.toLower()) || keyColumn.match(definition).hasMatch())
+    for (const ColumnDef &column : table.columns()) {
+        if (existing.contains(column.name.toLower()))
             continue;
-        QString column = definition;
-        if (dialect.kind() == Dialect::Kind::SQLite) {
-            // SQLite adds columns only with constant defaults, and NOT NULL only with a default.
-            column.remove(computedDefault);
-            if (!column.contains(QLatin1String("DEFAULT"), Qt::CaseInsensitive))
-                column.remove(notNull);
-        }
-        const QString add = dialect.kind() == Dialect::Kind::MSSQL ? QStringLiteral(" ADD ")
-                                                                   : QStringLiteral(" ADD COLUMN ");
-        execStructure(connection,
-                      QStringLiteral("ALTER TABLE ") + dialect.quoteIdentifier(statement.createdObject) + add + column);
+        const QString add = connection.dialect().addColumn(table.name(), column);
+        if (!add.isEmpty())
+            execStructure(connection, add);
     }
 }
 
-// MariaDB on Linux compares table names with case; the report table is written three ways by the
-// modules, so the other two spellings become views over the one table.
-void addSpellingAliases(IConnection &connection)
+void createTable(IConnection &connection, const TableDef &table)
 {
-    if (connection.dialect().kind() != Dialect::Kind::MySQL)
-        return;
-    const auto setting = connection.OpenQuery(QStringLiteral("SELECT @@lower_case_table_names"));
-    if (setting->RecordCount() == 0 || setting->FieldAt(0).AsInteger() != 0)
-        return;
-    for (const QString &alias : {QStringLiteral("Sys_ExcelReports"), QStringLiteral("Sys_EXCELReports")})
-        execStructure(connection, QStringLiteral("CREATE VIEW IF NOT EXISTS %1 AS SELECT * FROM sys_ExcelReports")
-                                      .arg(connection.dialect().quoteIdentifier(alias)));
+    const Dialect &dialect = connection.dialect();
+    if (connection.tableExists(table.name()))
+        addMissingColumns(connection, table);
+    else
+        execStructure(connection, dialect.createTable(table));
+    for (const QString &index : dialect.createIndexes(table))
+        execStructure(connection, index);
 }
 
-void createStructure(IConnection &connection)
+void createObject(IConnection &connection, const SchemaObject &object)
 {
-    const QString script = scriptFor(connection.dialect().kind());
-    for (const SqlStatement &statement : SqlScript::load(script)) {
-        if (statement.createdObject.isEmpty() || !connection.tableExists(statement.createdObject))
-            execStructure(connection, statement.text);
-        else if (statement.createsTable)
-            addMissingColumns(connection, statement);
-    }
-    addSpellingAliases(connection);
+    const QString sql = object.sql.value(connection.dialect().kind());
+    if (sql.isEmpty() || (object.wanted && !object.wanted(connection)))
+        return;
+    if (!object.selfGuarded && connection.tableExists(object.name))
+        return;
+    execStructure(connection, sql);
 }
 
-void installRows(IConnection &connection, bool withDemoData)
+// Every component's tables first, so that views and procedures find the tables of any component.
+void createStructure(IConnection &connection, const QList<SchemaComponent> &components)
+{
+    for (const SchemaComponent &component : components)
+        for (const TableDef &table : component.tables)
+            createTable(connection, table);
+    for (const SchemaComponent &component : components)
+        for (const SchemaObject &object : component.objects)
+            createObject(connection, object);
+}
+
+void installRows(IConnection &connection, const QList<SchemaComponent> &components, bool withDemoData)
 {
     const SeedWriter writer(connection);
-    BaseData::install(writer);
+    for (const SchemaComponent &component : components)
+        if (component.baseRows)
+            component.baseRows(writer);
     if (withDemoData)
-        DemoData::install(writer);
+        for (const SchemaComponent &component : components)
+            if (component.demoRows)
+                component.demoRows(writer);
     writer.ensure(QStringLiteral("Sys_SchemaVersion"), {QStringLiteral("iVersion")},
                   {{QStringLiteral("iVersion"), kSchemaVersion},
                    {QStringLiteral("dInstalled"), QDateTime::currentDateTime()},
@@ -131,13 +108,14 @@ void Schema::install(IConnection &connection, bool withDemoData)
     // transaction; elsewhere a failed installation leaves the database as it was.
     const bool structureInTransaction = connection.dialect().kind() != Dialect::Kind::MySQL;
     const bool ownTransaction = !connection.InTransaction();
+    const QList<SchemaComponent> components = SchemaRegistry::components();
     try {
         if (structureInTransaction && ownTransaction)
             connection.BeginTrans();
-        createStructure(connection);
+        createStructure(connection, components);
         if (!structureInTransaction && ownTransaction)
             connection.BeginTrans();
-        installRows(connection, withDemoData);
+        installRows(connection, components, withDemoData);
         if (ownTransaction)
             connection.CommitTrans();
     } catch (...) {
@@ -168,16 +146,15 @@ void Schema::registerProcedures(SqlConnection &connection)
 
 QStringList Schema::tableNames()
 {
-    return {QStringLiteral("Sys_SchemaVersion"), QStringLiteral("Sys_User"), QStringLiteral("Sys_Right"),
-            QStringLiteral("Sys_Options"), QStringLiteral("Sys_Numbering"), QStringLiteral("Sys_DocKind"),
-            QStringLiteral("Sys_Dictionary"), QStringLiteral("Sys_FieldCaption"), QStringLiteral("Dic_Department"),
-            QStringLiteral("Sys_SMSOutbox"), QStringLiteral("Sys_DialoraUser"), QStringLiteral("sys_ExcelReports"),
-            QStringLiteral("view_EXCELReports"), QStringLiteral("sys_FrReports"), QStringLiteral("HR_Employee"),
-            QStringLiteral("HR_Contract"), QStringLiteral("HR_NoticeSetup"), QStringLiteral("HR_Notice"),
-            QStringLiteral("WF_Record"), QStringLiteral("HR_AddressList"), QStringLiteral("Cust_Customer"),
-            QStringLiteral("Doc_FTP"), QStringLiteral("View_Doc_FTP"), QStringLiteral("Dic_documentkind"),
-            QStringLiteral("Sys_ClientUpdate"), QStringLiteral("View_Sys_ClientUpdate"), QStringLiteral("Sys_IO"),
-            QStringLiteral("Sys_RecordIO")};
+    QStringList names;
+    for (const SchemaComponent &component : SchemaRegistry::components()) {
+        for (const TableDef &table : component.tables)
+            names << table.name();
+        for (const SchemaObject &object : component.objects)
+            if (object.kind == SchemaObject::Kind::View && !component.aliases.contains(object.name))
+                names << object.name;
+    }
+    return names;
 }
 
 } // namespace tavro

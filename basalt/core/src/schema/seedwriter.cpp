@@ -1,4 +1,4 @@
-#include "seedwriter.h"
+#include "basalt/seedwriter.h"
 
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
@@ -74,6 +74,33 @@ QVariant SeedWriter::keyOf(const QString &table, const QString &keyField, const 
         return {};
     result->First();
     return result->FieldAt(0).Value();
+}
+
+} // namespace tavro
+
+namespace tavro {
+
+void SeedWriter::fieldCaptions(const char *table, std::initializer_list<Caption> captions) const
+{
+    int order = 0;
+    for (const Caption &caption : captions)
+        ensure(QStringLiteral("Sys_FieldCaption"), {QStringLiteral("vTable"), QStringLiteral("vField")},
+               {{QStringLiteral("vTable"), QString::fromUtf8(table)},
+                {QStringLiteral("vField"), QString::fromUtf8(caption.field)},
+                {QStringLiteral("vCaption"), QString::fromUtf8(caption.caption)},
+                {QStringLiteral("bVisible"), caption.visible},
+                {QStringLiteral("iOrder"), ++order}});
+}
+
+void SeedWriter::docKind(const char *docKind, const char *table, const char *keyField, const char *listTable,
+                         const char *caption) const
+{
+    ensure(QStringLiteral("Sys_DocKind"), {QStringLiteral("vDocKind")},
+           {{QStringLiteral("vDocKind"), QString::fromUtf8(docKind)},
+            {QStringLiteral("vTable"), QString::fromUtf8(table)},
+            {QStringLiteral("vKeyField"), QString::fromUtf8(keyField)},
+            {QStringLiteral("vListTable"), QString::fromUtf8(listTable)},
+            {QStringLiteral("vCaption"), QString::fromUtf8(caption)}});
 }
 
 } // namespace tavro

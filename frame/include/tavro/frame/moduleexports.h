@@ -88,7 +88,18 @@ using TavroHostValue = intptr_t;
         tavro::ModuleState<ClientClass>::services = nullptr;                                       \
     }
 
+// The module's tables: TAVRO_MODULE_SCHEMA(fn) exports TavroModuleSchema, which calls fn (a
+// function of the module's core library that adds the module's part of the company database to
+// the schema registry). The host calls it when it loads the library, before it opens the
+// database; fn must do nothing when called again.
+#define TAVRO_MODULE_SCHEMA(registerFn)                                                            \
+    extern "C" Q_DECL_EXPORT void TavroModuleSchema()                                              \
+    {                                                                                              \
+        registerFn();                                                                              \
+    }
+
 // Signatures the host resolves.
 using TavroCreateClientFn = void (*)(tavro::IModuleClient **, TavroHostValue, tavro::IInterface *);
 using TavroCreateUniClientFn = void (*)(tavro::IModuleRegistration **, TavroHostValue, tavro::IInterface *);
 using TavroModuleUnloadFn = void (*)();
+using TavroModuleSchemaFn = void (*)();

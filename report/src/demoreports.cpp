@@ -1,6 +1,6 @@
 #include "demoreports.h"
 
-#include "seedwriter.h"
+#include "basalt/seedwriter.h"
 
 #include "tavro/frame/gbk.h"
 #include "tavro/office/streamingxlsxwriter.h"
@@ -11,6 +11,11 @@
 namespace tavro {
 
 namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 struct DemoReport {
     const char *group;

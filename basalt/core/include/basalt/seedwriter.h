@@ -1,26 +1,23 @@
 #pragma once
 
+#include "basalt/export.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
 
 namespace tavro {
 
 class IConnection;
 
-// The provided rows are written in the sources as UTF-8 literals.
-inline QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 // Writes rows that the installer provides, each only when the database does not hold it yet, so
 // that installing again never duplicates a row nor overwrites what users changed since.
 // A row is identified by the values of its match columns (its natural key).
-class SeedWriter {
+class BASALT_CORE_EXPORT SeedWriter {
 public:
     explicit SeedWriter(IConnection &connection) : m_connection(connection) {}
 
@@ -35,6 +32,18 @@ public:
                 const std::function<QVariantMap()> &makeRow) const;
     // Key of the first row matching match; invalid when there is none.
     QVariant keyOf(const QString &table, const QString &keyField, const QVariantMap &match) const;
+
+    // Rows of the framework tables that every component may provide for its own tables.
+    // Grid captions of a table or view in column order (Sys_FieldCaption); texts are UTF-8.
+    struct Caption {
+        const char *field;
+        const char *caption;
+        bool visible;
+    };
+    void fieldCaptions(const char *table, std::initializer_list<Caption> captions) const;
+    // A document kind and the table that holds its records (Sys_DocKind).
+    void docKind(const char *docKind, const char *table, const char *keyField, const char *listTable,
+                 const char *caption) const;
 
 private:
     QString whereClause(const QVariantMap &match, QVariantMap &params) const;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "basalt/schemaregistry.h"
+
+namespace tavro {
+
+// The framework's own part of the company database: system tables, the SMS outbox, and (until
+// their modules take them over) the staff, customer and document tables with the demo company.
+class FrameworkSchema {
+public:
+    static inline const char *const Name = "Tavro";
+    static QList<TableDef> tables();
+    static SchemaComponent component();
+};
+
+} // namespace tavro
