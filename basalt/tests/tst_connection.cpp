@@ -256,6 +256,30 @@ private slots:
         }
     }
 
+    // A statement without a result opened as a query (completion scripts are) changes the rows once.
+    void statementsWithoutRowsRunOnce_data() { test::addBackendRows(); }
+    void statementsWithoutRowsRunOnce()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, QStringLiteral("甲"), 1);
+        addPerson(*c, QStringLiteral("乙"), 2);
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Copy (vName %1)").arg(c->dialect().columnType(FieldType::String, 50)));
+        const auto count = [&](const QString &sql) { return c->OpenQuery(sql)->FieldAt(0).AsFloat(); };
+        int runs = 0;
+        for (bool direct : {true, false}) { // both ways of reading SQLite; the same way twice elsewhere
+            c->setDirectSqliteReads(direct);
+            ++runs;
+            const auto inserted = c->OpenQuery(QStringLiteral("INSERT INTO T_Copy (vName) SELECT vName FROM T_Person"));
+            QCOMPARE(inserted->RecordCount(), 0);
+            QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Copy")), 2.0 * runs);
+            auto updated = c->NewDataSet();
+            c->OpenInto(*updated, QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 10"));
+            QCOMPARE(updated->RecordCount(), 0);
+            QCOMPARE(count(QStringLiteral("SELECT SUM(fAmount) FROM T_Person")), 3.0 + 20 * runs);
+        }
+    }
+
     void prefixMatchAndClearingByDialect_data() { test::addBackendRows(); }
     void prefixMatchAndClearingByDialect()
     {

@@ -154,6 +154,9 @@ bool SqliteStatement::bindNamed(const QString &placeholder, const QVariant &valu
 
 bool SqliteStatement::next()
 {
+    // Stepping a finished statement would start it again: a statement without rows would run twice.
+    if (m_done)
+        return false;
     if (!m_stepped) {
         m_stepped = true;
         if (m_boundNamed < sqlite3_bind_parameter_count(m_stmt))
@@ -164,6 +167,7 @@ bool SqliteStatement::next()
         return true;
     if (rc != SQLITE_DONE)
         fail();
+    m_done = true;
     return false;
 }
 

@@ -33,7 +33,7 @@ public:
     // Reading a result: named parameters (":name") are bound, then rows are stepped through one by one.
     // Parameters not bound make next() fail, as a statement cannot mean NULL by leaving one out.
     bool bindNamed(const QString &placeholder, const QVariant &value); // false when the statement has none
-    bool next();                                                       // true on a row; throws DbError
+    bool next(); // true on a row, false at the end and from then on; throws DbError
     int columnCount() const;
     QString columnName(int column) const;
     QString declaredType(int column) const; // empty for expressions
@@ -52,6 +52,7 @@ private:
     std::vector<QByteArray> m_texts; // texts bound to the statement, alive while it may read them
     int m_boundNamed = 0;
     bool m_stepped = false;
+    bool m_done = false; // next() reached the end
 };
 
 } // namespace tavro
