@@ -1,5 +1,6 @@
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
+#include "basalt/readonlystatement.h"
 
 #include "mariadbserver.h"
 #include "sqlitedb.h"
@@ -278,6 +279,123 @@ private slots:
             QCOMPARE(updated->RecordCount(), 0);
             QCOMPARE(count(QStringLiteral("SELECT SUM(fAmount) FROM T_Person")), 3.0 + 20 * runs);
         }
+    }
+
+    // A statement meant only to read runs when it reads; anything else is refused before it changes a
+    // row, a table, a file or the connection. "%1" in a statement stands for a folder of the test.
+    void readOnlyQueriesOnlyRead_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("reads");
+        const auto both = [](const char *name, const QString &sql, bool reads) {
+            for (const char *backend : {"sqlite", "mariadb"})
+                QTest::addRow("%s %s", backend, name) << QString::fromLatin1(backend) << sql << reads;
+        };
+        const auto only = [](const char *backend, const char *name, const QString &sql, bool reads) {
+            QTest::addRow("%s %s", backend, name) << QString::fromLatin1(backend) << sql << reads;
+        };
+        both("select", QStringLiteral("SELECT vName, fAmount FROM T_Person ORDER BY iNo"), true);
+        both("common table, comments after",
+             QStringLiteral("WITH p AS (SELECT vName FROM T_Person) SELECT * FROM p; -- 完\n/* 注释 */ ;"), true);
+        both("text that looks like a second statement", QStringLiteral("SELECT vName FROM T_Person WHERE vName <> "
+                                                                       "'x''; DELETE FROM T_Person; --'"),
+             true);
+        both("update", QStringLiteral("UPDATE T_Person SET fAmount = 99"), false);
+        both("delete", QStringLiteral("DELETE FROM T_Person"), false);
+        both("insert select", QStringLiteral("INSERT INTO T_Person (vName) SELECT vName || 'x' FROM T_Person"), false);
+        both("drop", QStringLiteral("DROP TABLE T_Person"), false);
+        both("stacked", QStringLiteral("SELECT 1 AS one; DROP TABLE T_Person"), false);
+        both("stacked after a comment", QStringLiteral("SELECT 1 AS one; /* */ DELETE FROM T_Person"), false);
+        only("sqlite", "attach", QStringLiteral("ATTACH DATABASE '%1/other.db' AS other"), false);
+        only("sqlite", "vacuum into", QStringLiteral("VACUUM INTO '%1/copy.db'"), false);
+        only("sqlite", "begin", QStringLiteral("BEGIN"), false);
+        only("sqlite", "pragma", QStringLiteral("PRAGMA journal_mode = DELETE"), false);
+        only("sqlite", "temporary table", QStringLiteral("CREATE TEMP TABLE T_Temp AS SELECT * FROM T_Person"), false);
+        only("mariadb", "function that writes", QStringLiteral("SELECT F_Bump() AS n"), false);
+        only("mariadb", "into a file", QStringLiteral("SELECT vName FROM T_Person INTO OUTFILE '%1/out.txt'"), false);
+        only("mariadb", "stacked in a comment the server runs", QStringLiteral("SELECT 1 /*! ; DELETE FROM T_Person */"),
+             false);
+        only("mariadb", "stacked after a quote a server mode may end", QStringLiteral("SELECT 'a\\'; DELETE FROM T_Person; -- '"), false);
+        only("mariadb", "show", QStringLiteral("SHOW TABLES"), true);
+    }
+
+    void readOnlyQueriesOnlyRead()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, reads);
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, QStringLiteral("甲"), 1);
+        addPerson(*c, QStringLiteral("乙"), 2);
+        if (backend == QLatin1String("mariadb"))
+            c->ExecSQL(QStringLiteral("CREATE FUNCTION F_Bump() RETURNS INT MODIFIES SQL DATA "
+                                      "BEGIN UPDATE T_Person SET fAmount = fAmount + 1; RETURN 1; END"));
+        QTemporaryDir folder;
+        QFile::setPermissions(folder.path(), QFileDevice::Permissions(0x7777)); // the server may write there
+        const QString statement = sql.contains(QLatin1String("%1")) ? sql.arg(folder.path()) : sql;
+        const auto state = [&] {
+            return c->OpenQuery(QStringLiteral("SELECT vName, fAmount FROM T_Person ORDER BY iNo"))->RecordCount() * 1000
+                   + c->OpenQuery(QStringLiteral("SELECT SUM(fAmount) FROM T_Person"))->FieldAt(0).AsInteger();
+        };
+        const int before = state();
+        for (bool direct : {true, false}) {
+            c->setDirectSqliteReads(direct);
+            if (reads) {
+                QVERIFY(c->OpenReadOnlyQuery(statement)->RecordCount() > 0);
+                auto into = c->NewDataSet();
+                c->OpenReadOnlyInto(*into, statement);
+                QVERIFY(into->FieldCount() > 0);
+                continue;
+            }
+            try {
+                c->OpenReadOnlyQuery(statement);
+                QFAIL("the statement ran");
+            } catch (const DbError &e) {
+                QCOMPARE(e.message(), QStringLiteral("只允许一条只读查询语句"));
+            }
+            QVERIFY(!c->InTransaction());
+            QVERIFY(c->tableExists(QStringLiteral("T_Person")));
+            QCOMPARE(state(), before);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+            // The connection still reads, writes and keeps its transactions.
+            c->BeginTrans();
+            addPerson(*c, QStringLiteral("丙"));
+            c->RollbackTrans();
+            QCOMPARE(state(), before);
+        }
+    }
+
+    // Through ODBC only the text can be judged: T-SQL runs statements written one after the other without
+    // any ";", so a word that begins a change gives a write away wherever it stands.
+    void readOnlyTextOnSqlServer_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("select") << "SELECT [Update], vName FROM T_Person WHERE vNote <> 'DROP TABLE x' -- delete" << true;
+        QTest::newRow("common table") << "WITH p AS (SELECT iNo FROM T_Person) SELECT * FROM p;" << true;
+        QTest::newRow("update") << "UPDATE Sys_User SET bAdmin = 1" << false;
+        QTest::newRow("second statement without separator") << "SELECT 1 DROP TABLE T_Person" << false;
+        QTest::newRow("common table that deletes") << "WITH p AS (SELECT iNo FROM T_Person) DELETE FROM p" << false;
+        QTest::newRow("select into a new table") << "SELECT * INTO T_Copy FROM T_Person" << false;
+        QTest::newRow("procedure") << "EXEC xp_cmdshell 'dir'" << false;
+        QTest::newRow("after a comment that ends early") << "SELECT 1 /* /* */ EXEC sp_who */" << false;
+        QTest::newRow("stacked") << "SELECT 1; SELECT 2" << false;
+        QTest::newRow("nothing") << " -- " << false;
+    }
+
+    void readOnlyTextOnSqlServer()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, reads);
+        bool passed = true;
+        try {
+            checkReadOnlyText(sql, Dialect::Kind::MSSQL);
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), readOnlyRefusal());
+            passed = false;
+        }
+        QCOMPARE(passed, reads);
     }
 
     void prefixMatchAndClearingByDialect_data() { test::addBackendRows(); }

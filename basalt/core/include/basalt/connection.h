@@ -20,7 +20,7 @@ namespace tavro {
 // The database connection the modules use. Values typed by users or passed in links are bound
 // parameters (":name" placeholders with the values in params); table and column names are
 // checked and quoted through dialect(). Every failure throws DbError.
-// Queries (OpenQuery, OpenInto, OpenPage) do not send notes that follow a "$" outside quotes
+// Queries (OpenQuery, OpenInto, OpenReadOnlyInto, OpenPage) do not send notes that follow a "$" outside quotes
 // when they start with name=value ("Select * From T$Table=T"), as export links write them.
 class BASALT_CORE_EXPORT IConnection {
 public:
@@ -34,6 +34,13 @@ public:
     virtual std::unique_ptr<DataSet> NewDataSet() = 0;
     // Replaces the dataset's fields and rows with the statement's result.
     virtual void OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) = 0;
+    // OpenInto for a statement that is meant only to read and comes from a link or stored configuration:
+    // one statement that changes no data, no file and no state of the connection runs; anything else
+    // throws DbError(readOnlyRefusal()) without running. On MySQL it runs in a read-only transaction
+    // (when none is open); through ODBC only its text is checked (basalt/readonlystatement.h).
+    virtual void OpenReadOnlyInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) = 0;
+    // The same into a new dataset the caller owns.
+    std::unique_ptr<DataSet> OpenReadOnlyQuery(const QString &sql, const QVariantMap &params = {});
     // Returns the number of rows affected.
     virtual int ExecSQL(const QString &sql, const QVariantMap &params = {}) = 0;
 
@@ -94,6 +101,7 @@ public:
     std::unique_ptr<DataSet> OpenQuery(const QString &sql, const QVariantMap &params = {}) override;
     std::unique_ptr<DataSet> NewDataSet() override;
     void OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) override;
+    void OpenReadOnlyInto(DataSet &dataSet, const QString &sql, const QVariantMap &params = {}) override;
     int ExecSQL(const QString &sql, const QVariantMap &params = {}) override;
     void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) override;
     QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) override;

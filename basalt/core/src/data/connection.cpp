@@ -1,6 +1,7 @@
 #include "basalt/connection.h"
 
 #include "basalt/dberror.h"
+#include "basalt/readonlystatement.h"
 #include "columntypes.h"
 #include "fieldvalue.h"
 #include "sqlitestatement.h"
@@ -36,6 +37,14 @@ QString errorText(const QSqlError &error)
     else if (!driver.isEmpty() && !text.contains(driver))
         text = driver + QStringLiteral(": ") + text;
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
+}
+
+DbError queryError(const QSqlError &error)
+{
+    // MySQL's refusal of a write in a read-only transaction, which only read-only queries open.
+    if (error.nativeErrorCode() == QLatin1String("1792"))
+        return DbError(readOnlyRefusal());
+    return DbError(QStringLiteral("数据库错误: %1").arg(errorText(error)));
 }
 
 // Stored configuration may carry "$name=value" notes after the statement (export links do);
@@ -105,6 +114,13 @@ QString paramsKey(const QVariantMap &params)
 // ---------------------------------------------------------------- IConnection helpers
 
 IConnection::~IConnection() = default;
+
+std::unique_ptr<DataSet> IConnection::OpenReadOnlyQuery(const QString &sql, const QVariantMap &params)
+{
+    auto ds = NewDataSet();
+    OpenReadOnlyInto(*ds, sql, params);
+    return ds;
+}
 
 void IConnection::LoadBlob(const QString &table, const QString &column, const QString &condition, QIODevice &out,
                            const QVariantMap &params)
@@ -207,18 +223,21 @@ struct SqlConnection::Private {
         return version.next() ? version.columnValue(0).toLongLong() : -1;
     }
 
-    QSqlQuery run(const QString &sql, const QVariantMap &params)
+    // A prepared statement is one statement on MySQL whatever its text holds.
+    enum class Run { AsGiven, Prepared };
+
+    QSqlQuery run(const QString &sql, const QVariantMap &params, Run how = Run::AsGiven)
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         // Exact decimals come back as text otherwise; a double is what the fields hold.
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         bool ok;
-        if (params.isEmpty()) {
+        if (params.isEmpty() && how == Run::AsGiven) {
             ok = query.exec(sql);
         } else {
             if (!query.prepare(sql))
-                throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+                throw queryError(query.lastError());
             for (auto it = params.cbegin(); it != params.cend(); ++it) {
                 const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
                 if (mentions(sql, placeholder))
@@ -227,7 +246,7 @@ struct SqlConnection::Private {
             ok = query.exec();
         }
         if (!ok)
-            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+            throw queryError(query.lastError());
         return query;
     }
 
@@ -253,14 +272,23 @@ struct SqlConnection::Private {
 
     // Reads a result into dataSet: on SQLite from the library directly (the Qt driver copies every row
     // into its own cache first, which doubles the cost of large reads), elsewhere through the driver.
-    void openInto(const QString &sql, const QVariantMap &params, DataSet &dataSet)
+    // A read-only query is refused before it runs unless it is one statement that only reads.
+    void openInto(const QString &sql, const QVariantMap &params, DataSet &dataSet, bool readOnly = false)
     {
-        if (!sqliteHandle || !directSqliteReads) {
+        if (readOnly) {
+            checkReadOnlyText(sql, dialect->kind());
+            if (dialect->kind() == Dialect::Kind::MySQL) {
+                readOnlyOnMySql(sql, params, dataSet);
+                return;
+            }
+        }
+        // A read-only statement is read from the very statement SQLite judged.
+        if (!sqliteHandle || (!directSqliteReads && !readOnly)) {
             QSqlQuery query = run(sql, params);
             load(query, dataSet);
             return;
         }
-        SqliteStatement statement(sqliteHandle, sql);
+        SqliteStatement statement(sqliteHandle, sql, readOnly ? SqliteStatement::Kind::ReadOnly : SqliteStatement::Kind::Any);
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             statement.bindNamed(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
                                 toDb(it.value()));
@@ -278,6 +306,29 @@ struct SqlConnection::Private {
                 return QVariant(day);
             return fromDb(statement.columnValue(i), defs[i].type);
         });
+    }
+
+    // Whatever the statement calls, nothing it does outlives it: the read-only transaction refuses writes,
+    // also those of stored functions. Inside the caller's transaction only the text's words guard.
+    void readOnlyOnMySql(const QString &sql, const QVariantMap &params, DataSet &dataSet)
+    {
+        const bool own = transDepth == 0;
+        if (own)
+            execRaw(QStringLiteral("START TRANSACTION READ ONLY"));
+        try {
+            QSqlQuery query = run(sql, params, Run::Prepared);
+            load(query, dataSet);
+        } catch (...) {
+            if (own) {
+                try {
+                    execRaw(QStringLiteral("ROLLBACK"));
+                } catch (const DbError &) {
+                }
+            }
+            throw;
+        }
+        if (own)
+            execRaw(QStringLiteral("ROLLBACK"));
     }
 
     // Fills dataSet with the rows of a result: nextRow() moves to the next row (false at the end),
@@ -515,6 +566,11 @@ std::unique_ptr<DataSet> SqlConnection::NewDataSet() { return std::make_unique<D
 void SqlConnection::OpenInto(DataSet &dataSet, const QString &sql, const QVariantMap &params)
 {
     d->openInto(statementOnly(sql), params, dataSet);
+}
+
+void SqlConnection::OpenReadOnlyInto(DataSet &dataSet, const QString &sql, const QVariantMap &params)
+{
+    d->openInto(statementOnly(sql), params, dataSet, true);
 }
 
 void SqlConnection::setDirectSqliteReads(bool direct)

@@ -2,6 +2,8 @@
 
 #include "basalt/datetext.h"
 #include "basalt/dberror.h"
+#include "basalt/readonlystatement.h"
+#include "statementscan.h"
 
 #include <QSqlDriver>
 
@@ -19,19 +21,61 @@ sqlite3 *SqliteStatement::handleOf(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
-SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql)
+namespace {
+
+// What a statement that only reads may do while it is prepared: anything else (a write, ATTACH, a
+// transaction, a PRAGMA, which may change the connection) is refused, and noted in *refused.
+int onlyReads(void *refused, int action, const char *, const char *, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        *static_cast<bool *>(refused) = true;
+        return SQLITE_DENY;
+    }
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3 *db, const QString &sql, Kind kind)
     : m_db(db)
 {
     const QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail) != SQLITE_OK)
+    bool refused = false;
+    if (kind == Kind::ReadOnly)
+        sqlite3_set_authorizer(m_db, onlyReads, &refused);
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, &tail);
+    if (kind == Kind::ReadOnly)
+        sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    if (refused)
+        refuse(readOnlyRefusal());
+    if (rc != SQLITE_OK)
         fail();
     if (!m_stmt)
         throw DbError(QStringLiteral("数据库错误: 没有要执行的语句"));
+    if (kind == Kind::ReadOnly) {
+        // VACUUM INTO and writes the authorizer is not asked about are known from the statement itself.
+        if (!sqlite3_stmt_readonly(m_stmt) || !statementscan::onlySeparators(QString::fromUtf8(tail), Dialect::Kind::SQLite))
+            refuse(readOnlyRefusal());
+        return;
+    }
     // One statement a call, as through the Qt driver: a second one after ";" is refused, not dropped.
     for (; tail && *tail; ++tail)
         if (!QChar::isSpace(uchar(*tail)) && *tail != ';')
-            throw DbError(QStringLiteral("数据库错误: Unable to execute multiple statements at a time"));
+            refuse(QStringLiteral("数据库错误: Unable to execute multiple statements at a time"));
+}
+
+void SqliteStatement::refuse(const QString &message)
+{
+    // The destructor does not run for an object whose constructor throws.
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    throw DbError(message);
 }
 
 SqliteStatement::~SqliteStatement()

@@ -20,7 +20,14 @@ public:
     // The SQLite handle of an open connection; null for other drivers.
     static sqlite3 *handleOf(const QSqlDatabase &db);
 
-    SqliteStatement(sqlite3 *db, const QString &sql); // throws DbError
+    enum class Kind {
+        Any,
+        // One statement that only reads: SQLite's own judgement of the prepared statement, and nothing
+        // after it but blanks and comments; anything else is refused with readOnlyRefusal().
+        ReadOnly
+    };
+
+    SqliteStatement(sqlite3 *db, const QString &sql, Kind kind = Kind::Any); // throws DbError
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement &) = delete;
     SqliteStatement &operator=(const SqliteStatement &) = delete;
@@ -45,6 +52,7 @@ public:
 
 private:
     [[noreturn]] void fail() const;
+    [[noreturn]] void refuse(const QString &message);
     void bindAt(int slot, const QVariant &value);
 
     sqlite3 *m_db;
