@@ -85,7 +85,7 @@ int ExportRun::run()
             return -1;
     } else {
         m_progress.stage(kSaving);
-        auto rows = m_connection.OpenQuery(m_request.sql);
+        auto rows = m_connection.OpenReadOnlyQuery(m_request.sql);
         m_workbook.setCaptions(captionsFor(*rows));
         if (!m_workbook.addRows(*rows))
             throw std::runtime_error(m_workbook.errorString().toStdString());

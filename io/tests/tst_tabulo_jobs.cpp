@@ -15,6 +15,7 @@
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,8 @@ private slots:
     void exportBySqlText();
     void exportStopsOrFailsWithoutFile_data() { test::addBackendRows(); }
     void exportStopsOrFailsWithoutFile();
+    void exportBySqlTextOnlyReads_data();
+    void exportBySqlTextOnlyReads();
 };
 
 void TstTabuloJobs::statementNotes_data()
@@ -445,6 +448,43 @@ void TstTabuloJobs::exportStopsOrFailsWithoutFile()
     QCOMPARE(result.messages.size(), 1);
     QCOMPARE(result.messages.first().kind, JobMessage::Error);
     QVERIFY(!QFile::exists(request.fileName));
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
+}
+
+void TstTabuloJobs::exportBySqlTextOnlyReads_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql"); // "%1": the folder of the workbook
+    const QList<std::pair<const char *, QString>> statements{
+        {"update", QStringLiteral("UPDATE T_Person SET iAge = 99")},
+        {"delete", QStringLiteral("DELETE FROM T_Person")},
+        {"stacked", QStringLiteral("SELECT vName FROM T_Person; DROP TABLE T_Person")},
+    };
+    for (const char *backend : {"sqlite", "mariadb"})
+        for (const auto &[name, sql] : statements)
+            QTest::addRow("%s %s", backend, name) << QString::fromLatin1(backend) << sql;
+    QTest::newRow("sqlite attach") << QStringLiteral("sqlite") << QStringLiteral("ATTACH DATABASE '%1/x.db' AS x");
+    QTest::newRow("sqlite vacuum into") << QStringLiteral("sqlite") << QStringLiteral("VACUUM INTO '%1/copy.db'");
+}
+
+// An export by SQL text runs a query and nothing else: any other statement is refused with a message,
+// and neither the data, the folder nor the run log changes.
+void TstTabuloJobs::exportBySqlTextOnlyReads()
+{
+    QFETCH(QString, sql);
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 3, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("查询.xlsx")));
+    request.sql = sql.contains(QLatin1String("%1")) ? sql.arg(dir.path()) : sql;
+    Recorder progress;
+    const ExportResult result = ExportJob::run(*conn, request, progress);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.messages, (JobMessages{{JobMessage::Error, QStringLiteral("只允许一条只读查询语句")}}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    QVERIFY(conn->tableExists(QStringLiteral("T_Person")));
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("iAge IN (1, 2, 3)")), 3);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 3);
     QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
 }
 
