@@ -243,14 +243,15 @@ void TExReport::OpenQueries(IConnection &connection)
         // The blank lets a placeholder at the very end of the statement be recognised.
         const BoundStatement bound = bindParameters(q.SQL + QLatin1Char(' '), Params);
         try {
-            connection.OpenInto(*q.DataSet, bound.sql, bound.params);
+            // The report's stored statements are there to read; one that writes is refused like a failing one.
+            connection.OpenReadOnlyInto(*q.DataSet, bound.sql, bound.params);
         } catch (const DbError &) {
             Messages::instance().warning(QStringLiteral("SQLError:") + q.SQL);
         }
     }
     for (TBaseQuery &q : OutputSets) {
         q.DataSet = connection.NewDataSet();
-        connection.OpenInto(*q.DataSet, q.SQL);
+        connection.OpenReadOnlyInto(*q.DataSet, q.SQL);
     }
 }
 

@@ -131,7 +131,7 @@ QVariant ReportFiller::selectValue(const QString &expression, int index, bool &f
     const BoundStatement bound = bindParameters(statement, m_report.Params);
     QVariant value;
     try {
-        connection->OpenInto(*ds, bound.sql, bound.params);
+        connection->OpenReadOnlyInto(*ds, bound.sql, bound.params);
         if (!ds->IsEmpty() && ds->FieldCount() > 0) {
             ds->First();
             value = ds->FieldAt(0).Value();
@@ -255,7 +255,7 @@ DataSet &ReportFiller::openDetail(DataSet &master)
 
     if (!m_report.DetailSet)
         m_report.DetailSet = connection->NewDataSet();
-    connection->OpenInto(*m_report.DetailSet, bound.sql, bound.params);
+    connection->OpenReadOnlyInto(*m_report.DetailSet, bound.sql, bound.params);
     return *m_report.DetailSet;
 }
 

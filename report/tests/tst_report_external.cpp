@@ -105,6 +105,29 @@ private slots:
         QCOMPARE(rows, (QStringList{"1甲", "a1", "b2", "2乙", "3O'Neil", "c3"}));
         QCOMPARE(s.maxRow(), 7);
     }
+
+    // MariaDB would run a second statement after the first: a stored one that writes changes nothing.
+    void storedStatementsOnlyReadOnMariaDb()
+    {
+        TAVRO_REQUIRE_MARIADB(server);
+        auto conn = SqlConnection::open(server->createDatabase(QStringLiteral("report_ro")));
+        test::createSampleTables(*conn);
+        test::Recorders rec;
+        const QString tpl = m_dir.filePath(QStringLiteral("ro.xlsx"));
+        QCOMPARE(test::buildTemplate(tpl, {"A1=@", "A2=@"}), QString());
+        TExReport report(conn.get());
+        test::loadDefinition(report, QStringLiteral("[REPPROPERTY]\nWIDTH=1\nHEIGHT=2\n"
+                                                    "[RECORDSETIN]\nW=select mno from M; delete from D\n"
+                                                    "[CELLDEFINE]\nselect 1; delete from M\nselect count(*) from M\n"));
+        report.OpenQueries(*conn);
+        QFile file(tpl);
+        report.ExportToExcel(file, m_dir.filePath(QStringLiteral("Local/ro.xlsx")));
+        report.CloseQueries();
+        QCOMPARE(rec.dialogs->lines(), (QStringList{"warning: SQLError:select mno from M; delete from D",
+                                                    "warning: SQLERROR:select 1; delete from M  Position0"}));
+        QCOMPARE(conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM D"))->FieldAt(0).AsInteger(), 3);
+        QCOMPARE(conn->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM M"))->FieldAt(0).AsInteger(), 3);
+    }
 };
 
 QTEST_MAIN(TestReportExternal)

@@ -149,6 +149,14 @@ private slots:
                               "select name from Q where id=:P\n")
             << QStringList{"A1=@", "A2=@"} << QStringList{} << QStringList{"A1=@", "A2="}
             << QStringList{"warning: SQLERROR:select x from nosuch  Position0"} << QString();
+        QTest::newRow("stored statements that write are refused like failing ones")
+            << QStringLiteral("[REPPROPERTY]\nWIDTH=1\nHEIGHT=2\n[RECORDSETIN]\nW=delete from Q\n"
+                              "T=create temp table T_Temp as select * from Q\n[CELLDEFINE]\nselect count(*) from Q\n"
+                              "select count(*) from sqlite_temp_master\n")
+            << QStringList{"A1=@", "A2=@"} << QStringList{} << QStringList{"A1=10", "A2=0"}
+            << QStringList{"warning: SQLError:delete from Q",
+                           "warning: SQLError:create temp table T_Temp as select * from Q"}
+            << QString();
         QTest::newRow("list row with literals, formats, merge and total")
             << list + QStringLiteral("Q=select id, name, amount from Q where id<=3 order by id\n")
             << QStringList{"A1=清单", "A3=号", "B3=名", "A4=#Q->1", "B4=#Q->2", "C4=件", "D4=#Q->3",
