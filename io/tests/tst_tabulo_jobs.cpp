@@ -15,6 +15,7 @@
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,6 +122,8 @@ private slots:
     void exportBySqlText();
     void exportStopsOrFailsWithoutFile_data() { test::addBackendRows(); }
     void exportStopsOrFailsWithoutFile();
+    void exportFailureKeepsOldFile_data();
+    void exportFailureKeepsOldFile();
 };
 
 void TstTabuloJobs::statementNotes_data()
@@ -446,6 +449,55 @@ void TstTabuloJobs::exportStopsOrFailsWithoutFile()
     QCOMPARE(result.messages.first().kind, JobMessage::Error);
     QVERIFY(!QFile::exists(request.fileName));
     QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
+}
+
+void TstTabuloJobs::exportFailureKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<bool>("replaces");
+    for (const char *backend : {"sqlite", "mariadb"}) {
+        QTest::addRow("%s: statement refused", backend) << backend << "SELECT nothing FROM No_Such_Table" << -1 << false;
+        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false;
+        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true;
+    }
+}
+
+void TstTabuloJobs::exportFailureKeepsOldFile()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(QString, sql);
+    QFETCH(int, stopAfter);
+    QFETCH(bool, replaces);
+    preparePersons(*conn, 1500, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
+    QCOMPARE(test::writeSheet(request.fileName, personSheet(3)), QString());
+    QFile old(request.fileName);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+
+    request.sql = sql;
+    Recorder progress;
+    progress.stopAfter = stopAfter;
+    const ExportResult result = ExportJob::run(*conn, request, progress);
+    QCOMPARE(result.ok, replaces);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"导出.xlsx"});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll() == before, !replaces);
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), replaces ? 1 : 0);
+    if (replaces) {
+        office::SheetReader sheet;
+        QVERIFY(sheet.open(request.fileName));
+        QCOMPARE(sheet.rowCount(), 1502);
+    } else if (stopAfter < 0) {
+        QCOMPARE(result.messages.size(), 1);
+        QCOMPARE(result.messages.first().kind, JobMessage::Error);
+        QVERIFY2(result.messages.first().text.startsWith(QStringLiteral("导出失败，原文件未改动：数据库错误")),
+                 qPrintable(result.messages.first().text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTabuloJobs)
