@@ -1,7 +1,10 @@
 // The module through the host's batch runner on the demo database: an SQL-text export, then that
-// workbook imported with the demo employees' import definition.
+// workbook imported with the demo employees' import definition, then imported again into a table
+// that refuses the rows.
 
+#include "basalt/connection.h"
 #include "hostprogram.h"
+#include "tabulofixture.h"
 
 #include "tavro/office/sheetreader.h"
 
@@ -42,6 +45,24 @@ void TstTabuloBatch::exportThenImport()
                 QStringLiteral("EditFileName"), QStringLiteral("--click"), QStringLiteral("SpeedButtonImport")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.hasLine(QStringLiteral("info: 已导入%1条数据！").arg(exported)), qPrintable(r.lines.join('\n')));
+
+    // A database error in the rows reaches the error display and fails the run; the run is logged.
+    {
+        const auto connection = tavro::SqlConnection::open(db);
+        connection->ExecSQL(QStringLiteral("CREATE TRIGGER HR_Employee_Closed BEFORE INSERT ON HR_Employee "
+                                           "BEGIN SELECT RAISE(ABORT, 'employees closed'); END"));
+        tavro::test::setOption(*connection, QStringLiteral("RecordIO"), QStringLiteral("导入"));
+    }
+    r = asUser({QStringLiteral("--open"), QStringLiteral("app://XLSImport"), QStringLiteral("--set"),
+                QStringLiteral("ComboType=员工档案导入"), QStringLiteral("--file"), out, QStringLiteral("--click"),
+                QStringLiteral("EditFileName"), QStringLiteral("--click"), QStringLiteral("SpeedButtonImport")});
+    QCOMPARE(r.exitCode, 1);
+    const QString error = r.lineStartingWith(QStringLiteral("error: 导入中断：已保存0条数据，第3行起未导入。原因："));
+    QVERIFY2(error.contains(QStringLiteral("employees closed")), qPrintable(r.lines.join('\n')));
+    const auto connection = tavro::SqlConnection::open(db);
+    QCOMPARE(tavro::test::countRows(*connection, QStringLiteral("Sys_RecordIO"),
+                                    QStringLiteral("vReceiptType = '导入' AND vType = '员工档案导入' AND iCount = 0")),
+             1);
 }
 
 QTEST_MAIN(TstTabuloBatch)
