@@ -1,6 +1,6 @@
 // The module through the host's batch runner on the demo database: an SQL-text export, then that
 // workbook imported with the demo employees' import definition, then imported again into a table
-// that refuses the rows.
+// that refuses the rows; an export killed while it writes.
 
 #include "basalt/connection.h"
 #include "hostprogram.h"
@@ -8,6 +8,8 @@
 
 #include "tavro/office/sheetreader.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +17,18 @@ class TstTabuloBatch : public QObject {
     Q_OBJECT
 private slots:
     void exportThenImport();
+    void killedExportKeepsOldFile();
 };
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TstTabuloBatch::exportThenImport()
 {
@@ -63,6 +76,43 @@ void TstTabuloBatch::exportThenImport()
     QCOMPARE(tavro::test::countRows(*connection, QStringLiteral("Sys_RecordIO"),
                                     QStringLiteral("vReceiptType = '导入' AND vType = '员工档案导入' AND iCount = 0")),
              1);
+}
+
+void TstTabuloBatch::killedExportKeepsOldFile()
+{
+    QVERIFY2(QFile::exists(tavro::test::HostProgram::path()), "the host program is built with the tests");
+    QTemporaryDir dir;
+    const tavro::test::HostProgram host(dir.path());
+    const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite"));
+    QCOMPARE(host.run({QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}).exitCode, 0);
+    // A table large enough that its export is still being written when the program is killed.
+    tavro::SqlConnection::open(db)->ExecSQL(
+        QStringLiteral("CREATE TABLE T_Big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
+                       "SELECT i AS iNo, 'row ' || i AS vName, i * 0.5 AS fValue FROM n"));
+    const QString out = dir.filePath(QStringLiteral("大表.xlsx"));
+    QCOMPARE(tavro::test::writeSheet(out, {{QStringLiteral("old")}, {QStringLiteral("workbook")}}), QString());
+    const QByteArray before = contents(out);
+
+    QProcess process;
+    host.start(process, tavro::test::HostProgram::batchArgs(
+                            db, dir.path(),
+                            {QStringLiteral("--open"),
+                             QStringLiteral("app://XLSExport?SQLExport=SELECT iNo, vName, fValue FROM T_Big##"
+                                            "$Table=T_Big##FunctionName=大表导出"),
+                             QStringLiteral("--file"), out},
+                            QStringLiteral("wangfang"), QStringLiteral("123456")));
+    // Killed as soon as the export has begun writing: beside the workbook, or (wrongly) into it.
+    const QDir folder(dir.path());
+    const QStringList beside{QStringLiteral("大表.xlsx?*")};
+    const QDeadlineTimer deadline(120000);
+    bool begun = false;
+    while (!begun && !process.waitForFinished(5) && !deadline.hasExpired())
+        begun = !folder.entryList(beside, QDir::Files | QDir::Hidden).isEmpty() || contents(out) != before;
+    QVERIFY2(begun, qPrintable(QString::fromUtf8(process.readAllStandardOutput())));
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(contents(out) == before);
 }
 
 QTEST_MAIN(TstTabuloBatch)
