@@ -18,6 +18,8 @@ namespace tavro {
 namespace {
 
 const QString kSaving = QStringLiteral("正在保存文件，请稍候");
+const QFileDevice::Permissions kNewFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 class ExportRun {
 public:
@@ -131,6 +133,8 @@ ExportResult ExportJob::run(IConnection &connection, const ExportRequest &reques
         return result;
     }
     work.close();
+    // The replacement is readable as the file it replaces (a temporary file is its owner's alone).
+    work.setPermissions(target.exists() ? target.permissions() : kNewFilePermissions);
     ExportRun job(connection, request, work.fileName(), progress);
     try {
         const int rows = job.run();

@@ -586,6 +586,8 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
     QVERIFY(old.open(QIODevice::ReadOnly));
     const QByteArray before = old.readAll();
     old.close();
+    QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QFileDevice::Permissions permissions = old.permissions();
 
     request.sql = sql;
     Recorder progress;
@@ -595,6 +597,7 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"导出.xlsx"});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll() == before, !replaces);
+    QCOMPARE(old.permissions(), permissions);
     QCOMPARE(logCount(*conn, QStringLiteral("导出")), replaces ? 1 : 0);
     if (replaces) {
         office::SheetReader sheet;
