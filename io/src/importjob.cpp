@@ -39,6 +39,8 @@ private:
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
     // is logged with the rows saved.
     void stopped(const QString &reason);
+    // Undoes the clearing and the rows when they were one transaction and it is still open.
+    void rollBack();
     bool runCompletion();
     bool logRun(int count);
     void finishRun();
@@ -83,15 +85,7 @@ void ImportRun::run()
     m_oneTransaction = !m_handover && m_request.clearFirst;
     if (m_oneTransaction)
         m_connection.BeginTrans();
-    const auto rollBack = qScopeGuard([this] {
-        if (m_oneTransaction && m_connection.InTransaction()) {
-            try {
-                m_connection.RollbackTrans();
-            } catch (const std::exception &) {
-                // A lost connection has nothing left to roll back.
-            }
-        }
-    });
+    const auto unfinished = qScopeGuard([this] { rollBack(); });
     if (m_oneTransaction && !clearTarget())
         return;
     bool imported = false;
@@ -163,13 +157,21 @@ bool ImportRun::clearTarget()
     return true;
 }
 
+void ImportRun::rollBack()
+{
+    if (!m_oneTransaction || !m_connection.InTransaction())
+        return;
+    try {
+        m_connection.RollbackTrans();
+    } catch (const std::exception &) {
+        // A lost connection has nothing left to roll back.
+    }
+}
+
 void ImportRun::stopped(const QString &reason)
 {
     if (m_oneTransaction) {
-        try {
-            m_connection.RollbackTrans();
-        } catch (const std::exception &) {
-        }
+        rollBack();
         m_result.saved = 0;
         m_firstUnsavedRow = FirstDataRow;
     }
