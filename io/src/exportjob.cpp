@@ -6,26 +6,33 @@
 #include "tavro/io/runlog.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace tavro {
 
 namespace {
 
 const QString kSaving = QStringLiteral("正在保存文件，请稍候");
+const QFileDevice::Permissions kNewFilePermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 class ExportRun {
 public:
-    ExportRun(IConnection &connection, const ExportRequest &request, JobProgress &progress)
-        : m_connection(connection), m_request(request), m_progress(progress)
+    // The workbook is written to workPath and takes the place of the request's file only when complete.
+    ExportRun(IConnection &connection, const ExportRequest &request, const QString &workPath, JobProgress &progress)
+        : m_connection(connection), m_request(request), m_workPath(workPath), m_progress(progress)
     {
     }
 
     // The rows written, or -1 when the progress asked to stop. Throws on database and file errors.
     int run();
-    // Whether the workbook was opened but not completed: what the file holds then is no export.
-    bool leftUnfinished() const { return m_opened && !m_finished; }
+    // Whether the request's file holds this export (the run log may still have failed).
+    bool replaced() const { return m_replaced; }
 
 private:
     // Counts the table and writes it page by page, so that a large table never sits in memory whole.
@@ -34,11 +41,22 @@ private:
 
     IConnection &m_connection;
     const ExportRequest &m_request;
+    const QString m_workPath;
     JobProgress &m_progress;
     ExportWorkbook m_workbook;
-    bool m_opened = false;
-    bool m_finished = false;
+    bool m_replaced = false;
 };
+
+// Puts the finished workbook in the place of the target in one step, so that the target is at any
+// moment either the old file or the whole new one.
+void replaceFile(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                            error);
+    if (error)
+        throw std::runtime_error(error.message());
+}
 
 QStringList ExportRun::captionsFor(const DataSet &rows) const
 {
@@ -77,9 +95,8 @@ bool ExportRun::writePages()
 
 int ExportRun::run()
 {
-    if (!m_workbook.open(m_request.fileName))
+    if (!m_workbook.open(m_workPath))
         throw std::runtime_error(m_workbook.errorString().toStdString());
-    m_opened = true;
     if (m_request.sql.isEmpty()) {
         if (!writePages())
             return -1;
@@ -94,7 +111,8 @@ int ExportRun::run()
     const int count = m_workbook.finish();
     if (count < 0)
         throw std::runtime_error(m_workbook.errorString().toStdString());
-    m_finished = true;
+    replaceFile(m_workPath, m_request.fileName);
+    m_replaced = true;
     m_progress.stage(QStringLiteral("导出成功！"));
     writeRunLog(m_connection, {m_request.typeName, QStringLiteral("导出"), m_request.table, count, m_request.userName});
     return count;
@@ -105,23 +123,29 @@ int ExportRun::run()
 ExportResult ExportJob::run(IConnection &connection, const ExportRequest &request, JobProgress &progress)
 {
     ExportResult result;
-    // The workbook's file is written when it closes, so it is removed after the job is gone.
-    bool unfinished = false;
-    {
-        ExportRun job(connection, request, progress);
-        try {
-            const int rows = job.run();
-            result.ok = rows >= 0;
-            result.rows = qMax(0, rows);
-        } catch (const std::exception &e) {
-            result.messages.append({JobMessage::Error, QString::fromUtf8(e.what())});
-        } catch (...) {
-            result.messages.append({JobMessage::Error, QStringLiteral("未知错误")});
-        }
-        unfinished = job.leftUnfinished();
+    const QFileInfo target(request.fileName);
+    const QString failed = target.exists() ? QStringLiteral("导出失败，原文件未改动：") : QStringLiteral("导出失败：");
+    // Written beside the target, so that putting it in the target's place is a rename on the same disk.
+    // The workbook closes its file when the job is gone; the file goes after it unless it was renamed.
+    QTemporaryFile work(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!work.open()) {
+        result.messages.append({JobMessage::Error, failed + work.errorString()});
+        return result;
     }
-    if (unfinished)
-        QFile::remove(request.fileName);
+    work.close();
+    // The replacement is readable as the file it replaces (a temporary file is its owner's alone).
+    work.setPermissions(target.exists() ? target.permissions() : kNewFilePermissions);
+    ExportRun job(connection, request, work.fileName(), progress);
+    try {
+        const int rows = job.run();
+        result.ok = rows >= 0;
+        result.rows = qMax(0, rows);
+    } catch (const std::exception &e) {
+        const QString reason = QString::fromUtf8(e.what());
+        result.messages.append({JobMessage::Error, job.replaced() ? reason : failed + reason});
+    } catch (...) {
+        result.messages.append({JobMessage::Error, failed + QStringLiteral("未知错误")});
+    }
     return result;
 }
 

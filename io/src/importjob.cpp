@@ -8,11 +8,15 @@
 #include "tavro/io/runlog.h"
 #include "tavro/io/statementnotes.h"
 
+#include <QScopeGuard>
+
 namespace tavro {
 
 namespace {
 
 using Row = office::SheetRowReader::Row;
+
+constexpr int FirstDataRow = 2; // sheet rows from 0: the field names, the captions, then the data
 
 class ImportRun {
 public:
@@ -26,11 +30,19 @@ public:
 
 private:
     void say(const QString &text) { m_result.messages.append({JobMessage::Information, text}); }
-    bool prepareTarget();
+    bool runPreSql();
+    bool clearTarget();
     bool importRows();
     bool readRow(DataSet &target, const Row &row) const;
-    bool savePoint(DataSet &target);
+    // Saves the rows read up to the sheet row given.
+    bool savePoint(DataSet &target, int row);
+    // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
+    // is logged with the rows saved.
+    void stopped(const QString &reason);
+    // Undoes the clearing and the rows when they were one transaction and it is still open.
+    void rollBack();
     bool runCompletion();
+    bool logRun(int count);
     void finishRun();
     // A script as the database gets it: without its notes, the placeholders replaced.
     QString script(const QString &text) const;
@@ -44,12 +56,14 @@ private:
     ImportSheet m_sheet;
     QString m_checkField;
     QList<int> m_fieldOfColumn; // target field index of each header column, -1 when not imported
+    bool m_oneTransaction = false; // the clearing and all batches commit together
+    int m_firstUnsavedRow = FirstDataRow;
+    QString m_stopReason; // why the rows stopped, when they stopped on a failure
 };
 
 void ImportRun::run()
 {
-    if (!m_handover && !prepareTarget())
-        return;
+    // The workbook is read and checked before any script runs or anything is cleared.
     if (!m_sheet.open(m_request.fileName)) {
         say(QStringLiteral("Excel 文件错误！"));
         return;
@@ -63,12 +77,40 @@ void ImportRun::run()
             return;
         }
     }
+    if (!m_handover && !runPreSql())
+        return;
     if (m_connection.dialect().numbersImportBatches())
         m_result.batchNo = TClientUtils::GetReceiptNo(m_connection, QStringLiteral("导入"));
-    const bool imported = importRows();
-    m_sheet.closeRows();
-    if (!imported)
+    // Clearing and importing are one transaction: an import that fails leaves the old rows.
+    m_oneTransaction = !m_handover && m_request.clearFirst;
+    if (m_oneTransaction)
+        m_connection.BeginTrans();
+    const auto unfinished = qScopeGuard([this] { rollBack(); });
+    if (m_oneTransaction && !clearTarget())
         return;
+    bool imported = false;
+    try {
+        imported = importRows();
+    } catch (const std::exception &e) {
+        m_sheet.closeRows();
+        stopped(QString::fromUtf8(e.what()));
+        return;
+    }
+    m_sheet.closeRows();
+    if (imported && m_oneTransaction) {
+        try {
+            m_connection.CommitTrans();
+            m_result.saved = m_result.imported;
+        } catch (const std::exception &e) {
+            stopped(QString::fromUtf8(e.what()));
+            return;
+        }
+    }
+    if (!imported) {
+        if (!m_stopReason.isEmpty())
+            stopped(m_stopReason);
+        return;
+    }
     if (m_definition.completeSql.isEmpty()) {
         m_result.outcome = ImportResult::Outcome::Imported;
         return;
@@ -87,42 +129,73 @@ QString ImportRun::script(const QString &text) const
     return sql;
 }
 
-bool ImportRun::prepareTarget()
+bool ImportRun::runPreSql()
 {
-    if (!m_definition.preSql.isEmpty()) {
-        try {
-            // Only the user name is known this early; the batch number comes after the header.
-            QString pre = splitStatementNotes(m_definition.preSql).statement;
-            m_connection.ExecSQL(pre.replace(QStringLiteral("[%vUserName%]"), m_request.userName));
-        } catch (const std::exception &) {
-            say(QStringLiteral("预处理脚本执行出错！"));
-            return false;
-        }
-    }
-    if (m_request.clearFirst) {
-        const QString table = m_definition.targetTable.isEmpty() ? m_definition.table : m_definition.targetTable;
-        try {
-            m_connection.ExecSQL(m_connection.dialect().clearTableNamed(table));
-        } catch (const std::exception &) {
-            say(QStringLiteral("清除原数据出错！"));
-            return false;
-        }
+    if (m_definition.preSql.isEmpty())
+        return true;
+    try {
+        // Only the user name is known this early; the batch number comes after the script.
+        QString pre = splitStatementNotes(m_definition.preSql).statement;
+        m_connection.ExecSQL(pre.replace(QStringLiteral("[%vUserName%]"), m_request.userName));
+    } catch (const std::exception &) {
+        say(QStringLiteral("预处理脚本执行出错！"));
+        return false;
     }
     return true;
 }
 
-bool ImportRun::savePoint(DataSet &target)
+bool ImportRun::clearTarget()
+{
+    const QString table = m_definition.targetTable.isEmpty() ? m_definition.table : m_definition.targetTable;
+    try {
+        // DELETE, not TRUNCATE: it waits for the transaction's end (TRUNCATE commits at once on MySQL).
+        m_connection.ExecSQL(QStringLiteral("DELETE FROM ") + m_connection.dialect().quoteIdentifier(table));
+    } catch (const std::exception &) {
+        say(QStringLiteral("清除原数据出错！"));
+        return false;
+    }
+    return true;
+}
+
+void ImportRun::rollBack()
+{
+    if (!m_oneTransaction || !m_connection.InTransaction())
+        return;
+    try {
+        m_connection.RollbackTrans();
+    } catch (const std::exception &) {
+        // A lost connection has nothing left to roll back.
+    }
+}
+
+void ImportRun::stopped(const QString &reason)
+{
+    if (m_oneTransaction) {
+        rollBack();
+        m_result.saved = 0;
+        m_firstUnsavedRow = FirstDataRow;
+    }
+    // Rows count as the workbook program shows them, from 1.
+    m_result.messages.append({JobMessage::Error, QStringLiteral("导入中断：已保存%1条数据，第%2行起未导入。原因：%3")
+                                                     .arg(m_result.saved)
+                                                     .arg(m_firstUnsavedRow + 1)
+                                                     .arg(reason)});
+    logRun(m_result.saved);
+}
+
+bool ImportRun::savePoint(DataSet &target, int row)
 {
     if (!m_handover) {
         try {
             m_connection.SaveDataSet(target, m_definition.table, m_definition.keyField);
-            m_result.saved = m_result.imported;
+            if (!m_oneTransaction) {
+                m_result.saved = m_result.imported;
+                m_firstUnsavedRow = row + 1;
+            }
             target.EmptyDataSet(); // saved rows need not stay in memory
-        } catch (const std::exception &) {
-            // The batches before this one stay in the table; say how many so nothing passes in silence.
-            m_result.messages.append({JobMessage::Warning, QStringLiteral("保存数据出错！已保存")
-                                                               + QString::number(m_result.saved)
-                                                               + QStringLiteral("条数据。")});
+        } catch (const std::exception &e) {
+            // Without the clearing the batches before this one stay in the table.
+            m_stopReason = QString::fromUtf8(e.what());
             return false;
         }
     }
@@ -178,13 +251,13 @@ bool ImportRun::importRows()
     Row current;
     Row ahead;
     bool more = m_sheet.nextRow(ahead);
-    while (more && ahead.index < 2)
+    while (more && ahead.index < FirstDataRow)
         more = m_sheet.nextRow(ahead);
     int &imported = m_result.imported;
     int rejectedInARow = 0;
-    for (int row = 2; more || m_sheet.failed(); ++row) {
+    for (int row = FirstDataRow; more || m_sheet.failed(); ++row) {
         if (m_sheet.failed()) {
-            say(QStringLiteral("Excel 文件错误！"));
+            m_stopReason = QStringLiteral("Excel 文件错误！");
             return false;
         }
         const bool here = ahead.index == row;
@@ -222,7 +295,7 @@ bool ImportRun::importRows()
         }
         const bool tooManyRejected = rejectedInARow > ImportJob::MaxRejectedInARow;
         if (imported % ImportJob::BatchSize == 0 || last || tooManyRejected) {
-            if (!savePoint(*target))
+            if (!savePoint(*target, row))
                 return false;
         }
         if (tooManyRejected || last)
@@ -288,15 +361,21 @@ bool ImportRun::runCompletion()
     return true;
 }
 
-void ImportRun::finishRun()
+bool ImportRun::logRun(int count)
 {
     try {
         writeRunLog(m_connection, {m_request.typeName, QStringLiteral("导入"), m_handover ? QString() : m_definition.table,
-                                   m_result.imported, m_request.userName});
-        m_result.outcome = ImportResult::Outcome::Completed;
+                                   count, m_request.userName});
+        return true;
     } catch (const std::exception &) {
-        m_result.outcome = ImportResult::Outcome::CompletedUnlogged;
+        return false;
     }
+}
+
+void ImportRun::finishRun()
+{
+    m_result.outcome = logRun(m_result.imported) ? ImportResult::Outcome::Completed
+                                                  : ImportResult::Outcome::CompletedUnlogged;
 }
 
 } // namespace

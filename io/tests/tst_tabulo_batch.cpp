@@ -1,7 +1,9 @@
 // The module through the host's batch runner on the demo database: an SQL-text export, then that
-// workbook imported with the demo employees' import definition; export links that do not read.
+// workbook imported with the demo employees' import definition, then imported again into a table
+// that refuses the rows; an export killed while it writes; export links that do not read.
 
 #include "hostprogram.h"
+#include "tabulofixture.h"
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
@@ -9,6 +11,8 @@
 #include "tavro/office/sheetreader.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +21,18 @@ class TstTabuloBatch : public QObject {
 private slots:
     void exportThenImport();
     void exportLinksOnlyRead();
+    void killedExportKeepsOldFile();
 };
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 void TstTabuloBatch::exportThenImport()
 {
@@ -47,6 +62,61 @@ void TstTabuloBatch::exportThenImport()
                 QStringLiteral("EditFileName"), QStringLiteral("--click"), QStringLiteral("SpeedButtonImport")});
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.hasLine(QStringLiteral("info: 已导入%1条数据！").arg(exported)), qPrintable(r.lines.join('\n')));
+
+    // A database error in the rows reaches the error display and fails the run; the run is logged.
+    {
+        const auto connection = tavro::SqlConnection::open(db);
+        connection->ExecSQL(QStringLiteral("CREATE TRIGGER HR_Employee_Closed BEFORE INSERT ON HR_Employee "
+                                           "BEGIN SELECT RAISE(ABORT, 'employees closed'); END"));
+        tavro::test::setOption(*connection, QStringLiteral("RecordIO"), QStringLiteral("导入"));
+    }
+    r = asUser({QStringLiteral("--open"), QStringLiteral("app://XLSImport"), QStringLiteral("--set"),
+                QStringLiteral("ComboType=员工档案导入"), QStringLiteral("--file"), out, QStringLiteral("--click"),
+                QStringLiteral("EditFileName"), QStringLiteral("--click"), QStringLiteral("SpeedButtonImport")});
+    QCOMPARE(r.exitCode, 1);
+    const QString error = r.lineStartingWith(QStringLiteral("error: 导入中断：已保存0条数据，第3行起未导入。原因："));
+    QVERIFY2(error.contains(QStringLiteral("employees closed")), qPrintable(r.lines.join('\n')));
+    const auto connection = tavro::SqlConnection::open(db);
+    QCOMPARE(tavro::test::countRows(*connection, QStringLiteral("Sys_RecordIO"),
+                                    QStringLiteral("vReceiptType = '导入' AND vType = '员工档案导入' AND iCount = 0")),
+             1);
+}
+
+void TstTabuloBatch::killedExportKeepsOldFile()
+{
+    QVERIFY2(QFile::exists(tavro::test::HostProgram::path()), "the host program is built with the tests");
+    QTemporaryDir dir;
+    const tavro::test::HostProgram host(dir.path());
+    const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite"));
+    QCOMPARE(host.run({QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}).exitCode, 0);
+    // A table large enough that its export is still being written when the program is killed.
+    tavro::SqlConnection::open(db)->ExecSQL(
+        QStringLiteral("CREATE TABLE T_Big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
+                       "SELECT i AS iNo, 'row ' || i AS vName, i * 0.5 AS fValue FROM n"));
+    const QString out = dir.filePath(QStringLiteral("大表.xlsx"));
+    QCOMPARE(tavro::test::writeSheet(out, {{QStringLiteral("old")}, {QStringLiteral("workbook")}}), QString());
+    const QByteArray before = contents(out);
+
+    QProcess process;
+    host.start(process, tavro::test::HostProgram::batchArgs(
+                            db, dir.path(),
+                            {QStringLiteral("--open"),
+                             QStringLiteral("app://XLSExport?SQLExport=SELECT iNo, vName, fValue FROM T_Big##"
+                                            "$Table=T_Big##FunctionName=大表导出"),
+                             QStringLiteral("--file"), out},
+                            QStringLiteral("wangfang"), QStringLiteral("123456")));
+    // Killed as soon as the export has begun writing: beside the workbook, or (wrongly) into it.
+    const QDir folder(dir.path());
+    const QStringList beside{QStringLiteral("大表.xlsx?*")};
+    const QDeadlineTimer deadline(120000);
+    bool begun = false;
+    while (!begun && !process.waitForFinished(5) && !deadline.hasExpired())
+        begun = !folder.entryList(beside, QDir::Files | QDir::Hidden).isEmpty() || contents(out) != before;
+    QVERIFY2(begun, qPrintable(QString::fromUtf8(process.readAllStandardOutput())));
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY(contents(out) == before);
 }
 
 // An export link is there to run a query: a signed-in user without rights who hands it anything else

@@ -14,6 +14,7 @@
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/workbook.h"
+#include "xlsxfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,12 @@ private slots:
     void exportStopsOrFailsWithoutFile();
     void exportBySqlTextOnlyReads_data();
     void exportBySqlTextOnlyReads();
+    void badWorkbookRunsNothing_data();
+    void badWorkbookRunsNothing();
+    void importFailureSaysWhatWasSaved_data();
+    void importFailureSaysWhatWasSaved();
+    void exportFailureKeepsOldFile_data();
+    void exportFailureKeepsOldFile();
 };
 
 void TstTabuloJobs::statementNotes_data()
@@ -486,6 +493,161 @@ void TstTabuloJobs::exportBySqlTextOnlyReads()
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("iAge IN (1, 2, 3)")), 3);
     QCOMPARE(test::countRows(*conn, "T_Person"), 3);
     QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
+}
+
+void TstTabuloJobs::badWorkbookRunsNothing_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("checkField");
+    for (const char *backend : {"sqlite", "mariadb"}) {
+        QTest::addRow("%s: no workbook", backend) << backend << "";
+        QTest::addRow("%s: header without the check field", backend) << backend << "vMissing";
+    }
+}
+
+// A workbook refused at its header leaves the table as it was: neither the clearing nor the
+// pre-processing script runs.
+void TstTabuloJobs::badWorkbookRunsNothing()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(QString, checkField);
+    test::createPersonTable(*conn);
+    test::fillPersons(*conn, 4);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    if (checkField.isEmpty()) {
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("vName,iAge\n人员9,9\n");
+    } else {
+        QCOMPARE(test::writeSheet(file, personSheet(3)), QString());
+    }
+    ImportDefinition definition = personDefinition();
+    definition.checkField = checkField;
+    definition.preSql = QStringLiteral("UPDATE T_Person SET vOwner = 'pre'");
+    ImportRequest request = importRequest(file, definition);
+    request.clearFirst = true;
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, request, progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages, JobMessages{info("Excel 文件错误！")});
+    QCOMPARE(test::countRows(*conn, "T_Person"), 4);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vOwner = 'pre'")), 0);
+}
+
+void TstTabuloJobs::importFailureSaysWhatWasSaved_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("brokenWorkbook");
+    QTest::addColumn<bool>("clearFirst");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+    const QString saved100 = QStringLiteral("导入中断：已保存100条数据，第103行起未导入。原因：");
+    const QString saved0 = QStringLiteral("导入中断：已保存0条数据，第3行起未导入。原因：");
+    for (const char *backend : {"sqlite", "mariadb"}) {
+        QTest::addRow("%s: row refused by the table", backend) << backend << false << false << saved100 + "数据库错误" << 104;
+        QTest::addRow("%s: broken sheet", backend) << backend << true << false << saved100 + "Excel 文件错误！" << 104;
+        // With the clearing nothing is saved and the old rows stay.
+        QTest::addRow("%s: row refused after clearing", backend) << backend << false << true << saved0 + "数据库错误" << 4;
+        QTest::addRow("%s: broken sheet after clearing", backend) << backend << true << true << saved0 + "Excel 文件错误！" << 4;
+    }
+}
+
+// A failure in the middle of the rows: the batches before it stay (all rows are kept when the
+// table was to be cleared), the error says how many were saved, from which row on none and why, and
+// the run is logged with the rows saved.
+void TstTabuloJobs::importFailureSaysWhatWasSaved()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(bool, brokenWorkbook);
+    QFETCH(bool, clearFirst);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    preparePersons(*conn, 4, QStringLiteral("导入"));
+    conn->ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_Person_Name ON T_Person (vName)"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QList<QVariantList> sheet = personSheet(250, 10);
+    if (!brokenWorkbook)
+        sheet[150][0] = sheet[20][0]; // the second batch holds a name the first one saved
+    QCOMPARE(test::writeSheet(file, sheet), QString());
+    if (brokenWorkbook) {
+        // Sheet row 150 claims a row number that came before it.
+        office::test::Parts parts = office::test::readZip(file);
+        std::string &xml = parts["xl/worksheets/sheet1.xml"];
+        const std::string row150 = "<row r=\"151\"";
+        const size_t at = xml.find(row150);
+        QVERIFY(at != std::string::npos);
+        xml.replace(at, row150.size(), "<row r=\"5\"");
+        QVERIFY(office::test::writeZip(file, parts));
+    }
+    ImportRequest request = importRequest(file);
+    request.clearFirst = clearFirst;
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, request, progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages.size(), 1);
+    QCOMPARE(result.messages.first().kind, JobMessage::Error);
+    QVERIFY2(result.messages.first().text.startsWith(message), qPrintable(result.messages.first().text));
+    QCOMPARE(test::countRows(*conn, "T_Person"), rows);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName = '人员1'")), 1);
+    auto log = conn->OpenQuery(QStringLiteral("SELECT vType, vTable, iCount FROM Sys_RecordIO"));
+    QCOMPARE(log->RecordCount(), 1);
+    QCOMPARE(log->FieldAt(0).AsString(), QStringLiteral("人员导入"));
+    QCOMPARE(log->FieldAt(1).AsString(), QStringLiteral("T_Person"));
+    QCOMPARE(log->FieldAt(2).AsInteger(), rows - 4);
+}
+
+void TstTabuloJobs::exportFailureKeepsOldFile_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<bool>("replaces");
+    for (const char *backend : {"sqlite", "mariadb"}) {
+        QTest::addRow("%s: statement refused", backend) << backend << "SELECT nothing FROM No_Such_Table" << -1 << false;
+        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false;
+        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true;
+    }
+}
+
+void TstTabuloJobs::exportFailureKeepsOldFile()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(QString, sql);
+    QFETCH(int, stopAfter);
+    QFETCH(bool, replaces);
+    preparePersons(*conn, 1500, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
+    QCOMPARE(test::writeSheet(request.fileName, personSheet(3)), QString());
+    QFile old(request.fileName);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    QVERIFY(old.setPermissions(old.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QFileDevice::Permissions permissions = old.permissions();
+
+    request.sql = sql;
+    Recorder progress;
+    progress.stopAfter = stopAfter;
+    const ExportResult result = ExportJob::run(*conn, request, progress);
+    QCOMPARE(result.ok, replaces);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"导出.xlsx"});
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll() == before, !replaces);
+    QCOMPARE(old.permissions(), permissions);
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), replaces ? 1 : 0);
+    if (replaces) {
+        office::SheetReader sheet;
+        QVERIFY(sheet.open(request.fileName));
+        QCOMPARE(sheet.rowCount(), 1502);
+    } else if (stopAfter < 0) {
+        QCOMPARE(result.messages.size(), 1);
+        QCOMPARE(result.messages.first().kind, JobMessage::Error);
+        QVERIFY2(result.messages.first().text.startsWith(QStringLiteral("导出失败，原文件未改动：数据库错误")),
+                 qPrintable(result.messages.first().text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstTabuloJobs)

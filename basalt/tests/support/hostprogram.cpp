@@ -34,8 +34,7 @@ void HostProgram::loadTestModules()
 HostRun HostProgram::run(const QStringList &args, int timeoutMs) const
 {
     QProcess process;
-    process.setProcessEnvironment(m_env);
-    process.start(path(), args);
+    start(process, args);
     HostRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -48,13 +47,24 @@ HostRun HostProgram::run(const QStringList &args, int timeoutMs) const
     return result;
 }
 
+void HostProgram::start(QProcess &process, const QStringList &args) const
+{
+    process.setProcessEnvironment(m_env);
+    process.start(path(), args);
+}
+
+QStringList HostProgram::batchArgs(const QString &dbUrl, const QString &clientDir, const QStringList &steps,
+                                   const QString &user, const QString &password)
+{
+    return QStringList{QStringLiteral("--db"), dbUrl, QStringLiteral("--client-dir"), clientDir, QStringLiteral("--user"),
+                       user, QStringLiteral("--password"), password, QStringLiteral("--batch")}
+           + steps;
+}
+
 HostRun HostProgram::batch(const QString &dbUrl, const QString &clientDir, const QStringList &steps,
                            const QString &user, const QString &password) const
 {
-    return run(QStringList{QStringLiteral("--db"), dbUrl, QStringLiteral("--client-dir"), clientDir,
-                           QStringLiteral("--user"), user, QStringLiteral("--password"), password,
-                           QStringLiteral("--batch")}
-               + steps);
+    return run(batchArgs(dbUrl, clientDir, steps, user, password));
 }
 
 } // namespace tavro::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,11 @@ public:
     // A signed-in batch run on db with clientDir as the client folder.
     HostRun batch(const QString &dbUrl, const QString &clientDir, const QStringList &steps,
                   const QString &user = QStringLiteral("admin"), const QString &password = QStringLiteral("admin")) const;
+    static QStringList batchArgs(const QString &dbUrl, const QString &clientDir, const QStringList &steps,
+                                 const QString &user = QStringLiteral("admin"),
+                                 const QString &password = QStringLiteral("admin"));
+    // Starts the program and returns at once, for a test that ends it from outside.
+    void start(QProcess &process, const QStringList &args) const;
 
 private:
     QProcessEnvironment m_env;

@@ -12,7 +12,7 @@ class IConnection;
 
 // Everything an export needs; a job reads nothing else of the session.
 struct ExportRequest {
-    QString fileName; // the workbook written (replaced when it exists)
+    QString fileName; // the workbook written (replaced when it exists and the export succeeds)
     // By definition: the whole table, in pages in keyField order. By SQL text: the table only names
     // the captions and the log entry, and may be empty.
     QString table;
@@ -33,8 +33,9 @@ struct ExportResult {
 };
 
 // The export of a table or of an SQL text's result into a workbook the import reads back: field
-// names in row 0, captions in row 1, data from row 2; then the run log. A failure or a stop on
-// request leaves no workbook and no log entry.
+// names in row 0, captions in row 1, data from row 2; then the run log. The workbook is written
+// beside the file chosen and takes its place only when complete: a failure or a stop on request
+// leaves that file as it was and no log entry.
 class ExportJob {
 public:
     static constexpr int PageSize = 1000;

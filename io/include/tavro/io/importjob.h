@@ -20,7 +20,8 @@ struct ImportRequest {
     ImportDefinition definition;
     QString typeName; // the definition's name as listed: "[%vType%]" in scripts and the run log
     QString fileName; // the workbook; its first sheet is read
-    bool clearFirst = false; // empty vTargetTable (else vTable) before importing; already confirmed
+    // Empty vTargetTable (else vTable) before importing, in the import's transaction; already confirmed.
+    bool clearFirst = false;
     // Hand-over: the rows go into target, which another form registered, and stay unsaved there; no
     // script runs, nothing is cleared, no check field applies. A hand-over without a target ends the
     // run after the header.
@@ -52,9 +53,12 @@ struct ImportResult {
 };
 
 // The import of the first sheet of a workbook, row 0 naming the fields, data from row 2: the
-// definition's pre-processing script, the optional clearing, rows converted to the types of their
-// fields and saved in batches, then the completion and final scripts, the marking of the rows the
-// completion script rejects, and the run log. No transaction spans a run: batches saved stay saved.
+// workbook's header checked, the definition's pre-processing script, the optional clearing, rows
+// converted to the types of their fields and saved in batches, then the completion and final
+// scripts, the marking of the rows the completion script rejects, and the run log. Without the
+// clearing no transaction spans a run: batches saved stay saved. With it the clearing and all rows
+// are one transaction, so that an import that fails or stops leaves the old rows. A failure while
+// the rows are read or saved says how many were saved, from which row on none, and why, and is logged.
 class ImportJob {
 public:
     static constexpr int BatchSize = 100;
