@@ -132,13 +132,9 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     http.setCaFile(m_caFile);
     http.setTimeout(0);
     http.setStallTimeout(60);
+    http.setMaxBodySize(limit);
     qint64 reported = -1;
-    bool tooLarge = false;
     http.setProgressCallback([&](qint64 done, qint64 total) {
-        if (done > limit) {
-            tooLarge = true;
-            return false;
-        }
         if (done != reported && OnFileProgress) {
             reported = done;
             OnFileProgress(displayName, done, expectedSize < 0 ? total : expectedSize);
@@ -147,7 +143,7 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     });
     if (http.download(url, toFile))
         return true;
-    log(tooLarge ? QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url))
+    log(http.bodyTooLarge() ? QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url))
                  : QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
     return false;
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +46,19 @@ void TestWebUpdate::initTestCase()
 {
     QVERIFY(m_served.isValid());
     QVERIFY(m_server.mount(QStringLiteral("/"), m_served.path()));
+    // Four MiB of newlines, sent gzip-encoded (a few kilobytes on the wire) under any name.
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
+    QVERIFY(gzip.waitForStarted());
+    gzip.write(QByteArray(4 * 1024 * 1024, '\n'));
+    gzip.closeWriteChannel();
+    QVERIFY(gzip.waitForFinished());
+    const std::string bomb = gzip.readAllStandardOutput().toStdString();
+    QVERIFY(bomb.size() < 64 * 1024);
+    m_server.server().Get(R"(/bomb/.*)", [bomb](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
     QVERIFY(m_server.start());
 }
 
@@ -149,6 +163,8 @@ void TestWebUpdate::refusesWholeSource_data()
 
     QTest::newRow("wrong hash") << "hash" << "SHA-256 不符";
     QTest::newRow("wrong size") << "size" << "文件大于所列大小";
+    QTest::newRow("gzip-encoded file larger than listed once decoded") << "gzip" << "文件大于所列大小";
+    QTest::newRow("gzip-encoded control file over its limit once decoded") << "gzipcontrol" << "文件大于所列大小";
     QTest::newRow("cab entry with ../") << "cab" << "CAB 文件中的路径无效: ../evil.txt";
     QTest::newRow("target outside the client folder") << "target" << "目标路径不在客户端目录内";
     QTest::newRow("signed by another key") << "otherkey" << "Ed25519 签名无效";
@@ -181,6 +197,8 @@ void TestWebUpdate::refusesWholeSource()
         QVERIFY(cab.contains("XXXevil.txt"));
         cab.replace("XXXevil.txt", "../evil.txt");
         m_source->addFile(QStringLiteral("Ocx"), cab, QStringLiteral("evil.cab"));
+    } else if (fault == QLatin1String("gzip")) {
+        m_source->addText("[Bomb]\nSource=/bomb/b.dll\nTarget=b.dll\nSize=1048576\nSHA256=" + QByteArray(64, '0') + "\n");
     } else if (fault == QLatin1String("target")) {
         m_source->addText("[Evil]\nSource=keep.dll\nTarget=../outside.dll\nSize=3\nSHA256=" + QByteArray(64, '0') + "\n");
     }
@@ -192,7 +210,8 @@ void TestWebUpdate::refusesWholeSource()
                                    fault == QLatin1String("signaturetext") ? QStringLiteral("Other") : QStringLiteral("TavroWebUpdate")));
 
     WebUpdate update;
-    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    configure(&update, fault == QLatin1String("gzipcontrol") ? m_server.baseUrl() + QStringLiteral("/bomb/update.inf")
+                                                             : sourceUrl(QStringLiteral("update.inf")));
     if (keyed)
         update.setPublicKey(QString::fromLatin1(keys.first.toBase64()));
     QVERIFY(!update.DoUpdate());
@@ -202,6 +221,7 @@ void TestWebUpdate::refusesWholeSource()
     QVERIFY(!QFileInfo::exists(QFileInfo(m_client->path()).dir().filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("evil.txt"))));
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.control"))));
 
     // The same source signed by the configured key is accepted.
     if (keyed) {

@@ -34,6 +34,9 @@ public:
     // keeps long downloads going while a stalled one still ends.
     void setStallTimeout(int seconds);
     void setMaxRedirects(int count);
+    // Fails a transfer whose body, counted after decoding (gzip and the like), grows beyond this
+    // many bytes; negative for no limit. bodyTooLarge() then tells that this was the reason.
+    void setMaxBodySize(qint64 bytes);
     void setCaFile(const QString &path);
     void setProgressCallback(ProgressCallback callback);
 
@@ -46,6 +49,7 @@ public:
 
     int statusCode() const { return m_status; }
     bool aborted() const { return m_aborted; }
+    bool bodyTooLarge() const { return m_tooLarge; }
     QString errorString() const { return m_error; }
 
 private:
@@ -60,10 +64,12 @@ private:
     int m_timeout = 60000;
     int m_stallTimeout = 0;
     int m_maxRedirects = 5;
+    qint64 m_maxBodySize = -1;
     QString m_caFile;
     ProgressCallback m_progress;
     int m_status = 0;
     bool m_aborted = false;
+    bool m_tooLarge = false;
     QString m_error;
 };
 
