@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tavro::net {
 
 namespace {
@@ -34,7 +36,11 @@ HttpClient::~HttpClient() = default;
 void HttpClient::setUserAgent(const QString &agent) { m_userAgent = agent; }
 void HttpClient::setConnectTimeout(int milliseconds) { m_connectTimeout = milliseconds; }
 void HttpClient::setTimeout(int milliseconds) { m_timeout = milliseconds; }
-void HttpClient::setStallTimeout(int seconds) { m_stallTimeout = seconds; }
+void HttpClient::setStallTimeout(int seconds, int minBytesPerSecond)
+{
+    m_stallTimeout = seconds;
+    m_stallSpeed = std::max(1, minBytesPerSecond);
+}
 void HttpClient::setMaxRedirects(int count) { m_maxRedirects = count; }
 void HttpClient::setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
 void HttpClient::setCaFile(const QString &path) { m_caFile = path; }
@@ -116,7 +122,7 @@ bool HttpClient::run(const QString &url, const std::function<bool(const char *, 
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_timeout));
     if (m_stallTimeout > 0) {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, long(m_stallSpeed));
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_stallTimeout));
     }
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // in-memory cookie engine; the store survives reset()
@@ -154,6 +160,7 @@ bool HttpClient::run(const QString &url, const std::function<bool(const char *, 
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
     m_aborted = m_curl->aborted();
+    m_timedOut = code == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK) {
         m_error = m_tooLarge ? QStringLiteral("数据超过 %1 字节").arg(m_maxBodySize) : m_curl->errorText(code);
         return false;

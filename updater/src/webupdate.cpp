@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 namespace tavro {
@@ -130,8 +132,13 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     net::HttpClient http;
     http.setUserAgent(Agent);
     http.setCaFile(m_caFile);
-    http.setTimeout(0);
-    http.setStallTimeout(60);
+    const qint64 remaining = m_deadline.remainingTime();
+    if (remaining == 0) {
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(shownUrl(url)));
+        return false;
+    }
+    http.setTimeout(remaining < 0 ? 0 : int(std::min<qint64>(remaining, INT_MAX)));
+    http.setStallTimeout(LowSpeedTime, LowSpeedLimit);
     http.setMaxBodySize(limit);
     qint64 reported = -1;
     http.setProgressCallback([&](qint64 done, qint64 total) {
@@ -143,8 +150,12 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     });
     if (http.download(url, toFile))
         return true;
-    log(http.bodyTooLarge() ? QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url))
-                 : QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
+    if (http.bodyTooLarge())
+        log(QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url)));
+    else if (http.timedOut())
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(shownUrl(url)));
+    else
+        log(QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
     return false;
 }
 
@@ -236,6 +247,7 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
 bool WebUpdate::DoUpdate()
 {
     m_replaced = 0;
+    m_deadline = SourceTimeout > 0 ? QDeadlineTimer(qint64(SourceTimeout) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
     log(QStringLiteral("开始升级: %1").arg(shownUrl(URL)));
     if (!QDir().mkpath(temporaryFolder())) {
         log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));

@@ -4,6 +4,7 @@
 #include "updatelog.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ public:
     QString TimeFormat = QStringLiteral("hh:nn");
     QString TimeSeparator = QStringLiteral(":");
     bool PostUpdateInfoEnabled = false;
+    // A source whose transfer stays below LowSpeedLimit bytes a second for LowSpeedTime seconds,
+    // or whose run takes longer than SourceTimeout seconds in all, is given up: a server that
+    // trickles must not keep the client from starting.
+    int LowSpeedLimit = 1024;
+    int LowSpeedTime = 60;
+    int SourceTimeout = 1800;
     FileProgress OnFileProgress;
 
     // The folder every target path is relative to.
@@ -80,6 +87,7 @@ private:
     QString m_publicKey;
     QString m_caFile;
     int m_replaced = 0;
+    QDeadlineTimer m_deadline = QDeadlineTimer::Forever;
 };
 
 } // namespace tavro
