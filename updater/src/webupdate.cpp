@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <limits>
 
 namespace tavro {
 
@@ -23,6 +24,16 @@ namespace {
 // A control file lists files; anything larger is not one.
 const qint64 controlFileLimit = 1024 * 1024;
 const QString besideSuffix = QStringLiteral(".wupdate-new");
+// The control file gives only an archive's own size; what it unpacks to may be this many times
+// larger (generous for program files, which shrink to a half or a third), and never less than
+// unpackFloor, so a small archive of text still fits.
+const qint64 unpackFactor = 32;
+const qint64 unpackFloor = 1024 * 1024;
+
+qint64 unpackLimit(qint64 archiveSize)
+{
+    return std::max(std::min(archiveSize, std::numeric_limits<qint64>::max() / unpackFactor) * unpackFactor, unpackFloor);
+}
 
 QByteArray sha256Of(const QString &path)
 {
@@ -227,7 +238,7 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
     const QString folder = file + QStringLiteral(".d");
     QStringList names;
     QString error;
-    if (!CabExtractor::extract(file, folder, &names, &error)) {
+    if (!CabExtractor::extract(file, folder, unpackLimit(entry.size), &names, &error)) {
         log(QStringLiteral("解压失败 %1: %2").arg(entry.source, error));
         return false;
     }

@@ -166,6 +166,7 @@ void TestWebUpdate::refusesWholeSource_data()
     QTest::newRow("gzip-encoded file larger than listed once decoded") << "gzip" << "文件大于所列大小";
     QTest::newRow("gzip-encoded control file over its limit once decoded") << "gzipcontrol" << "文件大于所列大小";
     QTest::newRow("cab entry with ../") << "cab" << "CAB 文件中的路径无效: ../evil.txt";
+    QTest::newRow("cab unpacking far beyond its size") << "cabbomb" << "CAB 文件解压后超过 1048576 字节";
     QTest::newRow("target outside the client folder") << "target" << "目标路径不在客户端目录内";
     QTest::newRow("signed by another key") << "otherkey" << "Ed25519 签名无效";
     QTest::newRow("unsigned while a key is set") << "unsigned" << "没有 Ed25519 签名";
@@ -197,6 +198,9 @@ void TestWebUpdate::refusesWholeSource()
         QVERIFY(cab.contains("XXXevil.txt"));
         cab.replace("XXXevil.txt", "../evil.txt");
         m_source->addFile(QStringLiteral("Ocx"), cab, QStringLiteral("evil.cab"));
+    } else if (fault == QLatin1String("cabbomb")) {
+        QVERIFY(m_source->addCab(QStringLiteral("bomb.cab"), {{QStringLiteral("big.txt"), QByteArray(8 * 1024 * 1024, 'z')}},
+                                 QStringLiteral("Ocx")));
     } else if (fault == QLatin1String("gzip")) {
         m_source->addText("[Bomb]\nSource=/bomb/b.dll\nTarget=b.dll\nSize=1048576\nSHA256=" + QByteArray(64, '0') + "\n");
     } else if (fault == QLatin1String("target")) {
@@ -220,6 +224,7 @@ void TestWebUpdate::refusesWholeSource()
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("b.dll"))));
     QVERIFY(!QFileInfo::exists(QFileInfo(m_client->path()).dir().filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Ocx/big.txt"))));
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.control"))));
 
