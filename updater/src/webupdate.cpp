@@ -4,6 +4,7 @@
 #include "safepath.h"
 
 #include "tavro/net/httpclient.h"
+#include "tavro/net/maskedurl.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -106,13 +107,6 @@ void WebUpdate::log(const QString &text) const
     makeLog().write(text);
 }
 
-QString WebUpdate::shownUrl(const QString &url) const
-{
-    // A user name and password in the address belong to nobody reading the log.
-    QUrl u(url);
-    u.setUserInfo(QString());
-    return u.toString();
-}
 
 QString WebUpdate::temporaryFolder() const
 {
@@ -133,7 +127,7 @@ bool WebUpdate::Connected()
     http.setCaFile(m_caFile);
     if (http.canConnect(URL))
         return true;
-    log(QStringLiteral("无法连接升级源 %1: %2").arg(shownUrl(URL), http.errorString()));
+    log(QStringLiteral("无法连接升级源 %1: %2").arg(net::maskedUrl(URL), http.errorString()));
     return false;
 }
 
@@ -145,7 +139,7 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     http.setCaFile(m_caFile);
     const qint64 remaining = m_deadline.remainingTime();
     if (remaining == 0) {
-        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(shownUrl(url)));
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(net::maskedUrl(url)));
         return false;
     }
     http.setTimeout(remaining < 0 ? 0 : int(std::min<qint64>(remaining, INT_MAX)));
@@ -162,11 +156,11 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     if (http.download(url, toFile))
         return true;
     if (http.bodyTooLarge())
-        log(QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url)));
+        log(QStringLiteral("下载失败 %1: 文件大于所列大小").arg(net::maskedUrl(url)));
     else if (http.timedOut())
-        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(shownUrl(url)));
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(net::maskedUrl(url)));
     else
-        log(QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
+        log(QStringLiteral("下载失败 %1: %2").arg(net::maskedUrl(url), http.errorString()));
     return false;
 }
 
@@ -220,11 +214,11 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
         return false;
     const qint64 size = QFileInfo(file).size();
     if (size != entry.size) {
-        log(QStringLiteral("文件大小不符 %1: 应为 %2，实为 %3").arg(entry.source).arg(entry.size).arg(size));
+        log(QStringLiteral("文件大小不符 %1: 应为 %2，实为 %3").arg(net::maskedUrl(entry.source)).arg(entry.size).arg(size));
         return false;
     }
     if (sha256Of(file) != entry.sha256) {
-        log(QStringLiteral("文件校验失败 %1: SHA-256 不符").arg(entry.source));
+        log(QStringLiteral("文件校验失败 %1: SHA-256 不符").arg(net::maskedUrl(entry.source)));
         return false;
     }
     if (!(entry.cab && ExtractCAB)) {
@@ -239,7 +233,7 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
     QStringList names;
     QString error;
     if (!CabExtractor::extract(file, folder, unpackLimit(entry.size), &names, &error)) {
-        log(QStringLiteral("解压失败 %1: %2").arg(entry.source, error));
+        log(QStringLiteral("解压失败 %1: %2").arg(net::maskedUrl(entry.source), error));
         return false;
     }
     for (const QString &name : names) {
@@ -259,7 +253,7 @@ bool WebUpdate::DoUpdate()
 {
     m_replaced = 0;
     m_deadline = SourceTimeout > 0 ? QDeadlineTimer(qint64(SourceTimeout) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
-    log(QStringLiteral("开始升级: %1").arg(shownUrl(URL)));
+    log(QStringLiteral("开始升级: %1").arg(net::maskedUrl(URL)));
     if (!QDir().mkpath(temporaryFolder())) {
         log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));
         return false;

@@ -81,7 +81,6 @@ private:
     bool addPending(const QByteArray &line) const;
     QString temporaryFolder() const;
     UpdateLog makeLog() const;
-    QString shownUrl(const QString &url) const;
 
     QString m_clientFolder;
     QString m_publicKey;

@@ -27,6 +27,7 @@ private slots:
     void refusesWholeSource_data();
     void refusesWholeSource();
     void unreachableSourceIsLogged();
+    void secretsOfAddressesNeverLogged();
     void blockedTargetReplacedAtNextStart();
 
 private:
@@ -247,6 +248,29 @@ void TestWebUpdate::unreachableSourceIsLogged()
 
     update.URL.clear();
     QVERIFY(!update.Connected());
+}
+
+void TestWebUpdate::secretsOfAddressesNeverLogged()
+{
+    // A listed file whose size check fails, named by an absolute address with a password and a
+    // signed query; then a control file address whose password holds "#" and a token.
+    const QString port = QString::number(m_server.port());
+    m_source->addFile(QStringLiteral("b.dll"), "content",
+                      QStringLiteral("http://user:pw0rdA@127.0.0.1:%1/src%2/b.dll?sig=S1GNB").arg(port).arg(m_sourceCount));
+    QVERIFY(m_source->writeFile(QStringLiteral("b.dll"), "cont"));
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf?token=T0KENA")));
+    QVERIFY(!update.DoUpdate());
+    QVERIFY2(logText().contains(QStringLiteral("文件大小不符 http://127.0.0.1:%1/src%2/b.dll?sig=***").arg(port).arg(m_sourceCount)),
+             qPrintable(logText()));
+    update.URL = QStringLiteral("http://admin:Qx7#Zk9@127.0.0.1:%1/update.inf?token=T0KENB").arg(port);
+    QVERIFY(!update.DoUpdate());
+
+    const QString log = logText();
+    for (const char *secret : {"pw0rdA", "S1GNB", "T0KENA", "T0KENB", "Qx7", "Zk9", "admin"})
+        QVERIFY2(!log.contains(QLatin1String(secret)), qPrintable(log));
 }
 
 void TestWebUpdate::blockedTargetReplacedAtNextStart()
