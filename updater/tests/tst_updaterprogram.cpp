@@ -25,6 +25,7 @@ private slots:
     void updatesRegistersAndStarts();
     void slowSourceIsSkipped_data();
     void slowSourceIsSkipped();
+    void startLineHidesPasswords();
     void missingSetupIni();
 
 private:
@@ -157,6 +158,21 @@ void TestUpdaterProgram::slowSourceIsSkipped()
     QCOMPARE(readAll(m_client->filePath(QStringLiteral("fresh.dat"))), QByteArray("fresh"));
     QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
              QStringList({QStringLiteral("start: %1/tavro").arg(QDir(m_client->path()).absolutePath())}));
+}
+
+void TestUpdaterProgram::startLineHidesPasswords()
+{
+    write(QStringLiteral("setup.ini"),
+          "[MainApp]\nAppName=tavro\n"
+          "Param=-u admin --password \"Pw 1\" -p Pw2 password=Pw3 --PWD=Pw4 --db=http://u:Pw5@h/x?token=Pw6 -ppp\n");
+    write(QStringLiteral("tavro"), "#!/bin/sh\n");
+
+    QStringList lines;
+    QCOMPARE(run(&lines), 0);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
+             QStringList({QStringLiteral("start: %1/tavro -u admin --password *** -p *** password=*** --PWD=*** "
+                                         "--db=http://h/x?token=*** -ppp")
+                              .arg(QDir(m_client->path()).absolutePath())}));
 }
 
 void TestUpdaterProgram::missingSetupIni()
