@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tavro::net {
 
 namespace {
@@ -34,8 +36,13 @@ HttpClient::~HttpClient() = default;
 void HttpClient::setUserAgent(const QString &agent) { m_userAgent = agent; }
 void HttpClient::setConnectTimeout(int milliseconds) { m_connectTimeout = milliseconds; }
 void HttpClient::setTimeout(int milliseconds) { m_timeout = milliseconds; }
-void HttpClient::setStallTimeout(int seconds) { m_stallTimeout = seconds; }
+void HttpClient::setStallTimeout(int seconds, int minBytesPerSecond)
+{
+    m_stallTimeout = seconds;
+    m_stallSpeed = std::max(1, minBytesPerSecond);
+}
 void HttpClient::setMaxRedirects(int count) { m_maxRedirects = count; }
+void HttpClient::setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
 void HttpClient::setCaFile(const QString &path) { m_caFile = path; }
 void HttpClient::setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
 
@@ -70,6 +77,7 @@ bool HttpClient::download(const QString &url, const QString &filePath)
 {
     m_status = 0;
     m_aborted = false;
+    m_tooLarge = false;
     QString fileError;
     const bool ok = detail::writeToFile(
         filePath, [&](const detail::Sink &sink) { return run(url, sink, nullptr, QString()); }, &fileError);
@@ -92,6 +100,7 @@ bool HttpClient::canConnect(const QString &url)
     const CURLcode code = m_curl->perform({}, {});
     m_status = 0;
     m_aborted = false;
+    m_tooLarge = false;
     m_error = code == CURLE_OK ? QString() : m_curl->errorText(code);
     return code == CURLE_OK;
 }
@@ -113,7 +122,7 @@ bool HttpClient::run(const QString &url, const std::function<bool(const char *, 
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_connectTimeout));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_timeout));
     if (m_stallTimeout > 0) {
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, long(m_stallSpeed));
         curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(m_stallTimeout));
     }
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, ""); // in-memory cookie engine; the store survives reset()
@@ -134,13 +143,26 @@ bool HttpClient::run(const QString &url, const std::function<bool(const char *, 
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
 
-    const CURLcode code = m_curl->perform(sink, m_progress);
+    // The limit counts what reaches the sink: libcurl's own byte counts are those on the wire,
+    // and a few hundred kilobytes of gzip can unpack to gigabytes.
+    qint64 received = 0;
+    m_tooLarge = false;
+    const detail::Sink limited = [&](const char *data, size_t size) {
+        received += qint64(size);
+        if (m_maxBodySize >= 0 && received > m_maxBodySize) {
+            m_tooLarge = true;
+            return false;
+        }
+        return sink(data, size);
+    };
+    const CURLcode code = m_curl->perform(limited, m_progress);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     m_status = int(status);
     m_aborted = m_curl->aborted();
+    m_timedOut = code == CURLE_OPERATION_TIMEDOUT;
     if (code != CURLE_OK) {
-        m_error = m_curl->errorText(code);
+        m_error = m_tooLarge ? QStringLiteral("数据超过 %1 字节").arg(m_maxBodySize) : m_curl->errorText(code);
         return false;
     }
     if (m_status >= 400) {

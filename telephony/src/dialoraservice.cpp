@@ -2,6 +2,7 @@
 
 #include "basalt/inifile.h"
 #include "tavro/frame/gbk.h"
+#include "tavro/net/maskedurl.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -136,7 +137,8 @@ QString TDialoraService::actionTemplate(const QString &action, const QString &de
 DialoraRequest TDialoraService::build(const QString &action, const QString &defaultTemplate, const QList<Arg> &args) const
 {
     const QString pattern = actionTemplate(action, defaultTemplate);
-    return {m_settings.url + fill(pattern, args), m_settings.url + fill(pattern, args, true)};
+    // The service address of the settings may carry a password or a token of its own.
+    return {m_settings.url + fill(pattern, args), net::maskedUrl(m_settings.url) + fill(pattern, args, true)};
 }
 
 DialoraRequest TDialoraService::addUser(const QString &seatName, const QString &telNo, int userType, bool recording) const

@@ -237,6 +237,30 @@ private slots:
                  QStringLiteral("checkUser.jsp?telNo=1&key=") + md5Hex(QStringLiteral("1")));
     }
 
+    // A password or token in the service address of the settings never shows.
+    void serviceAddressSecretsNeverShown_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shownBase");
+        QTest::newRow("user and password") << "http://agent:Sec9ret@10.1.1.1:8088/api/" << "http://10.1.1.1:8088/api/";
+        QTest::newRow("password with # and @") << "http://agent:Sec#9@ret@10.1.1.1/api/" << "http://10.1.1.1/api/";
+        QTest::newRow("token in the query") << "https://cc.example.com/api/?token=Sec9ret&" << "https://cc.example.com/api/?token=***&";
+    }
+    void serviceAddressSecretsNeverShown()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, shownBase);
+        const auto ini = writeIni(iniText(url));
+        TDialoraService s;
+        s.setIni(ini.get());
+        const DialoraRequest request = s.userLogin(QStringLiteral("8001"));
+        QVERIFY(request.address.startsWith(url));
+        QVERIFY2(request.shownAddress.startsWith(shownBase + QStringLiteral("login.jsp?telNo=8001&passwd=***&key=")),
+                 qPrintable(request.shownAddress));
+        for (const QString &secret : {QStringLiteral("Sec"), QStringLiteral("agent"), QStringLiteral("ret")})
+            QVERIFY2(!request.shownAddress.contains(secret), qPrintable(request.shownAddress));
+    }
+
     void playbackAddress()
     {
         TDialoraService s;

@@ -92,7 +92,8 @@ bool listEntries(const QString &path, QStringList *names, QString *error)
     return true;
 }
 
-bool writeData(archive *a, const QString &target, QString *error)
+// written: what the archive has unpacked so far, all entries together.
+bool writeData(archive *a, const QString &target, qint64 maxBytes, qint64 *written, QString *error)
 {
     QDir().mkpath(QFileInfo(target).path());
     QFile out(target);
@@ -103,6 +104,11 @@ bool writeData(archive *a, const QString &target, QString *error)
     char buffer[64 * 1024];
     la_ssize_t got;
     while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+        *written += got;
+        if (*written > maxBytes) {
+            *error = QStringLiteral("CAB 文件解压后超过 %1 字节").arg(maxBytes);
+            return false;
+        }
         if (out.write(buffer, got) != got) {
             *error = out.errorString();
             return false;
@@ -117,7 +123,8 @@ bool writeData(archive *a, const QString &target, QString *error)
 
 } // namespace
 
-bool CabExtractor::extract(const QString &archivePath, const QString &destination, QStringList *files, QString *error)
+bool CabExtractor::extract(const QString &archivePath, const QString &destination, qint64 maxBytes, QStringList *files,
+                           QString *error)
 {
     files->clear();
     Utf8Locale utf8;
@@ -129,12 +136,13 @@ bool CabExtractor::extract(const QString &archivePath, const QString &destinatio
         return false;
     const QDir dest(destination);
     archive_entry *entry = nullptr;
+    qint64 written = 0;
     for (const QString &name : names) {
         if (archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
             *error = QString::fromUtf8(archive_error_string(a.get()));
             return false;
         }
-        if (!writeData(a.get(), dest.filePath(name), error))
+        if (!writeData(a.get(), dest.filePath(name), maxBytes, &written, error))
             return false;
         files->append(name);
     }

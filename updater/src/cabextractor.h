@@ -10,8 +10,11 @@ namespace tavro {
 // path refuses the whole archive.
 class CabExtractor {
 public:
-    // Writes the entries below destination; files receives their clean relative paths.
-    static bool extract(const QString &archive, const QString &destination, QStringList *files, QString *error);
+    // Writes the entries below destination; files receives their clean relative paths. It stops
+    // and fails once more than maxBytes have been unpacked: an archive of a few hundred kilobytes
+    // can otherwise fill the disk.
+    static bool extract(const QString &archive, const QString &destination, qint64 maxBytes, QStringList *files,
+                        QString *error);
 };
 
 } // namespace tavro

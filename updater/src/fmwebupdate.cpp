@@ -128,6 +128,15 @@ void TFmWebUpdate::RunWebUpdates()
     const QString section = QStringLiteral("WebUpdate");
     WebUpdateTavro.setPublicKey(AIniFile->value(section, QStringLiteral("PublicKey")));
     WebUpdateTavro.setCaFile(AIniFile->value(section, QStringLiteral("CAFile")));
+    const auto setting = [&](const QString &key, int *value) {
+        bool ok = false;
+        const int read = AIniFile->value(section, key).toInt(&ok);
+        if (ok && read > 0)
+            *value = read;
+    };
+    setting(QStringLiteral("LowSpeedLimit"), &WebUpdateTavro.LowSpeedLimit);
+    setting(QStringLiteral("LowSpeedTime"), &WebUpdateTavro.LowSpeedTime);
+    setting(QStringLiteral("Timeout"), &WebUpdateTavro.SourceTimeout);
     WebUpdateTavro.applyPending();
     // The second source is tried whatever became of the first.
     for (const QString &key : {QStringLiteral("URL"), QStringLiteral("URLCustom")}) {

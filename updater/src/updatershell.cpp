@@ -1,5 +1,7 @@
 #include "updatershell.h"
 
+#include "tavro/net/maskedurl.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -61,9 +63,40 @@ void BatchUpdaterShell::message(Level level, const QString &text)
     *m_out << prefixes[int(level)] << text << Qt::endl;
 }
 
+namespace {
+
+bool isPasswordName(QString name)
+{
+    while (name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    name = name.toLower();
+    return name == QLatin1String("password") || name == QLatin1String("passwd") || name == QLatin1String("pwd");
+}
+
+// The arguments as they may be printed: the value after "--password", "-p" and the like, the
+// value of "password=..." forms, and the secrets of addresses are masked.
+QStringList shownArguments(const QStringList &arguments)
+{
+    QStringList shown;
+    bool secretNext = false;
+    for (const QString &argument : arguments) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (secretNext)
+            shown << QStringLiteral("***");
+        else if (equals > 0 && isPasswordName(argument.left(equals)))
+            shown << argument.left(equals + 1) + QStringLiteral("***");
+        else
+            shown << (argument.contains(QLatin1String("://")) ? net::maskedUrl(argument) : argument);
+        secretNext = !secretNext && (isPasswordName(argument) || argument == QLatin1String("-p") || argument == QLatin1String("/p"));
+    }
+    return shown;
+}
+
+} // namespace
+
 void BatchUpdaterShell::start(const QString &program, const QStringList &arguments)
 {
-    *m_out << "start: " << (QStringList{program} + arguments).join(QLatin1Char(' ')) << Qt::endl;
+    *m_out << "start: " << (QStringList{program} + shownArguments(arguments)).join(QLatin1Char(' ')) << Qt::endl;
 }
 
 bool BatchUpdaterShell::startHidden(const QString &program, const QStringList &arguments, const QString &)

@@ -4,6 +4,7 @@
 #include "safepath.h"
 
 #include "tavro/net/httpclient.h"
+#include "tavro/net/maskedurl.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <limits>
 
 namespace tavro {
 
@@ -21,6 +25,16 @@ namespace {
 // A control file lists files; anything larger is not one.
 const qint64 controlFileLimit = 1024 * 1024;
 const QString besideSuffix = QStringLiteral(".wupdate-new");
+// The control file gives only an archive's own size; what it unpacks to may be this many times
+// larger (generous for program files, which shrink to a half or a third), and never less than
+// unpackFloor, so a small archive of text still fits.
+const qint64 unpackFactor = 32;
+const qint64 unpackFloor = 1024 * 1024;
+
+qint64 unpackLimit(qint64 archiveSize)
+{
+    return std::max(std::min(archiveSize, std::numeric_limits<qint64>::max() / unpackFactor) * unpackFactor, unpackFloor);
+}
 
 QByteArray sha256Of(const QString &path)
 {
@@ -93,13 +107,6 @@ void WebUpdate::log(const QString &text) const
     makeLog().write(text);
 }
 
-QString WebUpdate::shownUrl(const QString &url) const
-{
-    // A user name and password in the address belong to nobody reading the log.
-    QUrl u(url);
-    u.setUserInfo(QString());
-    return u.toString();
-}
 
 QString WebUpdate::temporaryFolder() const
 {
@@ -120,7 +127,7 @@ bool WebUpdate::Connected()
     http.setCaFile(m_caFile);
     if (http.canConnect(URL))
         return true;
-    log(QStringLiteral("无法连接升级源 %1: %2").arg(shownUrl(URL), http.errorString()));
+    log(QStringLiteral("无法连接升级源 %1: %2").arg(net::maskedUrl(URL), http.errorString()));
     return false;
 }
 
@@ -130,15 +137,16 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     net::HttpClient http;
     http.setUserAgent(Agent);
     http.setCaFile(m_caFile);
-    http.setTimeout(0);
-    http.setStallTimeout(60);
+    const qint64 remaining = m_deadline.remainingTime();
+    if (remaining == 0) {
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(net::maskedUrl(url)));
+        return false;
+    }
+    http.setTimeout(remaining < 0 ? 0 : int(std::min<qint64>(remaining, INT_MAX)));
+    http.setStallTimeout(LowSpeedTime, LowSpeedLimit);
+    http.setMaxBodySize(limit);
     qint64 reported = -1;
-    bool tooLarge = false;
     http.setProgressCallback([&](qint64 done, qint64 total) {
-        if (done > limit) {
-            tooLarge = true;
-            return false;
-        }
         if (done != reported && OnFileProgress) {
             reported = done;
             OnFileProgress(displayName, done, expectedSize < 0 ? total : expectedSize);
@@ -147,8 +155,12 @@ bool WebUpdate::download(const QString &url, const QString &displayName, qint64 
     });
     if (http.download(url, toFile))
         return true;
-    log(tooLarge ? QStringLiteral("下载失败 %1: 文件大于所列大小").arg(shownUrl(url))
-                 : QStringLiteral("下载失败 %1: %2").arg(shownUrl(url), http.errorString()));
+    if (http.bodyTooLarge())
+        log(QStringLiteral("下载失败 %1: 文件大于所列大小").arg(net::maskedUrl(url)));
+    else if (http.timedOut())
+        log(QStringLiteral("下载失败 %1: 传输过慢或超时，已跳过本升级源").arg(net::maskedUrl(url)));
+    else
+        log(QStringLiteral("下载失败 %1: %2").arg(net::maskedUrl(url), http.errorString()));
     return false;
 }
 
@@ -202,11 +214,11 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
         return false;
     const qint64 size = QFileInfo(file).size();
     if (size != entry.size) {
-        log(QStringLiteral("文件大小不符 %1: 应为 %2，实为 %3").arg(entry.source).arg(entry.size).arg(size));
+        log(QStringLiteral("文件大小不符 %1: 应为 %2，实为 %3").arg(net::maskedUrl(entry.source)).arg(entry.size).arg(size));
         return false;
     }
     if (sha256Of(file) != entry.sha256) {
-        log(QStringLiteral("文件校验失败 %1: SHA-256 不符").arg(entry.source));
+        log(QStringLiteral("文件校验失败 %1: SHA-256 不符").arg(net::maskedUrl(entry.source)));
         return false;
     }
     if (!(entry.cab && ExtractCAB)) {
@@ -220,8 +232,8 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
     const QString folder = file + QStringLiteral(".d");
     QStringList names;
     QString error;
-    if (!CabExtractor::extract(file, folder, &names, &error)) {
-        log(QStringLiteral("解压失败 %1: %2").arg(entry.source, error));
+    if (!CabExtractor::extract(file, folder, unpackLimit(entry.size), &names, &error)) {
+        log(QStringLiteral("解压失败 %1: %2").arg(net::maskedUrl(entry.source), error));
         return false;
     }
     for (const QString &name : names) {
@@ -240,7 +252,8 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
 bool WebUpdate::DoUpdate()
 {
     m_replaced = 0;
-    log(QStringLiteral("开始升级: %1").arg(shownUrl(URL)));
+    m_deadline = SourceTimeout > 0 ? QDeadlineTimer(qint64(SourceTimeout) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
+    log(QStringLiteral("开始升级: %1").arg(net::maskedUrl(URL)));
     if (!QDir().mkpath(temporaryFolder())) {
         log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));
         return false;

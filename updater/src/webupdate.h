@@ -4,6 +4,7 @@
 #include "updatelog.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ public:
     QString TimeFormat = QStringLiteral("hh:nn");
     QString TimeSeparator = QStringLiteral(":");
     bool PostUpdateInfoEnabled = false;
+    // A source whose transfer stays below LowSpeedLimit bytes a second for LowSpeedTime seconds,
+    // or whose run takes longer than SourceTimeout seconds in all, is given up: a server that
+    // trickles must not keep the client from starting.
+    int LowSpeedLimit = 1024;
+    int LowSpeedTime = 60;
+    int SourceTimeout = 1800;
     FileProgress OnFileProgress;
 
     // The folder every target path is relative to.
@@ -74,12 +81,12 @@ private:
     bool addPending(const QByteArray &line) const;
     QString temporaryFolder() const;
     UpdateLog makeLog() const;
-    QString shownUrl(const QString &url) const;
 
     QString m_clientFolder;
     QString m_publicKey;
     QString m_caFile;
     int m_replaced = 0;
+    QDeadlineTimer m_deadline = QDeadlineTimer::Forever;
 };
 
 } // namespace tavro

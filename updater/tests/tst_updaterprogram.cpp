@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using tavro::test::readAll;
 using tavro::test::UpdateSource;
 
@@ -20,6 +23,9 @@ private slots:
     void initTestCase();
     void init();
     void updatesRegistersAndStarts();
+    void slowSourceIsSkipped_data();
+    void slowSourceIsSkipped();
+    void startLineHidesPasswords();
     void missingSetupIni();
 
 private:
@@ -37,6 +43,18 @@ void TestUpdaterProgram::initTestCase()
     QVERIFY2(m_certs.make(m_served.path()), qPrintable(m_certs.error));
     m_server = std::make_unique<tavro::net::test::HttpTestServer>(m_certs.certFile, m_certs.keyFile);
     QVERIFY(m_server->mount(QStringLiteral("/"), m_served.path()));
+    // A source that sends a byte every 200 ms, for 20 s at most, and stops as soon as the client
+    // hangs up.
+    m_server->server().Get(R"(/slow/.*)", [](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink &sink) {
+            if (offset >= 100) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return sink.write("\n", 1);
+        });
+    });
     QVERIFY(m_server->start());
 }
 
@@ -108,6 +126,53 @@ void TestUpdaterProgram::updatesRegistersAndStarts()
     QVERIFY(!lines.contains(QStringLiteral("progress: tavro.dat 100")));
     const QString again = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
     QVERIFY2(again.endsWith(QStringLiteral("已更新 0 个文件\n")), qPrintable(again));
+}
+
+void TestUpdaterProgram::slowSourceIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("limits");
+
+    QTest::newRow("below the lowest speed") << QByteArray("LowSpeedLimit=100\nLowSpeedTime=1\n");
+    QTest::newRow("over the time for the whole source") << QByteArray("LowSpeedLimit=1\nLowSpeedTime=60\nTimeout=1\n");
+}
+
+void TestUpdaterProgram::slowSourceIsSkipped()
+{
+    QFETCH(QByteArray, limits);
+
+    UpdateSource fine(m_served.filePath(QStringLiteral("fine")));
+    fine.addFile(QStringLiteral("fresh.dat"), "fresh");
+    QVERIFY(fine.writeControl(QStringLiteral("tavro.inf")));
+    write(QStringLiteral("setup.ini"),
+          "[MainApp]\nAppName=tavro\n"
+          "[WebUpdate]\nURL=" + (m_server->baseUrl() + QStringLiteral("/slow/tavro.inf")).toUtf8()
+              + "\nURLCustom=" + (m_server->baseUrl() + QStringLiteral("/fine/tavro.inf")).toUtf8()
+              + "\nCAFile=" + m_certs.caFile.toUtf8() + "\n" + limits);
+    write(QStringLiteral("tavro"), "#!/bin/sh\n");
+
+    QStringList lines;
+    QCOMPARE(run(&lines), 0);
+    // The slow source is given up and logged, the next one still updates, the program starts.
+    const QString log = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
+    QVERIFY2(log.contains(QStringLiteral("/slow/tavro.inf: 传输过慢或超时，已跳过本升级源")), qPrintable(log));
+    QCOMPARE(readAll(m_client->filePath(QStringLiteral("fresh.dat"))), QByteArray("fresh"));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
+             QStringList({QStringLiteral("start: %1/tavro").arg(QDir(m_client->path()).absolutePath())}));
+}
+
+void TestUpdaterProgram::startLineHidesPasswords()
+{
+    write(QStringLiteral("setup.ini"),
+          "[MainApp]\nAppName=tavro\n"
+          "Param=-u admin --password \"Pw 1\" -p Pw2 password=Pw3 --PWD=Pw4 --db=http://u:Pw5@h/x?token=Pw6 -ppp\n");
+    write(QStringLiteral("tavro"), "#!/bin/sh\n");
+
+    QStringList lines;
+    QCOMPARE(run(&lines), 0);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^start: "))),
+             QStringList({QStringLiteral("start: %1/tavro -u admin --password *** -p *** password=*** --PWD=*** "
+                                         "--db=http://h/x?token=*** -ppp")
+                              .arg(QDir(m_client->path()).absolutePath())}));
 }
 
 void TestUpdaterProgram::missingSetupIni()

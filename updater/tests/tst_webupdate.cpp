@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@ private slots:
     void refusesWholeSource_data();
     void refusesWholeSource();
     void unreachableSourceIsLogged();
+    void secretsOfAddressesNeverLogged();
     void blockedTargetReplacedAtNextStart();
 
 private:
@@ -45,6 +47,19 @@ void TestWebUpdate::initTestCase()
 {
     QVERIFY(m_served.isValid());
     QVERIFY(m_server.mount(QStringLiteral("/"), m_served.path()));
+    // Four MiB of newlines, sent gzip-encoded (a few kilobytes on the wire) under any name.
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-c"), QStringLiteral("-n")});
+    QVERIFY(gzip.waitForStarted());
+    gzip.write(QByteArray(4 * 1024 * 1024, '\n'));
+    gzip.closeWriteChannel();
+    QVERIFY(gzip.waitForFinished());
+    const std::string bomb = gzip.readAllStandardOutput().toStdString();
+    QVERIFY(bomb.size() < 64 * 1024);
+    m_server.server().Get(R"(/bomb/.*)", [bomb](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(bomb, "application/octet-stream");
+    });
     QVERIFY(m_server.start());
 }
 
@@ -149,7 +164,10 @@ void TestWebUpdate::refusesWholeSource_data()
 
     QTest::newRow("wrong hash") << "hash" << "SHA-256 不符";
     QTest::newRow("wrong size") << "size" << "文件大于所列大小";
+    QTest::newRow("gzip-encoded file larger than listed once decoded") << "gzip" << "文件大于所列大小";
+    QTest::newRow("gzip-encoded control file over its limit once decoded") << "gzipcontrol" << "文件大于所列大小";
     QTest::newRow("cab entry with ../") << "cab" << "CAB 文件中的路径无效: ../evil.txt";
+    QTest::newRow("cab unpacking far beyond its size") << "cabbomb" << "CAB 文件解压后超过 1048576 字节";
     QTest::newRow("target outside the client folder") << "target" << "目标路径不在客户端目录内";
     QTest::newRow("signed by another key") << "otherkey" << "Ed25519 签名无效";
     QTest::newRow("unsigned while a key is set") << "unsigned" << "没有 Ed25519 签名";
@@ -181,6 +199,11 @@ void TestWebUpdate::refusesWholeSource()
         QVERIFY(cab.contains("XXXevil.txt"));
         cab.replace("XXXevil.txt", "../evil.txt");
         m_source->addFile(QStringLiteral("Ocx"), cab, QStringLiteral("evil.cab"));
+    } else if (fault == QLatin1String("cabbomb")) {
+        QVERIFY(m_source->addCab(QStringLiteral("bomb.cab"), {{QStringLiteral("big.txt"), QByteArray(8 * 1024 * 1024, 'z')}},
+                                 QStringLiteral("Ocx")));
+    } else if (fault == QLatin1String("gzip")) {
+        m_source->addText("[Bomb]\nSource=/bomb/b.dll\nTarget=b.dll\nSize=1048576\nSHA256=" + QByteArray(64, '0') + "\n");
     } else if (fault == QLatin1String("target")) {
         m_source->addText("[Evil]\nSource=keep.dll\nTarget=../outside.dll\nSize=3\nSHA256=" + QByteArray(64, '0') + "\n");
     }
@@ -192,7 +215,8 @@ void TestWebUpdate::refusesWholeSource()
                                    fault == QLatin1String("signaturetext") ? QStringLiteral("Other") : QStringLiteral("TavroWebUpdate")));
 
     WebUpdate update;
-    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    configure(&update, fault == QLatin1String("gzipcontrol") ? m_server.baseUrl() + QStringLiteral("/bomb/update.inf")
+                                                             : sourceUrl(QStringLiteral("update.inf")));
     if (keyed)
         update.setPublicKey(QString::fromLatin1(keys.first.toBase64()));
     QVERIFY(!update.DoUpdate());
@@ -201,7 +225,9 @@ void TestWebUpdate::refusesWholeSource()
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("b.dll"))));
     QVERIFY(!QFileInfo::exists(QFileInfo(m_client->path()).dir().filePath(QStringLiteral("evil.txt"))));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("evil.txt"))));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Ocx/big.txt"))));
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
+    QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.control"))));
 
     // The same source signed by the configured key is accepted.
     if (keyed) {
@@ -222,6 +248,29 @@ void TestWebUpdate::unreachableSourceIsLogged()
 
     update.URL.clear();
     QVERIFY(!update.Connected());
+}
+
+void TestWebUpdate::secretsOfAddressesNeverLogged()
+{
+    // A listed file whose size check fails, named by an absolute address with a password and a
+    // signed query; then a control file address whose password holds "#" and a token.
+    const QString port = QString::number(m_server.port());
+    m_source->addFile(QStringLiteral("b.dll"), "content",
+                      QStringLiteral("http://user:pw0rdA@127.0.0.1:%1/src%2/b.dll?sig=S1GNB").arg(port).arg(m_sourceCount));
+    QVERIFY(m_source->writeFile(QStringLiteral("b.dll"), "cont"));
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf?token=T0KENA")));
+    QVERIFY(!update.DoUpdate());
+    QVERIFY2(logText().contains(QStringLiteral("文件大小不符 http://127.0.0.1:%1/src%2/b.dll?sig=***").arg(port).arg(m_sourceCount)),
+             qPrintable(logText()));
+    update.URL = QStringLiteral("http://admin:Qx7#Zk9@127.0.0.1:%1/update.inf?token=T0KENB").arg(port);
+    QVERIFY(!update.DoUpdate());
+
+    const QString log = logText();
+    for (const char *secret : {"pw0rdA", "S1GNB", "T0KENA", "T0KENB", "Qx7", "Zk9", "admin"})
+        QVERIFY2(!log.contains(QLatin1String(secret)), qPrintable(log));
 }
 
 void TestWebUpdate::blockedTargetReplacedAtNextStart()

@@ -30,10 +30,13 @@ public:
     void setConnectTimeout(int milliseconds);
     // Limit for the whole request, 0 for none (downloads of large files).
     void setTimeout(int milliseconds);
-    // Fails a transfer that has moved no byte for this long, 0 for never; with setTimeout(0) this
-    // keeps long downloads going while a stalled one still ends.
-    void setStallTimeout(int seconds);
+    // Fails a transfer that has moved fewer than minBytesPerSecond on average for this long, 0 for
+    // never; with setTimeout(0) this keeps long downloads going while a stalled one still ends.
+    void setStallTimeout(int seconds, int minBytesPerSecond = 1);
     void setMaxRedirects(int count);
+    // Fails a transfer whose body, counted after decoding (gzip and the like), grows beyond this
+    // many bytes; negative for no limit. bodyTooLarge() then tells that this was the reason.
+    void setMaxBodySize(qint64 bytes);
     void setCaFile(const QString &path);
     void setProgressCallback(ProgressCallback callback);
 
@@ -46,6 +49,9 @@ public:
 
     int statusCode() const { return m_status; }
     bool aborted() const { return m_aborted; }
+    bool bodyTooLarge() const { return m_tooLarge; }
+    // The last request ended by setTimeout or setStallTimeout.
+    bool timedOut() const { return m_timedOut; }
     QString errorString() const { return m_error; }
 
 private:
@@ -59,11 +65,15 @@ private:
     int m_connectTimeout = 15000;
     int m_timeout = 60000;
     int m_stallTimeout = 0;
+    int m_stallSpeed = 1;
     int m_maxRedirects = 5;
+    qint64 m_maxBodySize = -1;
     QString m_caFile;
     ProgressCallback m_progress;
     int m_status = 0;
     bool m_aborted = false;
+    bool m_tooLarge = false;
+    bool m_timedOut = false;
     QString m_error;
 };
 
