@@ -146,7 +146,7 @@ void TstTabuloBatch::exportLinksOnlyRead()
                                                    QStringLiteral("--file"), out},
                                                   QStringLiteral("wangfang"), QStringLiteral("123456"));
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.hasLine(QStringLiteral("error: 只允许一条只读查询语句")), qPrintable(r.lines.join('\n')));
+        QVERIFY2(r.hasLine(QStringLiteral("error: 导出失败：只允许一条只读查询语句")), qPrintable(r.lines.join('\n')));
         QCOMPARE(users(), before);
         QVERIFY(!QFile::exists(out));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("copy.sqlite"))));

@@ -487,7 +487,7 @@ void TstTabuloJobs::exportBySqlTextOnlyReads()
     Recorder progress;
     const ExportResult result = ExportJob::run(*conn, request, progress);
     QVERIFY(!result.ok);
-    QCOMPARE(result.messages, (JobMessages{{JobMessage::Error, QStringLiteral("只允许一条只读查询语句")}}));
+    QCOMPARE(result.messages, (JobMessages{{JobMessage::Error, QStringLiteral("导出失败：只允许一条只读查询语句")}}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     QVERIFY(conn->tableExists(QStringLiteral("T_Person")));
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("iAge IN (1, 2, 3)")), 3);
