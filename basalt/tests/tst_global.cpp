@@ -201,7 +201,7 @@ private slots:
         QSet<QString> all;
         for (QProcess *p : workers) {
             QVERIFY(p->waitForFinished(120000));
-            QCOMPARE(p->exitCode(), 0);
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             const QStringList got = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QCOMPARE(got.size(), perProcess);
             for (int i = 1; i < got.size(); ++i)

@@ -108,7 +108,10 @@ bool MariaDbServer::start()
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(findTool(QStringLiteral("mariadb-install-db")),
                   QStringList{QStringLiteral("--no-defaults")} + userArg
-                      + QStringList{QStringLiteral("--datadir=") + data, QStringLiteral("--skip-test-db")});
+                      + QStringList{QStringLiteral("--datadir=") + data, QStringLiteral("--skip-test-db"),
+                                    // Its own temporary files stay in the test's folder: a shared /tmp lets
+                                    // installs running side by side trip over each other's temporary tables.
+                                    QStringLiteral("--tmpdir=") + m_dir.path()});
     if (!install.waitForFinished(120000) || install.exitCode() != 0) {
         m_error = QStringLiteral("mariadb-install-db failed: ") + QString::fromLocal8Bit(install.readAll());
         return false;
