@@ -6,7 +6,7 @@
 #include "importsheet.h"
 #include "tavro/io/cellconversion.h"
 #include "tavro/io/runlog.h"
-#include "tavro/io/statementnotes.h"
+#include "basalt/statementnotes.h"
 
 #include <QScopeGuard>
 

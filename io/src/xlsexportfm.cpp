@@ -8,7 +8,7 @@
 #include "tavro/io/tabuloclient.h"
 #include "tavro/frame/applink.h"
 #include "tavro/io/exportjob.h"
-#include "tavro/io/statementnotes.h"
+#include "basalt/statementnotes.h"
 
 #include <QComboBox>
 #include <QFileInfo>

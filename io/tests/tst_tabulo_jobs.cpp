@@ -10,7 +10,7 @@
 #include "sqlitedb.h"
 #include "tavro/io/exportjob.h"
 #include "tavro/io/importjob.h"
-#include "tavro/io/statementnotes.h"
+#include "basalt/statementnotes.h"
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/workbook.h"

@@ -1,4 +1,5 @@
 #include "basalt/connection.h"
+#include "basalt/statementnotes.h"
 
 #include "basalt/dberror.h"
 #include "basalt/readonlystatement.h"
@@ -51,25 +52,7 @@ DbError queryError(const QSqlError &error)
 // they are for the caller, not for the database.
 QString statementOnly(const QString &sql)
 {
-    QChar quote;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
-            quote = c;
-        else if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-        } else if (c == QLatin1Char('$')) {
-            static const QRegularExpression note(QStringLiteral("^\\s*[A-Za-z_]\\w*\\s*="));
-            if (note.match(sql.mid(i + 1)).hasMatch())
-                return sql.left(i);
-        }
-    }
-    return sql;
+    return splitStatementNotes(sql).statement;
 }
 
 bool isEmptyKey(const QVariant &value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basalt/export.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -9,7 +11,7 @@ namespace tavro {
 // A statement as links and stored scripts write it: the SQL, then optionally a "$" and name=value
 // notes, one a line ("SELECT ...\n$Table=T_Person\nFunctionName=大龄人员"). The notes name the run;
 // they are not SQL.
-struct StatementNotes {
+struct BASALT_CORE_EXPORT StatementNotes {
     QString statement;                    // the text before the notes, as it stands
     QList<QPair<QString, QString>> notes; // trimmed names and values, in order; lines without "=" left out
 
@@ -20,6 +22,6 @@ struct StatementNotes {
 // The notes start at the first "$" that stands outside quoted text ('...', "...", `...`, [...]) and is
 // followed by a name and "=", also inside a comment (where quotes open nothing). Any other "$"
 // belongs to the statement.
-StatementNotes splitStatementNotes(const QString &text);
+BASALT_CORE_EXPORT StatementNotes splitStatementNotes(const QString &text);
 
 } // namespace tavro

@@ -1,4 +1,4 @@
-#include "tavro/io/statementnotes.h"
+#include "basalt/statementnotes.h"
 
 #include <QStringList>
 
