@@ -79,6 +79,11 @@ public:
     virtual QString beginTransaction(bool writeLock = false) const = 0;
     // Whether dates travel as ISO text (SQLite) and must be converted by us.
     virtual bool datesAsText() const { return false; }
+    // Condition: the expression equals the bound placeholder, two nulls counting as equal.
+    virtual QString nullSafeEquals(const QString &expression, const QString &placeholder) const = 0;
+    // What follows a SELECT so that the rows it reads stay locked until the transaction ends and are read
+    // as last committed, not as the transaction's first read saw them; empty where a write already holds them.
+    virtual QString lockingReadSuffix() const { return {}; }
 
     // What the import and export of workbooks ask of the database.
     // The key a new row carries so that saving gives it a fresh one: 0 on MySQL, whose auto-increment

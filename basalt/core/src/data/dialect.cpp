@@ -98,6 +98,10 @@ public:
         return writeLock ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     }
     bool datesAsText() const override { return true; }
+    QString nullSafeEquals(const QString &expression, const QString &placeholder) const override
+    {
+        return expression + QStringLiteral(" IS ") + placeholder;
+    }
 
 protected:
     QString quoteName(const QString &part) const override { return QLatin1Char('"') + part + QLatin1Char('"'); }
@@ -163,6 +167,11 @@ public:
         return QStringLiteral("CALL %1(%2)").arg(quoteIdentifier(procedure), args.join(QStringLiteral(", ")));
     }
     QString beginTransaction(bool) const override { return QStringLiteral("START TRANSACTION"); }
+    QString nullSafeEquals(const QString &expression, const QString &placeholder) const override
+    {
+        return expression + QStringLiteral(" <=> ") + placeholder;
+    }
+    QString lockingReadSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
 
 protected:
     QString quoteName(const QString &part) const override { return QLatin1Char('`') + part + QLatin1Char('`'); }
@@ -226,6 +235,12 @@ public:
         return QStringLiteral("EXEC %1 %2").arg(quoteIdentifier(procedure), args).trimmed();
     }
     QString beginTransaction(bool) const override { return QStringLiteral("BEGIN TRANSACTION"); }
+    // Older servers lack IS NOT DISTINCT FROM; set operations treat two nulls as equal, and the
+    // placeholder stands once (not every driver takes one placeholder twice).
+    QString nullSafeEquals(const QString &expression, const QString &placeholder) const override
+    {
+        return QStringLiteral("EXISTS (SELECT %1 INTERSECT SELECT %2)").arg(expression, placeholder);
+    }
 
 protected:
     QString quoteName(const QString &part) const override { return QLatin1Char('[') + part + QLatin1Char(']'); }
