@@ -1,6 +1,7 @@
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
 #include "basalt/readonlystatement.h"
+#include "basalt/recordconflict.h"
 
 #include "mariadbserver.h"
 #include "sqlitedb.h"
@@ -550,6 +551,106 @@ private slots:
         ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("new2"));
         c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
         QCOMPARE(names(*c), QStringList({QStringLiteral("b2"), QStringLiteral("new"), QStringLiteral("new2")}));
+    }
+
+    // Two users read the same row; after the other user's statement this one changes a column (or deletes
+    // the row, column empty) and saves together with a new row. A save that would undo or miss the other
+    // user's work must be refused as a whole, its changes kept pending.
+    void saveMeetsAnotherUsersWork_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("afterwards"); // a condition the stored row then meets
+        struct Case {
+            const char *name;
+            const char *other;
+            const char *column;
+            QVariant value;
+            const char *outcome;
+            const char *afterwards;
+        };
+        const QDateTime nine(QDate(2025, 1, 2), QTime(9, 0));
+        const Case cases[] = {
+            {"same column changed", "UPDATE T_Person SET vName = 'b'", "vName", QStringLiteral("c"), "changed", "vName = 'b'"},
+            {"other column changed", "UPDATE T_Person SET fAmount = 7", "vName", QStringLiteral("c"), "saved", "fAmount = 7"},
+            {"row deleted", "DELETE FROM T_Person", "vName", QStringLiteral("c"), "deleted", ""},
+            {"same value written", "UPDATE T_Person SET vName = 'c'", "vName", QStringLiteral("c"), "saved", ""},
+            {"null read, then filled", "UPDATE T_Person SET vNote = 'B'", "vNote", QStringLiteral("A"), "changed", "vNote = 'B'"},
+            {"null read, untouched", "", "vNote", QStringLiteral("A"), "saved", ""},
+            {"value read, then emptied", "UPDATE T_Person SET bFlag = NULL", "bFlag", false, "changed", "bFlag IS NULL"},
+            {"value the column rounds away", "", "fAmount", 1.00001, "saved", ""},
+            {"time written by another program", "", "dTime", nine, "saved", ""},
+            {"time changed", "UPDATE T_Person SET dTime = '2024-03-15 09:00:00'", "dTime", nine, "changed", ""},
+            {"deleting a deleted row", "DELETE FROM T_Person", "", QVariant(), "deleted", ""},
+        };
+        for (const char *backend : {"sqlite", "mariadb"})
+            for (const Case &c : cases)
+                QTest::addRow("%s: %s", backend, c.name)
+                    << QString::fromLatin1(backend) << QString::fromLatin1(c.other) << QString::fromLatin1(c.column)
+                    << c.value << QString::fromLatin1(c.outcome) << QString::fromLatin1(c.afterwards);
+    }
+    void saveMeetsAnotherUsersWork()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, outcome);
+        QFETCH(QString, afterwards);
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        // The time as other programs write it, not in the form this connection writes.
+        c->ExecSQL(QStringLiteral("INSERT INTO T_Person (vName, fAmount, dTime, bFlag) VALUES ('a', 1, '2024-03-15 08:30:00', 1)"));
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person"));
+        const qint64 key = ds->FieldByName(QStringLiteral("iNo")).AsInteger();
+        if (!other.isEmpty())
+            db.openAgain()->ExecSQL(other);
+
+        if (column.isEmpty())
+            ds->Delete();
+        else
+            ds->FieldByName(column).SetValue(value);
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("new"));
+        ds->Post();
+        const QString table = QStringLiteral("T_Person");
+        const auto count = [&](const QString &where) {
+            return c->OpenQuery(QStringLiteral("SELECT COUNT(*) FROM T_Person WHERE ") + where)->FieldAt(0).AsInteger();
+        };
+        if (outcome == QLatin1String("saved")) {
+            QVERIFY_THROWS_NO_EXCEPTION(c->SaveDataSet(*ds, table, QStringLiteral("iNo")));
+            QVERIFY(!ds->HasPendingChanges());
+            QCOMPARE(count(QStringLiteral("vName = 'new'")), 1);
+            if (!column.isEmpty()) {
+                const QVariant stored = c->OpenQuery(QStringLiteral("SELECT %1 FROM T_Person WHERE iNo = %2").arg(column).arg(key))
+                                            ->FieldAt(0).Value();
+                if (value.typeId() == QMetaType::Double)
+                    QVERIFY(qAbs(stored.toDouble() - value.toDouble()) < 1e-3); // MariaDB keeps four places
+                else
+                    QCOMPARE(stored, value);
+            }
+        } else {
+            try {
+                c->SaveDataSet(*ds, table, QStringLiteral("iNo"));
+                QFAIL("the save went through");
+            } catch (const RecordConflict &conflict) {
+                QCOMPARE(conflict.kind(), outcome == QLatin1String("deleted") ? RecordConflict::Kind::Deleted
+                                                                               : RecordConflict::Kind::Changed);
+                QCOMPARE(conflict.table(), table);
+                QCOMPARE(conflict.key().toLongLong(), key);
+            }
+            QVERIFY(!c->InTransaction());
+            QCOMPARE(count(QStringLiteral("vName = 'new'")), 0);
+            QVERIFY(ds->HasPendingChanges());
+            if (!column.isEmpty()) {
+                QVERIFY(ds->Locate(QStringLiteral("iNo"), key));
+                QCOMPARE(ds->FieldByName(column).Value(), value);
+            }
+        }
+        if (!afterwards.isEmpty())
+            QCOMPARE(count(afterwards), 1);
     }
 
     void transactionsCommitAndRollBack_data() { test::addBackendRows(); }

@@ -47,7 +47,9 @@ public:
     // Writes the dataset's pending inserts, updates and deletes to table in one transaction.
     // On success the dataset's changes are committed and inserted rows whose auto key was empty
     // (null or 0) carry their new key; on failure everything is rolled back, the changes stay
-    // pending and DbError is thrown.
+    // pending and DbError is thrown. A changed row is written only while the stored row still holds
+    // the values read for the columns it changes, and a deleted row must still be there: otherwise
+    // RecordConflict (basalt/recordconflict.h) says whether someone else changed or deleted it.
     virtual void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) = 0;
     // Inserts one row and returns its key (the new auto key when values leave it empty).
     virtual QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) = 0;
@@ -130,6 +132,10 @@ public:
 
 private:
     QStringList columnsForSave(const QString &table);
+    // One pending row of SaveDataSet; columnOf names the table column of each field (empty for none).
+    void updateUnlessChanged(const QString &table, const std::vector<QString> &columnOf, int keyIndex,
+                             const DataSet::PendingRow &row);
+    void deleteUnlessGone(const QString &table, const QString &keyColumn, const QVariant &key);
 
     struct Private;
     explicit SqlConnection(std::unique_ptr<Private> d);

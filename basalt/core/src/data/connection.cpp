@@ -3,6 +3,7 @@
 
 #include "basalt/dberror.h"
 #include "basalt/readonlystatement.h"
+#include "basalt/recordconflict.h"
 #include "columntypes.h"
 #include "fieldvalue.h"
 #include "sqlitestatement.h"
@@ -590,8 +591,6 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
     const QString keyColumn = columnOf[size_t(keyIndex)];
     if (keyColumn.isEmpty())
         throw DbError(QStringLiteral("字段不存在: %1.%2").arg(table, keyField));
-    const QString quotedTable = d->dialect->quoteIdentifier(table);
-    const QString keyCondition = d->dialect->quoteIdentifier(keyColumn) + QStringLiteral(" = :tavro_key");
 
     const QList<DataSet::PendingRow> pending = dataSet.PendingChanges();
     QList<QPair<int, QVariant>> newKeys;
@@ -603,29 +602,13 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
             switch (row.state) {
             case DataSet::RowState::Deleted: {
                 const QVariant key = row.original.value(keyIndex, row.values.value(keyIndex));
-                if (key.isNull())
-                    break;
-                d->run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quotedTable, keyCondition),
-                       {{QStringLiteral("tavro_key"), key}});
+                if (!key.isNull())
+                    deleteUnlessGone(table, keyColumn, key);
                 break;
             }
-            case DataSet::RowState::Modified: {
-                QStringList sets;
-                QVariantMap params;
-                for (int f = 0; f < dataSet.FieldCount(); ++f) {
-                    if (columnOf[size_t(f)].isEmpty() || fieldvalue::same(row.values[f], row.original.value(f)))
-                        continue;
-                    const QString holder = QStringLiteral("v%1").arg(f);
-                    sets << d->dialect->quoteIdentifier(columnOf[size_t(f)]) + QStringLiteral(" = :") + holder;
-                    params.insert(holder, row.values[f]);
-                }
-                if (sets.isEmpty())
-                    break;
-                params.insert(QStringLiteral("tavro_key"), row.original.value(keyIndex));
-                d->run(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, sets.join(QStringLiteral(", ")), keyCondition),
-                       params);
+            case DataSet::RowState::Modified:
+                updateUnlessChanged(table, columnOf, keyIndex, row);
                 break;
-            }
             case DataSet::RowState::Inserted: {
                 const QVariant key = d->insertRow(table, keyColumn, columnOf, row.values, prepared);
                 if (isEmptyKey(row.values[keyIndex]) && !key.isNull())
@@ -651,6 +634,71 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
     dataSet.CommitChanges();
     for (const auto &[row, key] : newKeys)
         dataSet.StoreLoadedValue(row, keyIndex, key);
+}
+
+// Two users on one record: the later save must not silently undo the earlier one. The update names the
+// values it read for the columns it changes, so it finds no row once another save changed them.
+void SqlConnection::updateUnlessChanged(const QString &table, const std::vector<QString> &columnOf, int keyIndex,
+                                        const DataSet::PendingRow &row)
+{
+    const Dialect &dialect = *d->dialect;
+    const QVariant key = row.original.value(keyIndex);
+    QStringList columns;
+    QStringList sets;
+    QStringList asRead;
+    QList<int> changed;
+    QVariantMap params{{QStringLiteral("tavro_key"), key}};
+    for (int f = 0; f < int(columnOf.size()); ++f) {
+        if (columnOf[size_t(f)].isEmpty() || fieldvalue::same(row.values[f], row.original.value(f)))
+            continue;
+        const QString column = dialect.quoteIdentifier(columnOf[size_t(f)]);
+        sets << column + QStringLiteral(" = :v%1").arg(f);
+        asRead << dialect.nullSafeEquals(column, QStringLiteral(":o%1").arg(f));
+        params.insert(QStringLiteral("v%1").arg(f), row.values[f]);
+        params.insert(QStringLiteral("o%1").arg(f), row.original.value(f));
+        columns << column;
+        changed << f;
+    }
+    if (sets.isEmpty())
+        return;
+    const QString quotedTable = dialect.quoteIdentifier(table);
+    const QString keyCondition = dialect.quoteIdentifier(columnOf[size_t(keyIndex)]) + QStringLiteral(" = :tavro_key");
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quotedTable, sets.join(QStringLiteral(", ")));
+    const QString whileAsRead = keyCondition + QStringLiteral(" AND ") + asRead.join(QStringLiteral(" AND "));
+    if (d->run(update.arg(whileAsRead), params).numRowsAffected() > 0)
+        return;
+
+    // No row counted: it is gone, holds other values, or already holds ours (MySQL counts only the rows
+    // it changed). Read it as last committed to tell which.
+    DataSet stored;
+    d->openInto(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                    .arg(columns.join(QStringLiteral(", ")), quotedTable, keyCondition, dialect.lockingReadSuffix()),
+                {{QStringLiteral("tavro_key"), key}}, stored);
+    if (stored.IsEmpty())
+        throw RecordConflict(RecordConflict::Kind::Deleted, table, key);
+    bool holdsNew = true;
+    bool holdsRead = true;
+    for (int i = 0; i < changed.size(); ++i) {
+        const QVariant now = stored.Value(0, i);
+        holdsNew = holdsNew && fieldvalue::same(now, row.values[changed[i]]);
+        holdsRead = holdsRead && fieldvalue::same(now, row.original.value(changed[i]));
+    }
+    if (holdsNew)
+        return;
+    if (!holdsRead)
+        throw RecordConflict(RecordConflict::Kind::Changed, table, key);
+    // The row holds what was read, in a form the database does not compare equal to ours (a time another
+    // program wrote as "2024-03-15 08:30:00"): it is still the row the user edited.
+    d->run(update.arg(keyCondition), params);
+}
+
+// A row someone else deleted is reported, not taken as deleted by this save.
+void SqlConnection::deleteUnlessGone(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = :tavro_key")
+                            .arg(d->dialect->quoteIdentifier(table), d->dialect->quoteIdentifier(keyColumn));
+    if (d->run(sql, {{QStringLiteral("tavro_key"), key}}).numRowsAffected() == 0)
+        throw RecordConflict(RecordConflict::Kind::Deleted, table, key);
 }
 
 QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values)
