@@ -381,6 +381,48 @@ private slots:
         QCOMPARE(count(), 1);
     }
 
+    // Another user changed, then deleted, the record being edited: each save is refused with the typed
+    // text kept in the editor; reading the record again shows the other user's version.
+    void editorKeepsTypedTextWhenOthersChangedTheRecord()
+    {
+        insertRows(1);
+        const qint64 key = m_conn->OpenQuery(QStringLiteral("SELECT MAX(iNo) FROM Test_Order"))->FieldAt(0).AsInteger();
+        const QVariantMap keyParam{{QStringLiteral("k"), key}};
+        auto *editor = new TTestOrderFm;
+        bool show = true;
+        editor->ApplinkInit(QStringLiteral("KeyField=%1&Action=EDIT").arg(key), show);
+        QVERIFY(editor->IsEditing());
+        auto *topic = child<QLineEdit>(editor, "EditTopic");
+        m_conn->ExecSQL(QStringLiteral("UPDATE Test_Order SET vTopic = '别人改的' WHERE iNo = :k"), keyParam);
+        topic->setText(QStringLiteral("我改的"));
+        m_dialogs->addAnswer(BatchDialogs::No);
+        editor->BtnSave->trigger();
+        QVERIFY(saw(QStringLiteral("question: 该记录已被其他用户修改，是否重新读取？")));
+        QVERIFY(editor->IsEditing());
+        QCOMPARE(topic->text(), QStringLiteral("我改的"));
+        QCOMPARE(row(key)->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("别人改的"));
+
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        editor->BtnSave->trigger();
+        QVERIFY(!editor->IsEditing());
+        QCOMPARE(topic->text(), QStringLiteral("别人改的"));
+        editor->BtnEdit->trigger();
+        topic->setText(QStringLiteral("我改的"));
+        editor->BtnSave->trigger();
+        QVERIFY(!editor->IsEditing());
+        QCOMPARE(row(key)->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("我改的"));
+
+        editor->BtnEdit->trigger();
+        topic->setText(QStringLiteral("再改"));
+        m_conn->ExecSQL(QStringLiteral("DELETE FROM Test_Order WHERE iNo = :k"), keyParam);
+        m_dialogs->clearLines();
+        editor->BtnSave->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 该记录已被其他用户删除。")));
+        QVERIFY(editor->IsEditing());
+        QCOMPARE(topic->text(), QStringLiteral("再改"));
+        QCOMPARE(count(), 0);
+    }
+
     // The panel follows the grid; saving and deleting keep list and panel together.
     void listEditFollowsGrid()
     {

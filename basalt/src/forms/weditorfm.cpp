@@ -4,6 +4,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
 #include "basalt/dialogs.h"
+#include "basalt/recordconflict.h"
 #include "basalt/errors.h"
 #include "basalt/forms/columnbinding.h"
 #include "basalt/forms/dataenvironment.h"
@@ -330,13 +331,30 @@ bool TWEditorFm::DoSave()
     }
     if (DataSetMaster->State() != DataSetState::Browse)
         DataSetMaster->Post();
-    Connection().SaveDataSet(*DataSetMaster, MasterTable, MasterKey);
+    try {
+        Connection().SaveDataSet(*DataSetMaster, MasterTable, MasterKey);
+    } catch (const RecordConflict &conflict) {
+        reportSaveConflict(conflict);
+        return false;
+    }
     DocNo = DataSetMaster->FieldByName(MasterKey).AsInteger();
     DocExists = true;
     ControlEditState(true);
     updateStatus();
     notifyChanged();
     return true;
+}
+
+// The typed values stay in the controls, and the dataset keeps the values first read, so saving again
+// meets the same refusal until the user reads the record anew.
+void TWEditorFm::reportSaveConflict(const RecordConflict &conflict)
+{
+    if (conflict.kind() == RecordConflict::Kind::Deleted) {
+        Dialogs::instance().warning(QStringLiteral("该记录已被其他用户删除。"));
+        return;
+    }
+    if (Dialogs::instance().question(QStringLiteral("该记录已被其他用户修改，是否重新读取？")))
+        LoadDocument(DocNo);
 }
 
 void TWEditorFm::BtnSaveClick()
@@ -362,7 +380,15 @@ void TWEditorFm::DoDeleteData()
     if (DataSetMaster->IsEmpty())
         RefreshData();
     DataSetMaster->Delete();
-    Connection().SaveDataSet(*DataSetMaster, MasterTable, MasterKey);
+    try {
+        Connection().SaveDataSet(*DataSetMaster, MasterTable, MasterKey);
+    } catch (const RecordConflict &conflict) {
+        if (conflict.kind() != RecordConflict::Kind::Deleted)
+            throw;
+        // Gone already, as the user wanted; only not by this delete.
+        Dialogs::instance().warning(QStringLiteral("该记录已被其他用户删除。"));
+        DataSetMaster->CommitChanges();
+    }
     notifyChanged();
     DocNo = 0;
     DocExists = false;

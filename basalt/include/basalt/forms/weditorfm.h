@@ -11,6 +11,7 @@ class QTabWidget;
 namespace tavro {
 
 class DataSet;
+class RecordConflict;
 
 // The framework editor of one master row of MasterTable (key MasterKey; both come from the
 // document kind when a module leaves them empty). Controls inside the pages carry their column
@@ -57,7 +58,8 @@ public:
     virtual bool CheckInputData();
     virtual bool CheckCanDelete();
     virtual void DoAdd();
-    // Stores the master row; true when it was stored. Errors propagate (DbError).
+    // Stores the master row; true when it was stored. Errors propagate (DbError), except that a record
+    // another user changed or deleted meanwhile is reported here and gives false, the typed values kept.
     virtual bool DoSave();
     virtual void DoDeleteData();
     virtual void ClearData();
@@ -104,6 +106,7 @@ protected:
 
 private:
     void prepareMasterRow();
+    void reportSaveConflict(const RecordConflict &conflict);
     bool navigate(bool forward);
 
     bool m_editing = false;
