@@ -3,6 +3,7 @@
 #include "basalt/connection.h"
 #include "basalt/dberror.h"
 #include "basalt/schema.h"
+#include "tavro/net/maskedurl.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,13 +42,13 @@ std::unique_ptr<SqlConnection> HostDatabase::open(const QString &url, bool isDef
 
 QString HostDatabase::displayUrl(const QString &url)
 {
-    // scheme://user:password@host -> scheme://user:***@host
-    static const QRegularExpression secret(QStringLiteral("^([a-zA-Z]+://[^:/@]*):[^@]*@"));
-    QString shown = url;
-    shown.replace(secret, QStringLiteral("\\1:***@"));
-    // ODBC connection strings carry PWD=...;
+    // Server addresses: user name, password and query values (a socket path, options) are hidden.
+    if (url.contains(QLatin1String("://")))
+        return net::maskedUrl(url);
+    // ODBC connection strings carry PWD=...; a file path is shown as it is.
     static const QRegularExpression odbcSecret(QStringLiteral("(PWD|Password)=[^;]*"),
                                                QRegularExpression::CaseInsensitiveOption);
+    QString shown = url;
     shown.replace(odbcSecret, QStringLiteral("\\1=***"));
     return shown;
 }

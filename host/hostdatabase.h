@@ -22,7 +22,8 @@ public:
     // Throws DbError.
     static std::unique_ptr<SqlConnection> open(const QString &url, bool isDefault, bool creating);
 
-    // The URL as it may be shown: a password in it is replaced by "***".
+    // The URL as it may be shown: no user name, password or query value of a server address, no
+    // password of an ODBC connection string.
     static QString displayUrl(const QString &url);
 };
 

@@ -8,7 +8,7 @@ packages=(
   cmake g++ ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl libfreexl-dev libxlsxwriter-dev
-  libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev libsqlite3-dev
+  libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev libsqlite3-dev libmariadb-dev
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
 )

@@ -537,33 +537,60 @@ private slots:
         QVERIFY(editor->IsEditing());
     }
 
-    // Export hands the list's statement, search included, to the export link when it exists,
-    // else writes the visible columns to a file.
+    // Export hands the list's statement to the export link when it exists, else writes the visible
+    // columns to a file. What the user typed to search stays a bound value: a list being searched is
+    // exported here, so that "$" or "##" in the text cannot change the statement the export runs.
+    void exportHandsOverOrWrites_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("plain text") << QStringLiteral("主题001") << 10;
+        QTest::newRow("note mark in quotes") << QStringLiteral("引号'$Table=x") << 1;
+        QTest::newRow("line mark") << QStringLiteral("a##b") << 1;
+    }
+
     void exportHandsOverOrWrites()
     {
+        QFETCH(QString, search);
+        QFETCH(int, rows);
         insertRows(30);
+        m_conn->ExecSQL(QStringLiteral("INSERT INTO Test_Order (vCode, vTopic, fAmount) VALUES ('D1', :t, 1)"),
+                        {{QStringLiteral("t"), QStringLiteral("有引号'$Table=x")}});
+        m_conn->ExecSQL(QStringLiteral("INSERT INTO Test_Order (vCode, vTopic, fAmount) VALUES ('D2', 'a##b', 1)"));
         auto *list = new TTestOrderListFm;
         list->InitForm();
-        list->ListPanel->EditSearch->setText(QStringLiteral("主题001"));
+        list->ListPanel->EditSearch->setText(search);
         list->ListPanel->search();
-        QCOMPARE(list->ListPanel->Model->totalCount(), 10);
+        QCOMPARE(list->ListPanel->Model->totalCount(), rows);
 
         const QString path = m_db.folder() + QStringLiteral("/export.csv");
-        m_dialogs->addFile(path);
-        list->BtnExport->trigger();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 11);
+        const auto exportedLines = [&] {
+            QFile::remove(path);
+            m_dialogs->addFile(path);
+            list->BtnExport->trigger();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringList();
+            return QString::fromUtf8(file.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        };
+        QStringList lines = exportedLines();
+        QCOMPARE(lines.size(), rows + 1);
         QVERIFY(lines.at(0).startsWith(QStringLiteral("序号,编号,主题")));
         QVERIFY(!lines.at(0).contains(QStringLiteral("vMemo")));
 
         registerEntry(*m_services, "系统管理.通用导出", formClass<TRecordingTarget>("TRecordingTarget", ClassDescriptor::Form), "XLSExport");
+        TRecordingTarget::lastParams.clear();
+        lines = exportedLines();
+        QVERIFY2(TRecordingTarget::lastParams.isEmpty(), qPrintable(TRecordingTarget::lastParams));
+        QCOMPARE(lines.size(), rows + 1);
+
+        list->ListPanel->EditSearch->clear();
+        list->ListPanel->search();
         list->BtnExport->trigger();
         const QString sql = ApplinkParams(TRecordingTarget::lastParams).value(QStringLiteral("SQLExport"));
         QVERIFY(sql.contains(QStringLiteral("$Table=Test_Order")));
-        auto rows = m_conn->OpenQuery(QString(sql).replace(QStringLiteral("##"), QStringLiteral("\n")));
-        QCOMPARE(rows->RecordCount(), 10);
+        auto all = m_conn->OpenQuery(QString(sql).replace(QStringLiteral("##"), QStringLiteral("\n")));
+        QCOMPARE(all->RecordCount(), 32);
     }
 };
 

@@ -306,14 +306,29 @@ QString TListModel::statementText() const
         last = m.capturedEnd();
     }
     sql += select.mid(last);
-    if (!m_keyField.isEmpty()) {
-        QString order = dialect.quoteIdentifier(m_keyField);
-        const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
-        if (m_sortColumn >= 0 && m_sortColumn < m_structure.size())
-            order = dialect.quoteIdentifier(m_structure.at(m_sortColumn).name) + dir + QStringLiteral(", ") + order + dir;
-        sql += QStringLiteral(" ORDER BY ") + order;
-    }
-    return sql;
+    return sql + orderClause();
+}
+
+QString TListModel::boundStatement() const
+{
+    return m_connection ? selectSql() + orderClause() : QString();
+}
+
+QVariantMap TListModel::boundValues() const
+{
+    return allParams();
+}
+
+QString TListModel::orderClause() const
+{
+    if (m_keyField.isEmpty())
+        return QString();
+    const Dialect &dialect = m_connection->dialect();
+    QString order = dialect.quoteIdentifier(m_keyField);
+    const QString dir = m_sortOrder == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    if (m_sortColumn >= 0 && m_sortColumn < m_structure.size())
+        order = dialect.quoteIdentifier(m_structure.at(m_sortColumn).name) + dir + QStringLiteral(", ") + order + dir;
+    return QStringLiteral(" ORDER BY ") + order;
 }
 
 int TListModel::rowCount(const QModelIndex &parent) const

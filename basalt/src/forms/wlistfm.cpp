@@ -174,13 +174,17 @@ void TWListFm::BtnRefreshClick()
 
 void TWListFm::BtnExportClick()
 {
-    const QString statement = ListPanel->Model->statementText();
+    const TListModel &model = *ListPanel->Model;
+    const QString statement = model.statementText();
     if (statement.isEmpty())
         return;
     if (HasApplink(QStringLiteral("XLSExport"))) {
-        if (statement.contains(QLatin1Char('&'))) {
-            // A link value cannot hold "&": export here rather than hand over a cut statement.
-            exportToFile(statement);
+        // A link value cannot hold "&", and the export reads "$" and "##" in it as its own marks: a
+        // statement holding them, or what the user typed to search, is run here with bound values
+        // rather than handed over as text that reads differently there.
+        if (model.isSearching() || statement.contains(QLatin1Char('&')) || statement.contains(QLatin1Char('$'))
+            || statement.contains(QLatin1String("##"))) {
+            exportToFile(model.boundStatement(), model.boundValues());
             return;
         }
         // The trailing comment line carries the table name to the export's log without
@@ -189,16 +193,16 @@ void TWListFm::BtnExportClick()
                     + ListTable);
         return;
     }
-    exportToFile(statement);
+    exportToFile(model.boundStatement(), model.boundValues());
 }
 
-void TWListFm::exportToFile(const QString &statement)
+void TWListFm::exportToFile(const QString &statement, const QVariantMap &values)
 {
     QString path = Dialogs::instance().getSaveFileName(QStringLiteral("导出"), windowTitle() + QStringLiteral(".csv"),
                                                        QStringLiteral("CSV文件(*.csv)"));
     if (path.isEmpty())
         return;
-    auto rows = Connection().OpenQuery(statement);
+    auto rows = Connection().OpenQuery(statement, values);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         Dialogs::instance().warning(QStringLiteral("无法写入文件：") + path);

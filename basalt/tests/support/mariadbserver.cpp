@@ -118,12 +118,47 @@ bool MariaDbServer::start()
     }
 
     m_port = freeLoopbackPort();
+    if (!launch())
+        return false;
+    const QString sql = QStringLiteral("CREATE DATABASE tavro_test CHARACTER SET utf8mb4;"
+                                       "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2';"
+                                       "CREATE USER '%1'@'localhost' IDENTIFIED BY '%2';"
+                                       "GRANT ALL ON *.* TO '%1'@'127.0.0.1';"
+                                       "GRANT ALL ON *.* TO '%1'@'localhost';")
+                            .arg(m_user, m_password);
+    if (!runClient(sql)) {
+        m_error = QStringLiteral("cannot create the test account");
+        return false;
+    }
+    m_running = true;
+    return true;
+}
+
+bool MariaDbServer::restart()
+{
+    if (!m_running)
+        return false;
+    m_running = false;
+    m_server->terminate();
+    if (!m_server->waitForFinished(30000)) {
+        m_error = QStringLiteral("mariadbd did not stop");
+        return false;
+    }
+    m_running = launch();
+    return m_running;
+}
+
+bool MariaDbServer::launch()
+{
+    QStringList userArg;
+    if (::geteuid() == 0)
+        userArg << QStringLiteral("--user=root");
     m_server = std::make_unique<QProcess>();
     m_server->setProcessChannelMode(QProcess::MergedChannels);
-    m_server->setStandardOutputFile(m_dir.path() + QStringLiteral("/server.log"));
+    m_server->setStandardOutputFile(m_dir.path() + QStringLiteral("/server.log"), QIODevice::Append);
     m_server->start(findTool(QStringLiteral("mariadbd")),
                     QStringList{QStringLiteral("--no-defaults")} + userArg
-                        + QStringList{QStringLiteral("--datadir=") + data,
+                        + QStringList{QStringLiteral("--datadir=") + m_dir.path() + QStringLiteral("/data"),
                                       QStringLiteral("--socket=") + socketPath(),
                                       QStringLiteral("--port=%1").arg(m_port),
                                       QStringLiteral("--bind-address=127.0.0.1"),
@@ -139,17 +174,6 @@ bool MariaDbServer::start()
         m_error = QStringLiteral("mariadbd did not start: ") + QString::fromLocal8Bit(log.readAll().right(2000));
         return false;
     }
-    const QString sql = QStringLiteral("CREATE DATABASE tavro_test CHARACTER SET utf8mb4;"
-                                       "CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY '%2';"
-                                       "CREATE USER '%1'@'localhost' IDENTIFIED BY '%2';"
-                                       "GRANT ALL ON *.* TO '%1'@'127.0.0.1';"
-                                       "GRANT ALL ON *.* TO '%1'@'localhost';")
-                            .arg(m_user, m_password);
-    if (!runClient(sql)) {
-        m_error = QStringLiteral("cannot create the test account");
-        return false;
-    }
-    m_running = true;
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
 
     // Starts the server; false with error() set when it cannot (binaries missing, no start).
     bool start();
+    // Stops the server and starts it again on the same data and port (clients' connections break).
+    bool restart();
     bool isRunning() const { return m_running; }
     QString error() const { return m_error; }
 
@@ -41,6 +43,7 @@ public:
     static MariaDbServer *shared(QString *why = nullptr);
 
 private:
+    bool launch();
     bool runClient(const QString &sql);
     bool waitUntilReady(int timeoutMs);
 

@@ -129,6 +129,13 @@ public:
     // SQLite results are read from the library directly unless this is turned off; both ways give the
     // same datasets (the Qt driver's way is slower on large results).
     void setDirectSqliteReads(bool direct);
+    // How long a write waits for a lock another program holds before it fails saying so, in
+    // milliseconds (MySQL waits whole seconds, at least one). Connections opened later start with
+    // the default, 30 seconds unless set.
+    void setLockWait(int milliseconds);
+    static void setDefaultLockWait(int milliseconds);
+    // The caption users know a column by, for messages about its value; without one they name the column.
+    void setColumnCaptions(std::function<QString(const QString &column)> caption);
 
 private:
     QStringList columnsForSave(const QString &table);

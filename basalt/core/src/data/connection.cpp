@@ -5,7 +5,9 @@
 #include "basalt/readonlystatement.h"
 #include "basalt/recordconflict.h"
 #include "columntypes.h"
+#include "dberrortext.h"
 #include "fieldvalue.h"
+#include "mysqlsession.h"
 #include "sqlitestatement.h"
 
 #include <QAtomicInt>
@@ -20,6 +22,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <map>
 
 namespace tavro {
@@ -29,6 +34,9 @@ namespace {
 QAtomicInt connectionCounter;
 
 constexpr int maxRememberedPages = 32;
+
+// Writers from other programs are waited for this long before a write fails.
+std::atomic<int> defaultLockWaitMs = 30000;
 
 QString errorText(const QSqlError &error)
 {
@@ -41,12 +49,21 @@ QString errorText(const QSqlError &error)
     return text.isEmpty() ? QStringLiteral("未知错误") : text;
 }
 
-DbError queryError(const QSqlError &error)
+int mysqlCode(const QSqlError &error)
 {
-    // MySQL's refusal of a write in a read-only transaction, which only read-only queries open.
-    if (error.nativeErrorCode() == QLatin1String("1792"))
-        return DbError(readOnlyRefusal());
-    return DbError(QStringLiteral("数据库错误: %1").arg(errorText(error)));
+    return error.nativeErrorCode().toInt();
+}
+
+// Whether a statement only reads, so that running it again after a broken connection cannot do twice
+// what the server may have done once.
+bool onlyReads(const QString &sql)
+{
+    try {
+        checkReadOnlyText(sql, Dialect::Kind::MySQL);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 // Stored configuration may carry "$name=value" notes after the statement (export links do);
@@ -132,6 +149,8 @@ struct SqlConnection::Private {
     sqlite3 *sqliteHandle = nullptr; // set for SQLite, whose inserts and reads bypass the Qt driver
     bool directSqliteReads = true;
     int transDepth = 0;
+    int lockWaitMs = defaultLockWaitMs;
+    dberrortext::ColumnCaption columnCaption;
     std::map<QString, Procedure> procedures; // lower-case name
 
     struct PageMark {
@@ -213,25 +232,83 @@ struct SqlConnection::Private {
     QSqlQuery run(const QString &sql, const QVariantMap &params, Run how = Run::AsGiven)
     {
         QSqlQuery query(db);
+        bool unsent = false;
+        if (attempt(query, sql, params, how, unsent))
+            return query;
+        const QSqlError error = query.lastError();
+        query.clear(); // nothing of a broken connection outlives its reopening
+        if (!mayRunAgain(error, unsent || onlyReads(sql)))
+            throw failure(error);
+        QSqlQuery again(db);
+        if (!attempt(again, sql, params, how, unsent))
+            throw failure(again.lastError());
+        return again;
+    }
+
+    // Runs the statement once; false on failure, with unsent telling whether it failed before the
+    // server had it to run.
+    bool attempt(QSqlQuery &query, const QString &sql, const QVariantMap &params, Run how, bool &unsent)
+    {
         query.setForwardOnly(true);
         // Exact decimals come back as text otherwise; a double is what the fields hold.
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        bool ok;
-        if (params.isEmpty() && how == Run::AsGiven) {
-            ok = query.exec(sql);
-        } else {
-            if (!query.prepare(sql))
-                throw queryError(query.lastError());
-            for (auto it = params.cbegin(); it != params.cend(); ++it) {
-                const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
-                if (mentions(sql, placeholder))
-                    query.bindValue(placeholder, toDb(it.value()));
-            }
-            ok = query.exec();
+        unsent = false;
+        if (params.isEmpty() && how == Run::AsGiven)
+            return query.exec(sql);
+        if (!query.prepare(sql)) {
+            unsent = true;
+            return false;
         }
-        if (!ok)
-            throw queryError(query.lastError());
-        return query;
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+            if (mentions(sql, placeholder))
+                query.bindValue(placeholder, toDb(it.value()));
+        }
+        return query.exec();
+    }
+
+    // After a MySQL server restarts, its old connections are dead: outside a transaction the connection
+    // is opened again, and true is returned when the statement may then run once more (repeatable says
+    // it may: it was not sent or only reads; one that was sent may have been done before the break).
+    // Inside a transaction nothing is reopened or repeated: the transaction's earlier statements are lost.
+    bool mayRunAgain(const QSqlError &error, bool repeatable)
+    {
+        if (dialect->kind() != Dialect::Kind::MySQL || transDepth > 0 || !dberrortext::isLostConnection(mysqlCode(error)))
+            return false;
+        reopen(error);
+        return repeatable || mysqlCode(error) == 2006;
+    }
+
+    void reopen(const QSqlError &cause)
+    {
+        db.close();
+        if (!db.open())
+            throw DbError(dberrortext::fromMySql(mysqlCode(cause), errorText(db.lastError())));
+        mysqlsession::prepare(db, lockWaitMs);
+        pages.clear();
+    }
+
+    DbError failure(const QSqlError &error) const
+    {
+        // MySQL's refusal of a write in a read-only transaction, which only read-only queries open.
+        if (error.nativeErrorCode() == QLatin1String("1792"))
+            return DbError(readOnlyRefusal());
+        const QString text = errorText(error);
+        switch (dialect->kind()) {
+        case Dialect::Kind::SQLite: {
+            // The driver reports the primary code; the library still holds the exact one.
+            int code = error.nativeErrorCode().toInt();
+            if (sqliteHandle && (sqlite3_extended_errcode(sqliteHandle) & 0xff) == (code & 0xff))
+                code = sqlite3_extended_errcode(sqliteHandle);
+            return DbError(dberrortext::fromSqlite(code, text));
+        }
+        case Dialect::Kind::MySQL:
+            if (transDepth > 0 && dberrortext::isLostConnection(mysqlCode(error)))
+                return DbError(dberrortext::lostInTransaction(text));
+            return DbError(dberrortext::fromMySql(mysqlCode(error), text, columnCaption));
+        default:
+            return DbError(QStringLiteral("数据库错误: %1").arg(text));
+        }
     }
 
     static bool mentions(const QString &sql, const QString &placeholder)
@@ -251,7 +328,7 @@ struct SqlConnection::Private {
         const QList<FieldDef> defs = resultFields(query, *dialect);
         loadRows(dataSet, defs, [&] { return query.next(); }, [&](int i) { return fromDb(query.value(i), defs[i].type); });
         if (query.lastError().isValid())
-            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+            throw failure(query.lastError());
     }
 
     // Reads a result into dataSet: on SQLite from the library directly (the Qt driver copies every row
@@ -346,8 +423,16 @@ struct SqlConnection::Private {
             return;
         }
         QSqlQuery query(db);
-        if (!query.exec(sql))
-            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+        if (query.exec(sql))
+            return;
+        // Starting, or rolling back on a connection that broke (the server has undone the work then).
+        const QSqlError error = query.lastError();
+        query.clear();
+        if (!mayRunAgain(error, true))
+            throw failure(error);
+        QSqlQuery again(db);
+        if (!again.exec(sql))
+            throw failure(again.lastError());
     }
 
     // Statements of the inserts into one table, for rows that name the same columns in the same order:
@@ -412,15 +497,22 @@ struct SqlConnection::Private {
         if (it == statements.bySignature.end()) {
             QSqlQuery fresh(db);
             const QString sql = insertStatement(table, keyColumn, columns, signature);
-            if (!fresh.prepare(sql))
-                throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(fresh.lastError())));
+            if (!fresh.prepare(sql)) {
+                const QSqlError error = fresh.lastError();
+                fresh.clear();
+                if (!mayRunAgain(error, true))
+                    throw failure(error);
+                fresh = QSqlQuery(db);
+                if (!fresh.prepare(sql))
+                    throw failure(fresh.lastError());
+            }
             it = statements.bySignature.insert(signature, fresh);
         }
         QSqlQuery &query = it.value();
         for (int i = 0; i < bound.size(); ++i)
             query.bindValue(i, bound[i]);
         if (!query.exec())
-            throw DbError(QStringLiteral("数据库错误: %1").arg(errorText(query.lastError())));
+            throw failure(query.lastError());
         if (keyGiven || keyColumn.isEmpty())
             return key;
         QVariant id = query.lastInsertId();
@@ -488,7 +580,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
         p->db.setDatabaseName(url.trimmed().mid(7));
         // Writers from other processes wait for each other instead of failing at once.
-        p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        p->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(p->lockWaitMs));
     } else if (lower.startsWith(QLatin1String("mysql://")) || lower.startsWith(QLatin1String("mariadb://"))) {
         const QUrl u(url.trimmed());
         if (!u.isValid())
@@ -519,9 +611,14 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         throw DbError(QStringLiteral("无法连接数据库: %1").arg(text));
     }
     if (p->dialect->kind() == Dialect::Kind::MySQL) {
-        // Texts are Unicode end to end whatever the server's default character set is.
-        QSqlQuery q(p->db);
-        q.exec(QStringLiteral("SET NAMES utf8mb4"));
+        try {
+            mysqlsession::prepare(p->db, p->lockWaitMs);
+        } catch (const DbError &) {
+            p->db.close();
+            p->db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(p->name);
+            throw;
+        }
     }
     p->sqliteHandle = SqliteStatement::handleOf(p->db);
     if (p->dialect->kind() == Dialect::Kind::SQLite && !isMemoryDatabase(p->db.databaseName())) {
@@ -814,6 +911,25 @@ void SqlConnection::registerProcedure(const QString &name, Procedure procedure)
 }
 
 bool SqlConnection::InTransaction() const { return d->transDepth > 0; }
+
+void SqlConnection::setLockWait(int milliseconds)
+{
+    d->lockWaitMs = qMax(0, milliseconds);
+    if (d->sqliteHandle)
+        sqlite3_busy_timeout(d->sqliteHandle, d->lockWaitMs);
+    else if (d->dialect->kind() == Dialect::Kind::MySQL)
+        mysqlsession::setLockWait(d->db, d->lockWaitMs);
+}
+
+void SqlConnection::setDefaultLockWait(int milliseconds)
+{
+    defaultLockWaitMs = qMax(0, milliseconds);
+}
+
+void SqlConnection::setColumnCaptions(std::function<QString(const QString &column)> caption)
+{
+    d->columnCaption = std::move(caption);
+}
 
 void SqlConnection::BeginTrans() { d->begin(false); }
 void SqlConnection::BeginWriteTrans() { d->begin(true); }

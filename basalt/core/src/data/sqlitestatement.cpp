@@ -3,6 +3,7 @@
 #include "basalt/datetext.h"
 #include "basalt/dberror.h"
 #include "basalt/readonlystatement.h"
+#include "dberrortext.h"
 #include "statementscan.h"
 
 #include <QSqlDriver>
@@ -85,7 +86,7 @@ SqliteStatement::~SqliteStatement()
 
 void SqliteStatement::fail() const
 {
-    throw DbError(QStringLiteral("数据库错误: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
+    throw DbError(dberrortext::fromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
 namespace {
@@ -175,8 +176,9 @@ void SqliteStatement::exec(const QVariantList &values)
     if (rc != SQLITE_DONE) {
         // The message belongs to the step; reset would replace it with its own.
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int code = sqlite3_extended_errcode(m_db);
         sqlite3_reset(m_stmt);
-        throw DbError(QStringLiteral("数据库错误: %1").arg(message));
+        throw DbError(dberrortext::fromSqlite(code, message));
     }
     sqlite3_reset(m_stmt);
 }

@@ -56,6 +56,11 @@ public:
     // The list's statement as one text with every value written as a literal (for handing to
     // another module, as the export does), ordered like the list.
     QString statementText() const;
+    // The same statement with its values as ":name" placeholders, and those values (the search text
+    // among them), for running it here.
+    QString boundStatement() const;
+    QVariantMap boundValues() const;
+    bool isSearching() const { return !m_search.isEmpty(); }
 
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
@@ -75,6 +80,7 @@ private:
     QString whereClause() const;
     QVariantMap allParams() const;
     QString selectSql() const;
+    QString orderClause() const;
     bool keyOrder() const;
     void loadPage(DataSet &target, qint64 offset);
 

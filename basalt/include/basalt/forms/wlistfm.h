@@ -84,7 +84,7 @@ protected:
 
 private:
     void onRecordChanged(const QString &table, const QVariant &key);
-    void exportToFile(const QString &statement);
+    void exportToFile(const QString &statement, const QVariantMap &values);
     void assignCurrentRow(const QString &column);
     // Sets column of the current row in the data table; false when the table has no such column.
     bool updateCurrentRow(const QString &column, const QVariant &value);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+namespace tavro::mysqlsession {
+
+// What every MySQL connection sets up after it opens (and again after it reopens): Unicode texts,
+// one statement per call, and a bounded wait for row locks. Throws DbError when the driver's
+// client handle cannot take the single-statement setting.
+void prepare(QSqlDatabase &db, int lockWaitMs);
+void setLockWait(QSqlDatabase &db, int lockWaitMs);
+
+} // namespace tavro::mysqlsession
