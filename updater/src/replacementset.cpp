@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tavro {
@@ -68,9 +69,18 @@ bool ReplacementSet::save(const UpdateJournal &journal) const
     return false;
 }
 
-bool ReplacementSet::apply(const QList<File> &files, int *replaced)
+bool ReplacementSet::apply(const QList<File> &listed, int *replaced)
 {
     *replaced = 0;
+    // A target listed twice gets the file listed last, as if each were put in place in turn.
+    QList<File> files;
+    for (const File &file : listed) {
+        const auto same = std::find_if(files.begin(), files.end(), [&](const File &f) { return f.target == file.target; });
+        if (same != files.end())
+            *same = file;
+        else
+            files.append(file);
+    }
     for (const File &file : files) {
         if (!inside(file.target)) {
             m_log(QStringLiteral("拒绝写入客户端目录以外: %1").arg(file.target));

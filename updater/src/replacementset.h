@@ -36,7 +36,7 @@ public:
     // Finishes, resumes or rolls back whatever set an earlier run left behind.
     void recover();
     // False when the set was refused before any target was touched (the log says why).
-    bool apply(const QList<File> &files, int *replaced);
+    bool apply(const QList<File> &listed, int *replaced);
 
 private:
     QString absolute(const QString &relative) const;

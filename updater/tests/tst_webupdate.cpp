@@ -25,6 +25,7 @@ private slots:
     void init();
     void replacesFilesAndUnpacksCab();
     void skipsFilesAlreadyUpToDate();
+    void targetListedTwiceGetsTheLastFile();
     void refusesWholeSource_data();
     void refusesWholeSource();
     void unreachableSourceIsLogged();
@@ -175,6 +176,21 @@ void TestWebUpdate::skipsFilesAlreadyUpToDate()
     QCOMPARE(update.replacedCount(), 1);
     for (const QString &p : std::as_const(m_progress))
         QVERIFY2(!p.startsWith(QLatin1String("a.dll")), qPrintable(p));
+}
+
+void TestWebUpdate::targetListedTwiceGetsTheLastFile()
+{
+    writeClientFile(QStringLiteral("dup.dll"), "old");
+    m_source->addFile(QStringLiteral("dup.dll"), "first");
+    m_source->addFile(QStringLiteral("dup.dll"), "second", QStringLiteral("later/dup.dll"));
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY2(update.DoUpdate(), qPrintable(logText()));
+    QCOMPARE(readAll(QDir(m_client->path()).filePath(QStringLiteral("dup.dll"))), QByteArray("second"));
+    // The set is complete: nothing waits for the next start.
+    QCOMPARE(clientFiles(), QStringList({"WUPDATE.LOG", "dup.dll"}));
 }
 
 void TestWebUpdate::refusesWholeSource_data()
