@@ -202,7 +202,10 @@ std::unique_ptr<QLockFile> WebUpdate::lockRun() const
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))
         return lock;
-    log(QStringLiteral("另一个升级程序正在运行，本次不升级"));
+    if (lock->error() == QLockFile::LockFailedError)
+        log(QStringLiteral("另一个升级程序正在运行，本次不升级"));
+    else
+        log(QStringLiteral("无法锁定临时目录 %1，本次不升级").arg(temporaryFolder()));
     return nullptr;
 }
 
