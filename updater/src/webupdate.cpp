@@ -1,21 +1,22 @@
 #include "webupdate.h"
 
 #include "cabextractor.h"
+#include "filereplace.h"
+#include "replacementset.h"
 #include "safepath.h"
 
 #include "tavro/net/httpclient.h"
 #include "tavro/net/maskedurl.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <limits>
 
 namespace tavro {
@@ -24,7 +25,6 @@ namespace {
 
 // A control file lists files; anything larger is not one.
 const qint64 controlFileLimit = 1024 * 1024;
-const QString besideSuffix = QStringLiteral(".wupdate-new");
 // The control file gives only an archive's own size; what it unpacks to may be this many times
 // larger (generous for program files, which shrink to a half or a third), and never less than
 // unpackFloor, so a small archive of text still fits.
@@ -34,61 +34,6 @@ const qint64 unpackFloor = 1024 * 1024;
 qint64 unpackLimit(qint64 archiveSize)
 {
     return std::max(std::min(archiveSize, std::numeric_limits<qint64>::max() / unpackFactor) * unpackFactor, unpackFloor);
-}
-
-QByteArray sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result();
-}
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// Replaces to with from in one step, so a reader sees the old file or the new one, never half.
-bool renameOver(const QString &from, const QString &to, QString *error)
-{
-    std::error_code ec;
-    std::filesystem::rename(fsPath(from), fsPath(to), ec);
-    if (ec)
-        *error = QString::fromLocal8Bit(ec.message().c_str());
-    return !ec;
-}
-
-// Puts from in place of to. Windows refuses to rename over a program or library that is running
-// but lets it be renamed away: the old file then moves aside and the new one takes its name.
-// aside receives the old file's path when it could not be removed at once.
-bool replaceFile(const QString &from, const QString &to, QString *aside, QString *error)
-{
-    aside->clear();
-    if (renameOver(from, to, error))
-        return true;
-#ifdef Q_OS_WIN
-    const QString old = to + QStringLiteral(".wupdate-old");
-    QFile::remove(old);
-    QString ignored;
-    if (QFileInfo(to).isFile() && renameOver(to, old, &ignored)) {
-        if (renameOver(from, to, &ignored)) {
-            if (!QFile::remove(old))
-                *aside = old;
-            return true;
-        }
-        renameOver(old, to, &ignored);
-    }
-#else
-    Q_UNUSED(aside)
-#endif
-    return false;
 }
 
 } // namespace
@@ -226,7 +171,7 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
             log(QStringLiteral("%1 缺少目标文件名").arg(entry.section));
             return false;
         }
-        staged->append({file, entry.target, entry.executable});
+        staged->append({file, entry.target, entry.sha256, entry.executable});
         return true;
     }
     const QString folder = file + QStringLiteral(".d");
@@ -241,12 +186,34 @@ bool WebUpdate::fetchEntry(const UpdateFileEntry &entry, const QString &stagingF
         const QString target = entry.target.isEmpty() ? name : entry.target + QLatin1Char('/') + name;
         // An archive comes down on every run; files it holds unchanged are left alone.
         const QString current = QDir(m_clientFolder).filePath(target);
+        const QByteArray sha256 = sha256Of(staging);
         if (QFileInfo(current).isFile() && QFileInfo(current).size() == QFileInfo(staging).size()
-            && sha256Of(current) == sha256Of(staging))
+            && sha256Of(current) == sha256)
             continue;
-        staged->append({staging, target, false});
+        staged->append({staging, target, sha256, false});
     }
     return true;
+}
+
+std::unique_ptr<QLockFile> WebUpdate::lockRun() const
+{
+    auto lock = std::make_unique<QLockFile>(QDir(temporaryFolder()).filePath(QStringLiteral("wupdate.lock")));
+    // A run may take long; only a lock whose program is gone (killed) counts as stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        log(QStringLiteral("另一个升级程序正在运行，本次不升级"));
+    else
+        log(QStringLiteral("无法锁定临时目录 %1，本次不升级").arg(temporaryFolder()));
+    return nullptr;
+}
+
+ReplacementSet WebUpdate::replacementSet() const
+{
+    return ReplacementSet(
+        m_clientFolder, QDir(temporaryFolder()).filePath(QStringLiteral("wupdate.journal")),
+        [this](const QString &text) { log(text); }, [this](const QString &relative) { addPending("-" + relative.toUtf8()); });
 }
 
 bool WebUpdate::DoUpdate()
@@ -256,6 +223,15 @@ bool WebUpdate::DoUpdate()
     log(QStringLiteral("开始升级: %1").arg(net::maskedUrl(URL)));
     if (!QDir().mkpath(temporaryFolder())) {
         log(QStringLiteral("无法创建临时目录 %1").arg(temporaryFolder()));
+        return false;
+    }
+    const std::unique_ptr<QLockFile> lock = lockRun();
+    if (!lock)
+        return false;
+    ReplacementSet set = replacementSet();
+    // Files of an earlier set still wait for the next start: a second set now would mix with it.
+    if (set.isOpen()) {
+        log(QStringLiteral("上次升级尚有文件等待替换，本升级源暂不处理"));
         return false;
     }
     UpdateControlFile control;
@@ -279,45 +255,12 @@ bool WebUpdate::DoUpdate()
             return false;
         }
     }
-    for (const Staged &file : staged)
-        putInPlace(file);
+    if (!set.apply(staged, &m_replaced)) {
+        log(QStringLiteral("升级中止，未替换任何文件"));
+        return false;
+    }
     log(QStringLiteral("升级结束，已更新 %1 个文件").arg(m_replaced));
     return true;
-}
-
-void WebUpdate::putInPlace(const Staged &file)
-{
-    const QString target = QDir(m_clientFolder).filePath(file.target);
-    if (!staysInside(m_clientFolder, target)) {
-        log(QStringLiteral("拒绝写入客户端目录以外: %1").arg(file.target));
-        return;
-    }
-    QDir().mkpath(QFileInfo(target).path());
-    const QString beside = target + besideSuffix;
-    QFile::remove(beside);
-    if (!QFile::copy(file.path, beside)) {
-        log(QStringLiteral("无法写入 %1").arg(file.target));
-        return;
-    }
-    QFile::Permissions permissions = QFileInfo::exists(target) ? QFile::permissions(target) : QFile::permissions(beside);
-    if (file.executable)
-        permissions |= QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(beside, permissions);
-    QString error;
-    QString aside;
-    if (replaceFile(beside, target, &aside, &error)) {
-        ++m_replaced;
-        log(QStringLiteral("已更新 %1").arg(file.target));
-        if (!aside.isEmpty())
-            addPending("-" + QDir(m_clientFolder).relativeFilePath(aside).toUtf8());
-        return;
-    }
-    if (addPending("+" + file.target.toUtf8())) {
-        log(QStringLiteral("文件 %1 无法替换（%2），将在下次启动时替换").arg(file.target, error));
-    } else {
-        QFile::remove(beside);
-        log(QStringLiteral("文件 %1 无法替换: %2").arg(file.target, error));
-    }
 }
 
 bool WebUpdate::addPending(const QByteArray &line) const
@@ -326,8 +269,25 @@ bool WebUpdate::addPending(const QByteArray &line) const
     return pending.open(QIODevice::WriteOnly | QIODevice::Append) && pending.write(line + '\n') == line.size() + 1;
 }
 
+void WebUpdate::removeStaging() const
+{
+    const QDir folder(temporaryFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("wupdate-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!QDir(folder.filePath(name)).removeRecursively())
+            log(QStringLiteral("无法删除临时目录 %1").arg(QDir(m_clientFolder).relativeFilePath(folder.filePath(name))));
+    }
+}
+
 void WebUpdate::applyPending()
 {
+    if (!QFileInfo(temporaryFolder()).isDir())
+        return;
+    const std::unique_ptr<QLockFile> lock = lockRun();
+    if (!lock)
+        return;
+    replacementSet().recover();
+    // Staging folders of runs that were killed: their files are no longer needed.
+    removeStaging();
     QFile list(pendingListPath());
     if (!list.open(QIODevice::ReadOnly))
         return;
@@ -336,32 +296,20 @@ void WebUpdate::applyPending()
     QByteArray still;
     for (QByteArray line : lines) {
         line = line.trimmed();
-        // "+path": a file to put in place; "-path": an old file moved aside while it was
-        // running, to be removed now.
-        const bool removal = line.startsWith('-');
+        // "-path": an old file moved aside while it was running, to be removed now. "+path": a
+        // file queued by an earlier version, which kept no SHA-256 to check it against again, so
+        // it is dropped; files queued now wait in the journal of their set.
         QString relative;
-        if ((!removal && !line.startsWith('+')) || !cleanRelativePath(QString::fromUtf8(line.mid(1)), &relative))
+        if ((!line.startsWith('-') && !line.startsWith('+')) || !cleanRelativePath(QString::fromUtf8(line.mid(1)), &relative))
             continue;
         const QString target = QDir(m_clientFolder).filePath(relative);
         if (!staysInside(m_clientFolder, target))
             continue;
-        if (removal) {
-            if (QFileInfo::exists(target) && !QFile::remove(target))
-                still += line + '\n';
-            continue;
-        }
-        const QString beside = target + besideSuffix;
-        if (!QFileInfo::exists(beside))
-            continue;
-        QString error;
-        QString aside;
-        if (replaceFile(beside, target, &aside, &error)) {
-            if (!aside.isEmpty())
-                still += "-" + QDir(m_clientFolder).relativeFilePath(aside).toUtf8() + '\n';
-            log(QStringLiteral("已替换上次未能替换的文件 %1").arg(relative));
-        } else {
+        if (line.startsWith('+')) {
+            QFile::remove(target + QStringLiteral(".wupdate-new"));
+            log(QStringLiteral("文件 %1 无法再次校验，未替换").arg(relative));
+        } else if (QFileInfo::exists(target) && !QFile::remove(target)) {
             still += line + '\n';
-            log(QStringLiteral("文件 %1 仍无法替换: %2").arg(relative, error));
         }
     }
     if (still.isEmpty()) {

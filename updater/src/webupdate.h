@@ -1,5 +1,6 @@
 #pragma once
 
+#include "replacementset.h"
 #include "updatecontrolfile.h"
 #include "updatelog.h"
 
@@ -9,14 +10,18 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 namespace tavro {
 
 // The web update component: given the address of an update control file, it fetches the file,
 // checks it, downloads every listed file into its temporary folder, checks size and SHA-256,
-// unpacks CAB archives, and only when all of that succeeded puts the files in place, each one
-// written beside its target and renamed over it. Every failure goes to the log; nothing asks
-// the user. The settings keep the names the client's updater has always set.
+// unpacks CAB archives, and only when all of that succeeded puts the files in place as one set
+// (ReplacementSet), each one written beside its target and renamed over it. Every failure goes
+// to the log; nothing asks the user. The settings keep the names the client's updater has
+// always set.
 class WebUpdate {
 public:
     enum UpdateMode { wuuSilent };
@@ -56,7 +61,8 @@ public:
     bool Connected();
     // One complete update from URL; false when it stopped early (the log says why).
     bool DoUpdate();
-    // Puts in place the files that could not be replaced during an earlier run.
+    // Completes or rolls back what an earlier run left (see ReplacementSet), removes old files
+    // moved aside and the staging folders of runs that were killed.
     void applyPending();
 
     void log(const QString &text) const;
@@ -64,11 +70,7 @@ public:
     int replacedCount() const { return m_replaced; }
 
 private:
-    struct Staged {
-        QString path;    // in the temporary folder
-        QString target;  // relative to the client folder
-        bool executable = false;
-    };
+    using Staged = ReplacementSet::File;
 
     bool fetchControlFile(UpdateControlFile *control);
     bool checkControlFile(const UpdateControlFile &control);
@@ -76,7 +78,11 @@ private:
     bool fetchEntry(const UpdateFileEntry &entry, const QString &stagingFolder, int index, QList<Staged> *staged);
     // expectedSize -1: unknown (the control file), reported as the server announces it.
     bool download(const QString &url, const QString &displayName, qint64 expectedSize, const QString &toFile);
-    void putInPlace(const Staged &file);
+    // Held while a run reads or changes the client folder, so that two updaters never replace
+    // or roll back files under each other; null (and logged) when another run holds it.
+    std::unique_ptr<QLockFile> lockRun() const;
+    ReplacementSet replacementSet() const;
+    void removeStaging() const;
     QString pendingListPath() const;
     bool addPending(const QByteArray &line) const;
     QString temporaryFolder() const;

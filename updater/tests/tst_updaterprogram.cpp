@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,8 +28,11 @@ private slots:
     void slowSourceIsSkipped();
     void startLineHidesPasswords();
     void missingSetupIni();
+    void killedWhileReplacing_data();
+    void killedWhileReplacing();
 
 private:
+    void start(QProcess *p, const QString &pauseAfterFiles = QString());
     int run(QStringList *lines);
     void write(const QString &relative, const QByteArray &content);
 
@@ -74,14 +78,22 @@ void TestUpdaterProgram::write(const QString &relative, const QByteArray &conten
     f.write(content);
 }
 
-int TestUpdaterProgram::run(QStringList *lines)
+void TestUpdaterProgram::start(QProcess *p, const QString &pauseAfterFiles)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_client->filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // --batch must manage without a display on its own
-    p.setProcessEnvironment(env);
-    p.start(m_client->filePath(QStringLiteral("tavro-updater")), {QStringLiteral("--batch")});
+    env.remove(QStringLiteral("TAVRO_TEST_PAUSE_AFTER_FILES"));
+    if (!pauseAfterFiles.isEmpty())
+        env.insert(QStringLiteral("TAVRO_TEST_PAUSE_AFTER_FILES"), pauseAfterFiles);
+    p->setProcessEnvironment(env);
+    p->start(m_client->filePath(QStringLiteral("tavro-updater")), {QStringLiteral("--batch")});
+}
+
+int TestUpdaterProgram::run(QStringList *lines)
+{
+    QProcess p;
+    start(&p);
     if (!p.waitForFinished(120000))
         return -1;
     *lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -181,6 +193,76 @@ void TestUpdaterProgram::missingSetupIni()
     QCOMPARE(run(&lines), 1);
     QCOMPARE(lines, QStringList{QStringLiteral("error: 未找到配置文件 setup.ini")});
     QVERIFY(!QFileInfo::exists(m_client->filePath(QStringLiteral("Ocx"))));
+}
+
+void TestUpdaterProgram::killedWhileReplacing_data()
+{
+    QTest::addColumn<int>("replacedBeforeKill");
+
+    QTest::newRow("before the first file") << 0;
+    QTest::newRow("after the first file") << 1;
+    QTest::newRow("after the second file") << 2;
+}
+
+void TestUpdaterProgram::killedWhileReplacing()
+{
+    QFETCH(int, replacedBeforeKill);
+
+    // Two files replace old ones, the third is new in a new folder.
+    const QMap<QString, QByteArray> newFiles{
+        {QStringLiteral("a.dat"), QByteArray(70000, 'A')}, {QStringLiteral("b.dat"), "new b"}, {QStringLiteral("sub/c.dat"), "new c"}};
+    const QMap<QString, QByteArray> oldFiles{{QStringLiteral("a.dat"), "old a"}, {QStringLiteral("b.dat"), "old b"}};
+    UpdateSource source(m_served.filePath(QStringLiteral("kill%1").arg(replacedBeforeKill)));
+    for (auto it = newFiles.begin(); it != newFiles.end(); ++it)
+        source.addFile(it.key(), it.value());
+    QVERIFY(source.writeControl(QStringLiteral("tavro.inf")));
+    for (auto it = oldFiles.begin(); it != oldFiles.end(); ++it)
+        write(it.key(), it.value());
+    const QByteArray withSource = "[MainApp]\nAppName=tavro\n[WebUpdate]\nURL="
+        + (m_server->baseUrl() + QStringLiteral("/kill%1/tavro.inf").arg(replacedBeforeKill)).toUtf8() + "\nCAFile="
+        + m_certs.caFile.toUtf8() + "\n";
+    write(QStringLiteral("setup.ini"), withSource);
+    write(QStringLiteral("tavro"), "#!/bin/sh\n");
+    // The files of the set that differ from expected (where a file missing from expected must not exist).
+    const auto differing = [this, &newFiles](const QMap<QString, QByteArray> &expected) {
+        QStringList names;
+        for (const QString &name : newFiles.keys()) {
+            const QString path = m_client->filePath(name);
+            if (expected.contains(name) ? readAll(path) != expected.value(name) : QFileInfo::exists(path))
+                names << name;
+        }
+        return names;
+    };
+
+    QProcess killed;
+    killed.setReadChannel(QProcess::StandardError);
+    start(&killed, QString::number(replacedBeforeKill));
+    QByteArray said;
+    while (!said.contains("TAVRO_TEST_PAUSED") && killed.waitForReadyRead(60000))
+        said += killed.readAllStandardError();
+    QVERIFY2(said.contains("TAVRO_TEST_PAUSED"), said.constData());
+    killed.kill();
+    QVERIFY(killed.waitForFinished());
+    // The kill came half-way: exactly the first files are new, and the staging folder is left.
+    QCOMPARE(differing(newFiles).size(), newFiles.size() - replacedBeforeKill);
+    const QDir local(m_client->filePath(QStringLiteral("Local")));
+    QCOMPARE(local.entryList({QStringLiteral("wupdate-*")}, QDir::Dirs).size(), 1);
+
+    // The next start, with no source to update from, puts the old files back.
+    write(QStringLiteral("setup.ini"), "[MainApp]\nAppName=tavro\n");
+    QStringList lines;
+    QCOMPARE(run(&lines), 0);
+    QCOMPARE(differing(oldFiles), QStringList());
+    const QString log = QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG"))));
+    QVERIFY2(log.contains(QStringLiteral("上次升级在替换文件时中断，已撤销该次升级，3 个文件恢复为升级前的状态")), qPrintable(log));
+    QCOMPARE(local.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(m_client->path()).entryList({QStringLiteral("*.wupdate-*")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // The start after that updates the whole set again.
+    write(QStringLiteral("setup.ini"), withSource);
+    QCOMPARE(run(&lines), 0);
+    QCOMPARE(differing(newFiles), QStringList());
+    QCOMPARE(local.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUpdaterProgram)

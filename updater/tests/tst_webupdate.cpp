@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,13 +25,19 @@ private slots:
     void init();
     void replacesFilesAndUnpacksCab();
     void skipsFilesAlreadyUpToDate();
+    void targetListedTwiceGetsTheLastFile();
     void refusesWholeSource_data();
     void refusesWholeSource();
     void unreachableSourceIsLogged();
     void secretsOfAddressesNeverLogged();
     void blockedTargetReplacedAtNextStart();
+    void queuedFileCheckedAgainAtNextStart_data();
+    void queuedFileCheckedAgainAtNextStart();
 
 private:
+    // Every file below the client folder, relative and sorted.
+    QStringList clientFiles() const;
+    void writeClientFile(const QString &relative, const QByteArray &content);
     QString sourceUrl(const QString &name) const;
     void configure(WebUpdate *update, const QString &url);
     QString logText() const { return QString::fromUtf8(readAll(m_client->filePath(QStringLiteral("WUPDATE.LOG")))); }
@@ -88,6 +95,23 @@ void TestWebUpdate::configure(WebUpdate *update, const QString &url)
     };
 }
 
+QStringList TestWebUpdate::clientFiles() const
+{
+    QStringList files;
+    QDirIterator it(m_client->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(m_client->path()).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+void TestWebUpdate::writeClientFile(const QString &relative, const QByteArray &content)
+{
+    QFile f(QDir(m_client->path()).filePath(relative));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(content), content.size());
+}
+
 void TestWebUpdate::replacesFilesAndUnpacksCab()
 {
     QDir client(m_client->path());
@@ -119,12 +143,9 @@ void TestWebUpdate::replacesFilesAndUnpacksCab()
 
     // Only the log, the targets and an empty temporary folder remain: no staged copies, no
     // files written beside their targets.
-    QStringList leftovers;
-    QDirIterator it(m_client->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        leftovers << client.relativeFilePath(it.next());
-    leftovers.sort();
-    QCOMPARE(leftovers, QStringList({"Ocx/grid.ocx", "Ocx/sub/图表.ocx", "WUPDATE.LOG", "bin/tavro", "模板/合同.docx"}));
+    QCOMPARE(clientFiles(), QStringList({"Ocx/grid.ocx", "Ocx/sub/图表.ocx", "WUPDATE.LOG", "bin/tavro", "模板/合同.docx"}));
+    QCOMPARE(QDir(client.filePath(QStringLiteral("Local"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("开始升级: ") + sourceUrl(QStringLiteral("update.inf"))));
@@ -157,6 +178,21 @@ void TestWebUpdate::skipsFilesAlreadyUpToDate()
         QVERIFY2(!p.startsWith(QLatin1String("a.dll")), qPrintable(p));
 }
 
+void TestWebUpdate::targetListedTwiceGetsTheLastFile()
+{
+    writeClientFile(QStringLiteral("dup.dll"), "old");
+    m_source->addFile(QStringLiteral("dup.dll"), "first");
+    m_source->addFile(QStringLiteral("dup.dll"), "second", QStringLiteral("later/dup.dll"));
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY2(update.DoUpdate(), qPrintable(logText()));
+    QCOMPARE(readAll(QDir(m_client->path()).filePath(QStringLiteral("dup.dll"))), QByteArray("second"));
+    // The set is complete: nothing waits for the next start.
+    QCOMPARE(clientFiles(), QStringList({"WUPDATE.LOG", "dup.dll"}));
+}
+
 void TestWebUpdate::refusesWholeSource_data()
 {
     QTest::addColumn<QString>("fault");
@@ -169,6 +205,9 @@ void TestWebUpdate::refusesWholeSource_data()
     QTest::newRow("cab entry with ../") << "cab" << "CAB 文件中的路径无效: ../evil.txt";
     QTest::newRow("cab unpacking far beyond its size") << "cabbomb" << "CAB 文件解压后超过 1048576 字节";
     QTest::newRow("target outside the client folder") << "target" << "目标路径不在客户端目录内";
+    QTest::newRow("target behind a folder link leading out") << "folderlink" << "拒绝写入客户端目录以外: plug/x.dll";
+    QTest::newRow("target is a file link leading out") << "filelink" << "拒绝写入客户端目录以外: lib.dll";
+    QTest::newRow("another updater is running") << "locked" << "另一个升级程序正在运行";
     QTest::newRow("signed by another key") << "otherkey" << "Ed25519 签名无效";
     QTest::newRow("unsigned while a key is set") << "unsigned" << "没有 Ed25519 签名";
     QTest::newRow("wrong signature text") << "signaturetext" << "控制文件签名不符";
@@ -184,6 +223,14 @@ void TestWebUpdate::refusesWholeSource()
     QVERIFY(keep.open(QIODevice::WriteOnly));
     keep.write("old");
     keep.close();
+
+    // Where a link planted in the client folder leads, and the lock of an updater running beside.
+    QTemporaryDir outside;
+    QFile outsideFile(outside.filePath(QStringLiteral("lib.dll")));
+    QVERIFY(outsideFile.open(QIODevice::WriteOnly));
+    outsideFile.write("outside");
+    outsideFile.close();
+    QLockFile otherRun(client.filePath(QStringLiteral("Local/wupdate.lock")));
 
     // A good file first: it must not be put in place when a later one fails.
     m_source->addFile(QStringLiteral("keep.dll"), "new");
@@ -206,6 +253,15 @@ void TestWebUpdate::refusesWholeSource()
         m_source->addText("[Bomb]\nSource=/bomb/b.dll\nTarget=b.dll\nSize=1048576\nSHA256=" + QByteArray(64, '0') + "\n");
     } else if (fault == QLatin1String("target")) {
         m_source->addText("[Evil]\nSource=keep.dll\nTarget=../outside.dll\nSize=3\nSHA256=" + QByteArray(64, '0') + "\n");
+    } else if (fault == QLatin1String("folderlink")) {
+        QVERIFY(QFile::link(outside.path(), client.filePath(QStringLiteral("plug"))));
+        m_source->addFile(QStringLiteral("plug/x.dll"), "evil");
+    } else if (fault == QLatin1String("filelink")) {
+        QVERIFY(QFile::link(outsideFile.fileName(), client.filePath(QStringLiteral("lib.dll"))));
+        m_source->addFile(QStringLiteral("lib.dll"), "evil");
+    } else if (fault == QLatin1String("locked")) {
+        QVERIFY(client.mkpath(QStringLiteral("Local")));
+        QVERIFY(otherRun.tryLock(0));
     }
 
     const auto keys = UpdateSource::makeKeys();
@@ -228,6 +284,12 @@ void TestWebUpdate::refusesWholeSource()
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Ocx/big.txt"))));
     QVERIFY2(logText().contains(logged), qPrintable(logText()));
     QVERIFY(!QFileInfo::exists(client.filePath(QStringLiteral("Local/wupdate.control"))));
+    QCOMPARE(readAll(outsideFile.fileName()), QByteArray("outside"));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files), QStringList{QStringLiteral("lib.dll")});
+    // Nothing of the refused run stays behind: no staging folder, no journal, no new or backup files.
+    QCOMPARE(QDir(client.filePath(QStringLiteral("Local"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             fault == QLatin1String("locked") ? QStringList{QStringLiteral("wupdate.lock")} : QStringList());
+    QCOMPARE(client.entryList({QStringLiteral("*.wupdate-*")}, QDir::Files | QDir::Hidden), QStringList());
 
     // The same source signed by the configured key is accepted.
     if (keyed) {
@@ -311,6 +373,62 @@ void TestWebUpdate::blockedTargetReplacedAtNextStart()
     QVERIFY(!old.exists());
     QVERIFY(outside.exists());
     QVERIFY(outside.remove());
+}
+
+void TestWebUpdate::queuedFileCheckedAgainAtNextStart_data()
+{
+    QTest::addColumn<QByteArray>("waiting"); // what lies beside the blocked target at the next start
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("as it was downloaded") << QByteArray("fresh") << true;
+    QTest::newRow("changed since") << QByteArray("FRESH") << false;
+    QTest::newRow("gone") << QByteArray() << false;
+}
+
+void TestWebUpdate::queuedFileCheckedAgainAtNextStart()
+{
+    QFETCH(QByteArray, waiting);
+    QFETCH(bool, applied);
+
+    // busy.dll is blocked by a folder (as by a program that holds it open); a.dll replaces an
+    // old file, c.dll is added.
+    QDir client(m_client->path());
+    writeClientFile(QStringLiteral("a.dll"), "old a");
+    QVERIFY(client.mkpath(QStringLiteral("busy.dll/inside")));
+    m_source->addFile(QStringLiteral("a.dll"), "new a");
+    m_source->addFile(QStringLiteral("busy.dll"), "fresh");
+    m_source->addFile(QStringLiteral("c.dll"), "new c");
+    QVERIFY(m_source->writeControl(QStringLiteral("update.inf")));
+
+    WebUpdate update;
+    configure(&update, sourceUrl(QStringLiteral("update.inf")));
+    QVERIFY2(update.DoUpdate(), qPrintable(logText()));
+    QCOMPARE(update.replacedCount(), 2);
+    QCOMPARE(readAll(client.filePath(QStringLiteral("a.dll"))), QByteArray("new a"));
+    // While the set waits, no further set is put in place beside it.
+    QVERIFY(!update.DoUpdate());
+    QVERIFY2(logText().contains(QStringLiteral("上次升级尚有文件等待替换")), qPrintable(logText()));
+
+    if (waiting.isEmpty())
+        QVERIFY(QFile::remove(client.filePath(QStringLiteral("busy.dll.wupdate-new"))));
+    else
+        writeClientFile(QStringLiteral("busy.dll.wupdate-new"), waiting);
+    QVERIFY(QDir(client.filePath(QStringLiteral("busy.dll"))).removeRecursively());
+    update.applyPending();
+
+    // The whole set is in place, or none of it: nothing of the set stays beside the targets.
+    const QString log = logText();
+    if (applied) {
+        QVERIFY2(log.contains(QStringLiteral("已替换上次未能替换的文件 busy.dll")), qPrintable(log));
+        QCOMPARE(clientFiles(), QStringList({"WUPDATE.LOG", "a.dll", "busy.dll", "c.dll"}));
+        QCOMPARE(readAll(client.filePath(QStringLiteral("busy.dll"))), QByteArray("fresh"));
+        QCOMPARE(readAll(client.filePath(QStringLiteral("a.dll"))), QByteArray("new a"));
+    } else {
+        QVERIFY2(log.contains(QStringLiteral("等待替换的文件 busy.dll 与其 SHA-256 不符，已撤销该次升级，3 个文件恢复为升级前的状态")),
+                 qPrintable(log));
+        QCOMPARE(clientFiles(), QStringList({"WUPDATE.LOG", "a.dll"}));
+        QCOMPARE(readAll(client.filePath(QStringLiteral("a.dll"))), QByteArray("old a"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebUpdate)
