@@ -37,6 +37,18 @@ std::unique_ptr<SqlConnection> HostDatabase::open(const QString &url, bool isDef
         Schema::install(*connection, true);
     if (sqlite)
         Schema::registerProcedures(*connection);
+    // A message about a refused value names the column as the grids caption it.
+    SqlConnection *named = connection.get();
+    connection->setColumnCaptions([named](const QString &column) {
+        try {
+            const auto rows = named->OpenQuery(QStringLiteral("SELECT vCaption FROM Sys_FieldCaption WHERE LOWER(vField) = "
+                                                              "LOWER(:f) AND vCaption <> '' ORDER BY vTable"),
+                                               {{QStringLiteral("f"), column}});
+            return rows->IsEmpty() ? QString() : rows->FieldAt(0).AsString().trimmed();
+        } catch (const DbError &) {
+            return QString(); // no caption table: the column's own name is shown
+        }
+    });
     return connection;
 }
 

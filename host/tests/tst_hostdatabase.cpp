@@ -1,5 +1,10 @@
 #include "hostdatabase.h"
 
+#include "basalt/connection.h"
+#include "basalt/dberror.h"
+#include "basalt/schema.h"
+#include "mariadbserver.h"
+
 #include <QtTest>
 
 using namespace tavro;
@@ -25,6 +30,25 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, shown);
         QCOMPARE(HostDatabase::displayUrl(url), shown);
+    }
+
+    // A value too long for its column is reported with the column's grid caption.
+    void refusedValueNamesTheCaption()
+    {
+        TAVRO_REQUIRE_MARIADB(server);
+        const QString url = server->createDatabase(QStringLiteral("tavro_hostcaption"));
+        QVERIFY(!url.isEmpty());
+        auto c = HostDatabase::open(url, false, true);
+        Schema::install(*c, false);
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Label (vTestLabel VARCHAR(4))"));
+        c->ExecSQL(QStringLiteral("INSERT INTO Sys_FieldCaption (vTable, vField, vCaption) VALUES ('T_Label', 'vTestLabel', '名称')"));
+        QString message;
+        try {
+            c->ExecSQL(QStringLiteral("INSERT INTO T_Label (vTestLabel) VALUES ('abcdefgh')"));
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("数据库错误：字段“名称”的内容太长：")), qPrintable(message));
     }
 };
 
