@@ -423,6 +423,29 @@ private slots:
         QCOMPARE(count(), 0);
     }
 
+    // Deleting a record someone else deleted says so and leaves the editor as after a delete.
+    void editorDeletingARecordAlreadyDeleted()
+    {
+        insertRows(1);
+        const qint64 key = m_conn->OpenQuery(QStringLiteral("SELECT MAX(iNo) FROM Test_Order"))->FieldAt(0).AsInteger();
+        auto *editor = new TTestOrderFm;
+        bool show = true;
+        editor->ApplinkInit(QStringLiteral("KeyField=%1").arg(key), show);
+        QVERIFY(editor->DocExists);
+        m_conn->ExecSQL(QStringLiteral("DELETE FROM Test_Order"));
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        editor->BtnDelete->trigger();
+        QVERIFY(saw(QStringLiteral("warning: 该记录已被其他用户删除。")));
+        QVERIFY(!editor->DocExists);
+        QCOMPARE(editor->DocNo, 0);
+
+        editor->BtnNew->trigger();
+        child<QLineEdit>(editor, "EditTopic")->setText(QStringLiteral("新记录"));
+        editor->BtnSave->trigger();
+        QVERIFY(editor->DocExists);
+        QCOMPARE(count(), 1);
+    }
+
     // The panel follows the grid; saving and deleting keep list and panel together.
     void listEditFollowsGrid()
     {
