@@ -4,10 +4,10 @@
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
 #include "basalt/dialogs.h"
-#include "basalt/recordconflict.h"
 #include "basalt/errors.h"
 #include "basalt/forms/columnbinding.h"
 #include "basalt/forms/dataenvironment.h"
+#include "basalt/recordconflict.h"
 #include "basalt/widgets/treecombobox.h"
 #include "tavro/frame/applink.h"
 
