@@ -194,7 +194,7 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
         if (integerText(text))
             return refused(QStringLiteral("整数超出范围 ") + text);
         if (const double number = cell.toDouble(); cell.typeId() == QMetaType::Double && number == std::floor(number)) {
-            // 2^63 is the first double beyond the integers; the comparison also refuses NaN.
+            // 2^63 is the first double beyond the 64-bit integers; infinities fall outside too.
             if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
                 return refused(QStringLiteral("整数超出范围 ") + text);
             return qint64(number);
