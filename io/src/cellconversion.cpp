@@ -13,6 +13,39 @@ namespace tavro {
 
 namespace {
 
+QVariant refused(const QString &reason)
+{
+    return QVariant::fromValue(RefusedCell{reason});
+}
+
+// A day the databases hold in a date column.
+bool storableDay(const QDate &day)
+{
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999;
+}
+
+QDate dayOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    return {};
+}
+
+// A whole number written out, with an optional sign: when such a text does not read as a 64-bit
+// integer it is too large for one.
+bool integerText(const QString &text)
+{
+    const qsizetype start = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (text.size() <= start)
+        return false;
+    for (qsizetype i = start; i < text.size(); ++i)
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 bool allDigits(const QString &text, int length)
 {
     if (text.size() != length)
@@ -45,6 +78,10 @@ QVariant regional(FieldType type, QStringView text)
 
 QVariant dateValue(FieldType type, const QString &text, const QVariant &cell)
 {
+    // A day number far beyond the calendar comes from the reader as a day no database keeps.
+    if (const bool dateCell = cell.typeId() == QMetaType::QDate || cell.typeId() == QMetaType::QDateTime;
+        dateCell && type != FieldType::Time && !storableDay(dayOf(cell)))
+        return refused(QStringLiteral("日期超出范围 ") + text);
     if (allDigits(text, 5)) {
         QDate day;
         if (cell.typeId() == QMetaType::QDate)
@@ -129,11 +166,18 @@ FieldType importType(const Field &field)
 
 QVariant importedValue(FieldType type, const QString &text, const QVariant &cell)
 {
+    // An error value ("#N/A", "#REF!") comes as its code without a value.
+    if (!cell.isValid() && text.startsWith(QLatin1Char('#')))
+        return refused(QStringLiteral("错误值 ") + text);
     switch (type) {
     case FieldType::Date:
     case FieldType::Time:
-    case FieldType::DateTime:
-        return dateValue(type, text, cell);
+    case FieldType::DateTime: {
+        const QVariant value = dateValue(type, text, cell);
+        if (const QDate day = dayOf(value); day.isValid() && !storableDay(day))
+            return refused(QStringLiteral("日期超出范围 ") + text);
+        return value;
+    }
     case FieldType::Float:
     case FieldType::Currency: {
         double value = 0;
@@ -147,8 +191,14 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
         qint64 value = 0;
         if (readNumberText(text, value))
             return value;
-        if (cell.typeId() == QMetaType::Double && cell.toDouble() == std::floor(cell.toDouble()))
-            return qint64(cell.toDouble());
+        if (integerText(text))
+            return refused(QStringLiteral("整数超出范围 ") + text);
+        if (const double number = cell.toDouble(); cell.typeId() == QMetaType::Double && number == std::floor(number)) {
+            // 2^63 is the first double beyond the 64-bit integers; infinities fall outside too.
+            if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
+                return refused(QStringLiteral("整数超出范围 ") + text);
+            return qint64(number);
+        }
         return {};
     }
     case FieldType::Boolean:
@@ -159,9 +209,17 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
     }
 }
 
+QString refusalReason(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<RefusedCell>())
+        return value.value<RefusedCell>().reason;
+    return {};
+}
+
 void storeCell(Field &field, const QString &text, const QVariant &cell)
 {
-    if (const QVariant value = importedValue(importType(field), text, cell); value.isValid())
+    if (const QVariant value = importedValue(importType(field), text, cell);
+        value.isValid() && refusalReason(value).isNull())
         field.SetValue(value);
 }
 

@@ -108,7 +108,9 @@ int ExportRun::run()
             throw std::runtime_error(m_workbook.errorString().toStdString());
     }
     m_progress.stage(kSaving);
-    const int count = m_workbook.finish();
+    int count = -1;
+    if (!m_progress.runAside([this, &count] { count = m_workbook.finish(); }))
+        return -1;
     if (count < 0)
         throw std::runtime_error(m_workbook.errorString().toStdString());
     replaceFile(m_workPath, m_request.fileName);

@@ -33,12 +33,18 @@ private:
     bool runPreSql();
     bool clearTarget();
     bool importRows();
-    bool readRow(DataSet &target, const Row &row) const;
+    // Fills the appended record from the row; false rejects the row. refusal tells why when a cell
+    // cannot be stored.
+    bool readRow(DataSet &target, const Row &row, QString &refusal) const;
+    // One warning listing the rows refused for a cell that cannot be stored.
+    void reportRefusals();
     // Saves the rows read up to the sheet row given.
     bool savePoint(DataSet &target, int row);
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
     // is logged with the rows saved.
     void stopped(const QString &reason);
+    // Stopped on request: the batches saved stay (none with the clearing), and the user is told so.
+    void cancelled();
     // Undoes the clearing and the rows when they were one transaction and it is still open.
     void rollBack();
     bool runCompletion();
@@ -59,17 +65,24 @@ private:
     bool m_oneTransaction = false; // the clearing and all batches commit together
     int m_firstUnsavedRow = FirstDataRow;
     QString m_stopReason; // why the rows stopped, when they stopped on a failure
+    bool m_cancelled = false; // the rows stopped on request
 };
 
 void ImportRun::run()
 {
     // The workbook is read and checked before any script runs or anything is cleared.
-    if (!m_sheet.open(m_request.fileName)) {
-        say(QStringLiteral("Excel 文件错误！"));
+    bool opened = false;
+    if (!m_progress.runAside([this, &opened] { opened = m_sheet.open(m_request.fileName); })) {
+        cancelled();
         return;
     }
-    if (m_sheet.header().isEmpty())
+    if (!opened) {
+        if (m_sheet.errorString().isEmpty())
+            say(QStringLiteral("Excel 文件错误！"));
+        else
+            m_result.messages.append({JobMessage::Error, m_sheet.errorString()});
         return;
+    }
     if (!m_handover && !m_definition.checkField.isEmpty()) {
         m_checkField = m_definition.checkField;
         if (!m_sheet.header().contains(m_checkField, Qt::CaseInsensitive)) {
@@ -93,10 +106,12 @@ void ImportRun::run()
         imported = importRows();
     } catch (const std::exception &e) {
         m_sheet.closeRows();
+        reportRefusals();
         stopped(QString::fromUtf8(e.what()));
         return;
     }
     m_sheet.closeRows();
+    reportRefusals();
     if (imported && m_oneTransaction) {
         try {
             m_connection.CommitTrans();
@@ -109,6 +124,8 @@ void ImportRun::run()
     if (!imported) {
         if (!m_stopReason.isEmpty())
             stopped(m_stopReason);
+        else if (m_cancelled)
+            cancelled();
         return;
     }
     if (m_definition.completeSql.isEmpty()) {
@@ -183,6 +200,14 @@ void ImportRun::stopped(const QString &reason)
     logRun(m_result.saved);
 }
 
+void ImportRun::cancelled()
+{
+    rollBack();
+    if (m_oneTransaction)
+        m_result.saved = 0;
+    say(QStringLiteral("导入已取消：已保存%1条数据。").arg(m_result.saved));
+}
+
 bool ImportRun::savePoint(DataSet &target, int row)
 {
     if (!m_handover) {
@@ -199,7 +224,8 @@ bool ImportRun::savePoint(DataSet &target, int row)
             return false;
         }
     }
-    return m_progress.step(QStringLiteral("正在导入：") + QString::number(m_result.imported));
+    m_cancelled = !m_progress.step(QStringLiteral("正在导入：") + QString::number(m_result.imported));
+    return !m_cancelled;
 }
 
 bool ImportRun::importRows()
@@ -275,12 +301,15 @@ bool ImportRun::importRows()
             target->FieldAt(p.field).SetValue(p.value);
         if (xlsRowField >= 0)
             target->FieldAt(xlsRowField).SetValue(row);
-        const bool accepted = readRow(*target, here ? current : emptyRow);
+        QString refusal;
+        const bool accepted = readRow(*target, here ? current : emptyRow, refusal);
         if (accepted) {
             target->Post();
         } else {
             target->Cancel();
             m_result.rejectedRows.append(row);
+            if (!refusal.isEmpty())
+                m_result.refusedRows.insert(row, refusal);
         }
         if (!last) {
             if (!accepted) {
@@ -304,7 +333,7 @@ bool ImportRun::importRows()
     return true;
 }
 
-bool ImportRun::readRow(DataSet &target, const Row &row) const
+bool ImportRun::readRow(DataSet &target, const Row &row, QString &refusal) const
 {
     const QStringList &header = m_sheet.header();
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
@@ -315,10 +344,29 @@ bool ImportRun::readRow(DataSet &target, const Row &row) const
         const QString &text = row.text(col);
         if (!m_checkField.isEmpty() && text.isEmpty() && header[col] == m_checkField)
             return false;
-        if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid())
+        if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid()) {
+            if (const QString reason = refusalReason(value); !reason.isNull()) {
+                refusal = header[col] + QStringLiteral(" 列：") + reason;
+                return false;
+            }
             target.FieldAt(f).SetValue(value);
+        }
     }
     return true;
+}
+
+void ImportRun::reportRefusals()
+{
+    const QMap<int, QString> &refused = m_result.refusedRows;
+    if (refused.isEmpty())
+        return;
+    constexpr int Listed = 10;
+    QStringList lines{QStringLiteral("以下%1行的数据无法保存，未导入：").arg(refused.size())};
+    for (auto it = refused.begin(); it != refused.end() && lines.size() <= Listed; ++it)
+        lines.append(QStringLiteral("第%1行 %2").arg(it.key() + 1).arg(it.value()));
+    if (refused.size() > Listed)
+        lines.append(QStringLiteral("……"));
+    m_result.messages.append({JobMessage::Warning, lines.join(QLatin1Char('\n'))});
 }
 
 bool ImportRun::runCompletion()

@@ -23,11 +23,26 @@ constexpr quint32 kRejectedFill = 0x0000FF;
 ImportSheet::ImportSheet() = default;
 ImportSheet::~ImportSheet() = default;
 
+bool ImportSheet::fail(const QString &error)
+{
+    m_error = error;
+    return false;
+}
+
 bool ImportSheet::open(const QString &path)
 {
     m_path = path;
+    // What is wrong with the file is told apart, so that the user knows what to fix.
+    const QFileInfo file(path);
+    if (!file.exists())
+        return fail(QStringLiteral("文件不存在：%1").arg(path));
+    if (file.isFile() && file.size() == 0)
+        return fail(QStringLiteral("文件是空的：%1").arg(path));
+    const office::SpreadsheetKind kind = office::spreadsheetKind(path);
+    if (kind == office::SpreadsheetKind::Unknown)
+        return fail(QStringLiteral("文件不是 Excel 工作簿：%1").arg(path));
     bool opened = false;
-    if (office::spreadsheetKind(path) == office::SpreadsheetKind::LegacyXls) {
+    if (kind == office::SpreadsheetKind::LegacyXls) {
         m_reader = std::make_unique<office::SheetReader>();
         opened = m_reader->open(path);
     } else {
@@ -36,15 +51,15 @@ bool ImportSheet::open(const QString &path)
     }
     office::SheetRowReader::Row header;
     if (!opened || (!nextRow(header) && m_failed))
-        return false;
-    if (header.index != 0)
-        return true;
-    for (int col = 0;; ++col) {
+        return fail({});
+    for (int col = 0; header.index == 0; ++col) {
         const QString name = header.text(col).trimmed();
         if (name.isEmpty())
             break;
         m_header.append(name);
     }
+    if (m_header.isEmpty())
+        return fail(QStringLiteral("第 1 行不是列标题：%1").arg(path));
     return true;
 }
 
@@ -59,6 +74,9 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
         for (int col = 0; col < headerCount; ++col)
             row.texts[col] = row.texts[col].trimmed();
         for (const Column &c : columns) {
+            // An error value is shown by its code, which no conversion takes for a value.
+            if (const QString &error = row.error(c.col); !error.isEmpty())
+                row.texts[c.col] = error;
             const QString &text = row.texts[c.col];
             row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
         }
@@ -88,6 +106,7 @@ bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
         row.index = m_nextXlsRow++;
         row.values.clear();
         row.texts.clear();
+        row.errors.clear();
         bool holdsValue = false;
         for (int c = 0; c < m_reader->columnCount(); ++c) {
             row.values.append(m_reader->value(row.index, c));

@@ -23,10 +23,13 @@ public:
     ImportSheet();
     ~ImportSheet();
 
-    // Opens the file and reads the header: the trimmed texts of row 0 up to the first empty one
-    // (none when row 0 holds nothing). False when the file cannot be read.
+    // Opens the file and reads the header: the trimmed texts of row 0 up to the first empty one.
+    // False when the file cannot be read or row 0 names no column. errorString() says what is wrong
+    // with the file (missing, empty, no workbook, no header); it is empty for a workbook that does
+    // not read.
     bool open(const QString &path);
     const QStringList &header() const { return m_header; }
+    QString errorString() const { return m_error; }
 
     // From here on each row comes with its texts trimmed and the cells of the columns given
     // converted to their types (invalid when they do not convert).
@@ -47,7 +50,10 @@ public:
     QString markRows(const QList<int> &rows) const;
 
 private:
+    bool fail(const QString &error);
+
     QString m_path;
+    QString m_error;
     QStringList m_header;
     std::unique_ptr<office::SheetReader> m_reader;
     std::unique_ptr<office::SheetRowReader> m_sheetRows;

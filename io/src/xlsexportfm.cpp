@@ -113,7 +113,11 @@ void TXLSExportFm::WriteWorkbook(ExportRequest &request)
     if (request.sql.isEmpty())
         imgReading->show();
     const auto hideReading = qScopeGuard([this] { imgReading->hide(); });
-    showMessages(ExportJob::run(*connection, request, *this).messages);
+    const auto running = beginRun();
+    const ExportResult result = ExportJob::run(*connection, request, *this);
+    showMessages(result.messages);
+    if (!result.ok && result.messages.isEmpty() && cancelRequested())
+        Dialogs::instance().information(QStringLiteral("导出已取消，文件未写入。"));
 }
 
 } // namespace tavro

@@ -15,8 +15,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <exception>
+#include <thread>
 
 namespace tavro {
 
@@ -47,12 +53,23 @@ TXLSFm::TXLSFm(QWidget *parent) : TApplinkForm(parent)
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     BitbtnCancel = new QPushButton(QStringLiteral("取 消"), this);
     BitbtnCancel->setObjectName(QStringLiteral("BitbtnCancel"));
-    connect(BitbtnCancel, &QPushButton::clicked, this, [this] { finishModal(QDialog::Rejected); });
+    connect(BitbtnCancel, &QPushButton::clicked, this, [this] {
+        if (m_running)
+            m_cancelRequested = true;
+        else
+            finishModal(QDialog::Rejected);
+    });
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 0); // the rows of a workbook are not known before they are read
+    ProgressBar->setTextVisible(false);
+    ProgressBar->hide();
 
     m_layout = new QGridLayout(this);
     m_layout->addWidget(RzPanel1, 0, 0, 1, 3);
     m_layout->addWidget(Label1, 1, 0);
     m_layout->addWidget(ComboType, 1, 1, 1, 2);
+    m_layout->addWidget(ProgressBar, 9, 0, 1, 3);
     m_layout->addWidget(LabelCount, 10, 0, 1, 2);
     m_layout->addWidget(BitbtnCancel, 10, 2);
 
@@ -148,7 +165,45 @@ bool TXLSFm::step(const QString &text)
 {
     m_progress.append(text);
     repaintProgress(text);
-    return true;
+    return !m_cancelRequested;
+}
+
+bool TXLSFm::runAside(const std::function<void()> &work)
+{
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !m_cancelRequested;
+}
+
+std::shared_ptr<void> TXLSFm::beginRun()
+{
+    m_running = true;
+    m_cancelRequested = false;
+    QList<QWidget *> disabled;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child != BitbtnCancel && child->isEnabled()) {
+            child->setEnabled(false);
+            disabled.append(child);
+        }
+    ProgressBar->show();
+    return std::shared_ptr<void>(nullptr, [this, disabled](void *) {
+        for (QWidget *child : disabled)
+            child->setEnabled(true);
+        ProgressBar->hide();
+        m_running = false;
+    });
 }
 
 void TXLSFm::stage(const QString &text)
@@ -170,6 +225,12 @@ void TXLSFm::showMessages(const JobMessages &messages)
 
 void TXLSFm::closeEvent(QCloseEvent *event)
 {
+    // A run uses the definitions and the form to its end: closing asks it to stop instead.
+    if (m_running) {
+        m_cancelRequested = true;
+        event->ignore();
+        return;
+    }
     m_definitions.reset();
     m_settings = nullptr;
     TApplinkForm::closeEvent(event);

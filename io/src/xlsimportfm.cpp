@@ -132,13 +132,16 @@ void TXLSImportFm::SpeedButtonImportClick()
 {
     if (!ValidateInput())
         return;
-    setEnabled(false);
-    const auto enableAgain = qScopeGuard([this] { setEnabled(true); });
+    const auto running = beginRun();
     m_progress.clear();
     ImportRequest request;
     request.handOver = !m_DSID.isEmpty();
     if (request.handOver) {
         request.target = handedOverDataSet();
+        if (!request.target) {
+            showError(QStringLiteral("没有编号为 %1 的数据集").arg(m_DSID));
+            return;
+        }
     } else {
         if (!findDefinition())
             return;

@@ -72,6 +72,8 @@ QString writeSheet(const QString &path, const QList<QVariantList> &rows)
             const QVariant &v = rows[r][c];
             if (v.typeId() == QMetaType::Double)
                 writer.writeNumber(r, c, v.toDouble());
+            else if (v.typeId() == QMetaType::QDate)
+                writer.writeDate(r, c, v.toDate());
             else if (!v.toString().isEmpty())
                 writer.writeText(r, c, v.toString());
         }

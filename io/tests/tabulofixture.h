@@ -26,8 +26,8 @@ int countRows(IConnection &connection, const QString &table, const QString &cond
 void addDefinition(IConnection &connection, const QVariantMap &columns);
 void setOption(IConnection &connection, const QString &name, const QString &value);
 
-// A workbook of rows of cells; a QVariant of type double stays a number, everything else is written
-// as text. Returns an empty text or the error.
+// A workbook of rows of cells; a QVariant of type double stays a number, a QDate becomes a date
+// cell, everything else is written as text. Returns an empty text or the error.
 QString writeSheet(const QString &path, const QList<QVariantList> &rows);
 
 } // namespace tavro::test

@@ -20,6 +20,7 @@ class TstTabuloBatch : public QObject {
     Q_OBJECT
 private slots:
     void exportThenImport();
+    void importThatCannotStartFails();
     void exportLinksOnlyRead();
     void killedExportKeepsOldFile();
 };
@@ -80,6 +81,32 @@ void TstTabuloBatch::exportThenImport()
     QCOMPARE(tavro::test::countRows(*connection, QStringLiteral("Sys_RecordIO"),
                                     QStringLiteral("vReceiptType = '导入' AND vType = '员工档案导入' AND iCount = 0")),
              1);
+}
+
+// An import that cannot start says why and fails the run: a link handing over a dataset nobody
+// registered, a workbook that is not there.
+void TstTabuloBatch::importThatCannotStartFails()
+{
+    QTemporaryDir dir;
+    const tavro::test::HostProgram host(dir.path());
+    const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite"));
+    QCOMPARE(host.run({QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}).exitCode, 0);
+    const QString missing = dir.filePath(QStringLiteral("没有.xlsx"));
+    // The type list is closed to a hand-over, so only a link without DSID chooses the type.
+    const auto import = [&](const QString &link, const QStringList &choice) {
+        return host.batch(db, dir.path(),
+                          QStringList{QStringLiteral("--open"), link} + choice
+                              + QStringList{QStringLiteral("--file"), missing, QStringLiteral("--click"),
+                                            QStringLiteral("EditFileName"), QStringLiteral("--click"),
+                                            QStringLiteral("SpeedButtonImport")},
+                          QStringLiteral("wangfang"), QStringLiteral("123456"));
+    };
+    tavro::test::HostRun r = import(QStringLiteral("app://XLSImport?DSID=999"), {});
+    QVERIFY2(r.hasLine(QStringLiteral("error: 没有编号为 999 的数据集")), qPrintable(r.lines.join('\n')));
+    QCOMPARE(r.exitCode, 1);
+    r = import(QStringLiteral("app://XLSImport"), {QStringLiteral("--set"), QStringLiteral("ComboType=员工档案导入")});
+    QVERIFY2(r.hasLine(QStringLiteral("error: 文件不存在：") + missing), qPrintable(r.lines.join('\n')));
+    QCOMPARE(r.exitCode, 1);
 }
 
 void TstTabuloBatch::killedExportKeepsOldFile()

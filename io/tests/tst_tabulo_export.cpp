@@ -16,7 +16,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace tavro;
@@ -59,6 +61,7 @@ private slots:
     void emptyTableAndCancel();
     void sqlTextLink_data() { test::addBackendRows(); }
     void sqlTextLink();
+    void cancelKeepsTheFile();
 };
 
 void TstTabuloExport::pagesAndLayout()
@@ -158,6 +161,40 @@ void TstTabuloExport::sqlTextLink()
     QCOMPARE(sheet.rowCount(), 5);
     QCOMPARE(sheet.rowTexts(1).mid(0, 2), (QStringList{"姓名", "iAge"}));
     QCOMPARE(sheet.text(4, 0), QStringLiteral("人员5"));
+}
+
+// The cancel button pressed between two pages stops the export: the chosen file stays as it was,
+// nothing is logged, and the user is told.
+void TstTabuloExport::cancelKeepsTheFile()
+{
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    prepare(*conn);
+    test::fillPersons(*conn, 2500);
+    test::Session session(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("导出.xlsx"));
+    QCOMPARE(test::writeSheet(file, {{QStringLiteral("old")}}), QString());
+    session.dialogs->addFile(file);
+    TXLSExportFm form;
+    bool show = true;
+    form.ApplinkInit(QString(), show);
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (!form.progressTexts().isEmpty())
+            form.BitbtnCancel->click();
+    });
+    press.start(0);
+    form.SpeedButtonExportClick();
+    press.stop();
+    QCOMPARE(form.progressTexts(), QStringList{"正在导出：1000"});
+    QCOMPARE(session.dialogs->lines(), QStringList{"info: 导出已取消，文件未写入。"});
+    QVERIFY(exportLog(*conn).isEmpty());
+    office::SheetReader sheet;
+    QVERIFY(sheet.open(file));
+    QCOMPARE(sheet.rowCount(), 1);
+    QCOMPARE(sheet.text(0, 0), QStringLiteral("old"));
+    QVERIFY(form.ComboType->isEnabled());
 }
 
 QTEST_MAIN(TstTabuloExport)

@@ -17,11 +17,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QProgressBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace tavro;
 
@@ -58,6 +62,24 @@ struct Run {
     TXLSImportFm *form;
 };
 
+// A fresh SQLite database with the person table and one definition, the test user signed in, and a
+// workbook of persons rows.
+struct SqliteImport {
+    explicit SqliteImport(int persons) : conn(SqlConnection::open(db.url()))
+    {
+        test::createPersonTable(*conn);
+        test::addDefinition(*conn, {});
+        session.emplace(*conn);
+        written = test::writeSheet(file, personSheet(persons)).isEmpty();
+    }
+    test::SqliteDb db;
+    std::unique_ptr<SqlConnection> conn;
+    std::optional<test::Session> session;
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    bool written = false;
+};
+
 QStringList infos(BatchDialogs *dialogs)
 {
     QStringList result;
@@ -88,6 +110,8 @@ private slots:
     void failingPreScriptClearsNothing();
     void refusesBeforeStarting();
     void legacyWorkbookMarkedAsCopy();
+    void missingHandedOverDataset();
+    void cancelStopsTheRun();
 };
 
 void TstTabuloImport::batchesOf100()
@@ -353,6 +377,51 @@ void TstTabuloImport::legacyWorkbookMarkedAsCopy()
     QVERIFY(book.sheet(0).cellStyle(4, 1) != book.sheet(0).cellStyle(3, 1));
     QCOMPARE(book.sheet(0).cellStyle(5, 1), book.sheet(0).cellStyle(3, 1));
     QCOMPARE(book.sheet(0).cellText(4, 1), QStringLiteral("人员2"));
+}
+
+// A link that hands over a dataset nobody registered says so instead of importing nowhere.
+void TstTabuloImport::missingHandedOverDataset()
+{
+    const SqliteImport data(3);
+    QVERIFY(data.written);
+    Run run(*data.conn, QStringLiteral("DSID=999"));
+    run.import(data.file);
+    QCOMPARE(data.session->dialogs->lines(), QStringList{"error: 没有编号为 999 的数据集"});
+    QVERIFY(run.form->isEnabled());
+}
+
+// The window keeps answering through a long run: a timer fires between the batches, the progress bar
+// shows, and the cancel button, pressed then, stops the run at its next save point. The batches saved
+// stay and the message says how many rows that is; the form is ready again.
+void TstTabuloImport::cancelStopsTheRun()
+{
+    const SqliteImport data(3000);
+    QVERIFY(data.written);
+    Run run(*data.conn);
+    auto *bar = run.form->findChild<QProgressBar *>();
+    int firedDuringRun = 0;
+    bool barShown = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (run.form->progressTexts().isEmpty())
+            return;
+        ++firedDuringRun;
+        barShown = bar && !bar->isHidden();
+        if (run.form->progressTexts().size() == 2)
+            run.form->BitbtnCancel->click();
+    });
+    press.start(0);
+    run.import(data.file);
+    press.stop();
+    QVERIFY(firedDuringRun > 0);
+    QVERIFY(barShown);
+    QCOMPARE(run.form->progressTexts(), (QStringList{"正在导入：100", "正在导入：200"}));
+    QCOMPARE(infos(data.session->dialogs), QStringList{"info: 导入已取消：已保存200条数据。"});
+    QCOMPARE(test::countRows(*data.conn, "T_Person"), 200);
+    // Ready for the next run.
+    QVERIFY(run.form->isEnabled());
+    QVERIFY(run.form->SpeedButtonImport->isEnabled());
+    QVERIFY(bar->isHidden());
 }
 
 QTEST_MAIN(TstTabuloImport)

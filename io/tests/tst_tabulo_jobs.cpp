@@ -82,6 +82,27 @@ void preparePersons(IConnection &connection, int persons, const QString &receipt
     test::setOption(connection, QStringLiteral("RecordIO"), receiptTypes);
 }
 
+// Rewrites the cell at ref (say "B4") of the workbook's first sheet: replacement is the whole cell
+// when it begins with "<c", else the text of the cell's value, which keeps its style.
+bool rewriteCell(const QString &file, const std::string &ref, const std::string &replacement)
+{
+    office::test::Parts parts = office::test::readZip(file);
+    std::string &xml = parts["xl/worksheets/sheet1.xml"];
+    const size_t cell = xml.find("<c r=\"" + ref + "\"");
+    const size_t end = cell == std::string::npos ? cell : xml.find("</c>", cell);
+    if (end == std::string::npos)
+        return false;
+    if (replacement.starts_with("<c")) {
+        xml.replace(cell, end + 4 - cell, replacement);
+    } else {
+        const size_t value = xml.find("<v>", cell);
+        if (value == std::string::npos || value > end)
+            return false;
+        xml.replace(value + 3, xml.find("</v>", value) - value - 3, replacement);
+    }
+    return office::test::writeZip(file, parts);
+}
+
 ExportRequest personExport(const QString &file)
 {
     ExportRequest r;
@@ -115,6 +136,8 @@ private slots:
     void completionMarksAndLogs();
     void handoverSavesNothing_data() { test::addBackendRows(); }
     void handoverSavesNothing();
+    void unstorableCellRejectsItsRow_data();
+    void unstorableCellRejectsItsRow();
     void importStopsOnRequest_data() { test::addBackendRows(); }
     void importStopsOnRequest();
     void exportByDefinitionReadsBack_data() { test::addBackendRows(); }
@@ -357,6 +380,71 @@ void TstTabuloJobs::handoverSavesNothing()
     QCOMPARE(ImportJob::run(*conn, request, progress).outcome, Outcome::Stopped);
 }
 
+void TstTabuloJobs::unstorableCellRejectsItsRow_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("reason");
+    const struct {
+        const char *name;
+        const char *ref;
+        const char *cell;
+        const char *reason;
+    } cases[] = {
+        {"integer cell beyond 64 bits", "B4", "<c r=\"B4\"><v>1.2345678901234567E+19</v></c>", "iAge 列：整数超出范围 "},
+        {"negative integer cell beyond 64 bits", "B4", "<c r=\"B4\"><v>-1E+30</v></c>", "iAge 列：整数超出范围 "},
+        {"integer text beyond 64 bits", "B4", "<c r=\"B4\" t=\"inlineStr\"><is><t>123456789012345678901</t></is></c>",
+         "iAge 列：整数超出范围 123456789012345678901"},
+        {"integer text just below 64 bits", "B4",
+         "<c r=\"B4\" t=\"inlineStr\"><is><t>-9223372036854775809</t></is></c>",
+         "iAge 列：整数超出范围 -9223372036854775809"},
+        {"day number far beyond the calendar", "D4", "100000000000", "dBirth 列：日期超出范围 "},
+        {"day number far before it", "D4", "-1000000000", "dBirth 列：日期超出范围 "},
+        {"error value in a text column", "A4", "<c r=\"A4\" t=\"e\"><v>#N/A</v></c>", "vName 列：错误值 #N/A"},
+        {"error value in an integer column", "B4", "<c r=\"B4\" t=\"e\"><v>#REF!</v></c>", "iAge 列：错误值 #REF!"},
+        {"formula error in a date column", "D4", "<c r=\"D4\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>",
+         "dBirth 列：错误值 #DIV/0!"},
+    };
+    for (const char *backend : {"sqlite", "mariadb"})
+        for (const auto &c : cases)
+            QTest::addRow("%s: %s", backend, c.name) << backend << c.ref << c.cell << QString::fromUtf8(c.reason);
+}
+
+// A cell that no column can hold as it is rejects its row like an empty check field, and one warning
+// names the row, the column and why; the rows around it are imported.
+void TstTabuloJobs::unstorableCellRejectsItsRow()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(QString, ref);
+    QFETCH(QString, cell);
+    QFETCH(QString, reason);
+    test::createPersonTable(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QList<QVariantList> sheet = personSheet(3);
+    for (int row = 2; row < sheet.size(); ++row)
+        sheet[row][3] = QDate(2013, 6, 7);
+    QCOMPARE(test::writeSheet(file, sheet), QString());
+    QVERIFY(rewriteCell(file, ref.toStdString(), cell.toStdString()));
+
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.imported, 2);
+    QCOMPARE(result.rejectedRows, QList<int>{3});
+    QCOMPARE(result.messages.size(), 1);
+    QCOMPARE(result.messages.first().kind, JobMessage::Warning);
+    const QStringList lines = result.messages.first().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.first(), QStringLiteral("以下1行的数据无法保存，未导入："));
+    QVERIFY2(lines.last().startsWith(QStringLiteral("第4行 ") + reason), qPrintable(lines.last()));
+    QCOMPARE(test::countRows(*conn, "T_Person"), 2);
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName IN ('人员1', '人员3') AND iAge IN (1, 3) "
+                                                                "AND dBirth = '2013-06-07'")),
+             2);
+}
+
 void TstTabuloJobs::importStopsOnRequest()
 {
     TAVRO_OPEN_BACKEND(db, conn);
@@ -366,10 +454,20 @@ void TstTabuloJobs::importStopsOnRequest()
     QCOMPARE(test::writeSheet(file, personSheet(250)), QString());
     Recorder progress;
     progress.stopAfter = 1;
-    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
     QCOMPARE(result.outcome, Outcome::Stopped);
     QCOMPARE(result.saved, 100);
     QCOMPARE(test::countRows(*conn, "T_Person"), 100); // the batch saved before the stop stays
+    QCOMPARE(result.messages, JobMessages{info("导入已取消：已保存100条数据。")});
+
+    // With the clearing the stop leaves the table as it was.
+    ImportRequest clearing = importRequest(file);
+    clearing.clearFirst = true;
+    progress.steps.clear();
+    result = ImportJob::run(*conn, clearing, progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages, JobMessages{info("导入已取消：已保存0条数据。")});
+    QCOMPARE(test::countRows(*conn, "T_Person"), 100);
 }
 
 void TstTabuloJobs::exportByDefinitionReadsBack()
@@ -498,39 +596,62 @@ void TstTabuloJobs::exportBySqlTextOnlyReads()
 void TstTabuloJobs::badWorkbookRunsNothing_data()
 {
     QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("checkField");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    const int error = JobMessage::Error;
     for (const char *backend : {"sqlite", "mariadb"}) {
-        QTest::addRow("%s: no workbook", backend) << backend << "";
-        QTest::addRow("%s: header without the check field", backend) << backend << "vMissing";
+        QTest::addRow("%s: missing file", backend)
+            << backend << "missing.xlsx" << "" << error << "文件不存在：%1";
+        QTest::addRow("%s: text named .xls", backend)
+            << backend << "text.xls" << "" << error << "文件不是 Excel 工作簿：%1";
+        QTest::addRow("%s: empty file", backend) << backend << "empty.xlsx" << "" << error << "文件是空的：%1";
+        QTest::addRow("%s: header below row 1", backend)
+            << backend << "lower.xlsx" << "" << error << "第 1 行不是列标题：%1";
+        QTest::addRow("%s: empty sheet", backend)
+            << backend << "blank.xlsx" << "" << error << "第 1 行不是列标题：%1";
+        QTest::addRow("%s: header without the check field", backend)
+            << backend << "person.xlsx" << "vMissing" << int(JobMessage::Information) << "Excel 文件错误！";
     }
 }
 
-// A workbook refused at its header leaves the table as it was: neither the clearing nor the
-// pre-processing script runs.
+// A workbook that cannot be imported stops the run before any script runs or anything is cleared,
+// with a message saying what is wrong with it.
 void TstTabuloJobs::badWorkbookRunsNothing()
 {
     TAVRO_OPEN_BACKEND(db, conn);
+    QFETCH(QString, file);
     QFETCH(QString, checkField);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
     test::createPersonTable(*conn);
     test::fillPersons(*conn, 4);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
-    if (checkField.isEmpty()) {
-        QFile text(file);
+    const QString path = dir.filePath(file);
+    if (file == QLatin1String("text.xls") || file == QLatin1String("empty.xlsx")) {
+        QFile text(path);
         QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("vName,iAge\n人员9,9\n");
-    } else {
-        QCOMPARE(test::writeSheet(file, personSheet(3)), QString());
+        if (file == QLatin1String("text.xls"))
+            text.write("vName,iAge\n人员9,9\n");
+    } else if (file == QLatin1String("lower.xlsx")) {
+        QList<QVariantList> sheet = personSheet(3);
+        sheet.prepend({});
+        QCOMPARE(test::writeSheet(path, sheet), QString());
+    } else if (file == QLatin1String("blank.xlsx")) {
+        QCOMPARE(test::writeSheet(path, {}), QString());
+    } else if (file != QLatin1String("missing.xlsx")) {
+        QCOMPARE(test::writeSheet(path, personSheet(3)), QString());
     }
     ImportDefinition definition = personDefinition();
     definition.checkField = checkField;
     definition.preSql = QStringLiteral("UPDATE T_Person SET vOwner = 'pre'");
-    ImportRequest request = importRequest(file, definition);
+    ImportRequest request = importRequest(path, definition);
     request.clearFirst = true;
     Recorder progress;
     const ImportResult result = ImportJob::run(*conn, request, progress);
     QCOMPARE(result.outcome, Outcome::Stopped);
-    QCOMPARE(result.messages, JobMessages{info("Excel 文件错误！")});
+    QCOMPARE(result.messages, (JobMessages{{JobMessage::Kind(kind), message.arg(path)}}));
     QCOMPARE(test::countRows(*conn, "T_Person"), 4);
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vOwner = 'pre'")), 0);
 }

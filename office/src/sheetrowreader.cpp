@@ -184,6 +184,13 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         text = dt.isValid() ? fmt.format(NumberFormat::fromDateTime(dt, book.date1904), book.date1904) : QString();
         break;
     }
+    case kError:
+        // No value and no text, as in the whole-sheet reader; its code tells it from an empty cell.
+        if (!raw.empty()) {
+            row.errors.resize(col + 1);
+            row.errors[col] = QString::fromStdString(raw);
+        }
+        return;
     default:
         return;
     }
@@ -202,6 +209,7 @@ bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
     row.index = -1;
     row.values.clear();
     row.texts.clear();
+    row.errors.clear();
     int rowNumber = lastRow + 1;
     int col = -1;
     while (scan.next(tag)) {

@@ -5,6 +5,7 @@
 #include "tavro/report/reporterror.h"
 
 #include "basalt/datetext.h"
+#include "basalt/widgets/datetimeedit.h"
 #include "basalt/widgets/interfacededitors.h"
 
 #include <QDateTime>
@@ -112,6 +113,9 @@ bool TfrmInputPara::BuildEditors(const QString &paras)
         QString value = entryValue(entries, param.Name);
         if (value.isEmpty())
             value = Report->GetParamDefault(k);
+        // The edit would keep its empty date and the report run for a day nobody asked for.
+        if (dated && !value.trimmed().isEmpty() && !TDateTimeEdit::parseText(value))
+            throw ReportError(QStringLiteral("报表参数日期无效：%1").arg(value));
         editor->SetValue(value);
         control->resize(120, control->height());
         editor->SetEnabled(param.Name != QLatin1String("PR"));

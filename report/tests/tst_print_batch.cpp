@@ -75,6 +75,16 @@ private slots:
         QCOMPARE(sheet.cellText(row, 1), QString());
     }
 
+    // A date in the link that does not read fails the run with a message naming it; no file is written.
+    void invalidDateInTheLink()
+    {
+        const Run run = tavro({QStringLiteral("--open"),
+                               QStringLiteral("app://ExecuteReport?ReportName=人事.员工花名册"
+                                              "&Paras=BDATE=2015-13-01;EDATE=2030-12-31;DEPT=")});
+        QVERIFY2(run.hasLine(QStringLiteral("error: 报表参数日期无效：2015-13-01")), qPrintable(run.lines.join('\n')));
+        QCOMPARE(run.exitCode, 1);
+    }
+
     void directPrintFromLink()
     {
         const Run run = tavro({QStringLiteral("--open"),

@@ -85,8 +85,6 @@ private slots:
             << QStringList{"2011-05-31"};
         QTest::newRow("24:00 is the last minute") << QStringList{QStringLiteral("T=时间 TIME DEFAULT=24:00")}
                                                   << QStringLiteral("T=") << false << QStringList{"23:59"};
-        QTest::newRow("date that does not read keeps the empty edit")
-            << QStringList{QStringLiteral("D=日期 DATE")} << QStringLiteral("D=明天") << false << QStringList{""};
         QTest::newRow("plain value as typed") << QStringList{QStringLiteral("N=数量 NUMBER")}
                                               << QStringLiteral("N= 12 ") << false << QStringList{" 12 "};
     }
@@ -118,6 +116,40 @@ private slots:
         QVERIFY(!report.AskParams(QStringLiteral("A=1")));
         QVERIFY(dialogShown(*dialogs));
         QCOMPARE(values(report), (QStringList{"1", ""}));
+    }
+
+    // A date that does not read ends the run with a message naming it, whether the link or the
+    // template's default gave it; the report does not run for an empty or stale date.
+    void invalidDateEndsTheRun_data()
+    {
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("paras");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("word in the link") << QStringList{QStringLiteral("D=日期 DATE")} << QStringLiteral("D=明天")
+                                          << QStringLiteral("报表参数日期无效：明天");
+        QTest::newRow("impossible day, dialog not needed")
+            << QStringList{QStringLiteral("D=日期 DATE"), QStringLiteral("X=其他 TEXT")}
+            << QStringLiteral("D=2015-02-30;X=1") << QStringLiteral("报表参数日期无效：2015-02-30");
+        QTest::newRow("end date") << QStringList{QStringLiteral("E=截止日期 DATE")} << QStringLiteral("E=2015-13-01")
+                                  << QStringLiteral("报表参数日期无效：2015-13-01");
+        QTest::newRow("time from the default") << QStringList{QStringLiteral("T=时间 TIME DEFAULT=25:99")}
+                                               << QString() << QStringLiteral("报表参数日期无效：25:99");
+    }
+
+    void invalidDateEndsTheRun()
+    {
+        QFETCH(QStringList, params);
+        QFETCH(QString, paras);
+        QFETCH(QString, message);
+        test::Recorders rec;
+        TExReport report;
+        test::loadDefinition(report, definition(params));
+        try {
+            report.AskParams(paras);
+            QFAIL("the run went on");
+        } catch (const ReportError &e) {
+            QCOMPARE(e.message(), message);
+        }
     }
 
     // An end date left empty cannot be moved a day: the run ends with a message, not a bogus date.

@@ -4,6 +4,7 @@
 #include "tavro/io/jobprogress.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -40,7 +41,10 @@ struct ImportResult {
     Outcome outcome = Outcome::Stopped;
     int imported = 0;        // rows accepted
     int saved = 0;           // rows written to the table (the hand-over saves none)
-    QList<int> rejectedRows; // sheet rows (from 0) that left the check field empty
+    QList<int> rejectedRows; // sheet rows (from 0) that left the check field empty or were refused
+    // The rejected rows holding a cell that cannot be stored (a formula's error, an integer beyond 64
+    // bits, a day beyond the calendar), with the column and why: "iAge 列：整数超出范围 ...".
+    QMap<int, QString> refusedRows;
     QString batchNo;
     // The rows the completion script reports as not imported, when it answers with more than one column.
     std::unique_ptr<DataSet> failures;

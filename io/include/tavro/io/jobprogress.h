@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace tavro {
 
 // What an import or export job tells the one who runs it while it works.
@@ -14,6 +16,14 @@ public:
     virtual bool step(const QString &text) = 0;
     // A stage without a count begins or ends ("正在保存文件，请稍候", "导出成功！").
     virtual void stage(const QString &text) { Q_UNUSED(text); }
+    // Runs work that takes long without steps (reading a workbook); one who has a window runs it on
+    // another thread and keeps the window answering. work must touch nothing the caller's thread
+    // uses meanwhile. Answering false ends the job after the work.
+    virtual bool runAside(const std::function<void()> &work)
+    {
+        work();
+        return true;
+    }
 };
 
 // A message for the user that a job hands back in its result, in the order it arose. Errors are

@@ -13,6 +13,7 @@ class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace tavro {
@@ -53,6 +54,7 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *LabelCount = nullptr;
     QPushButton *BitbtnCancel = nullptr;
+    QProgressBar *ProgressBar = nullptr; // shown while a job runs
     QFrame *RzPanel1 = nullptr;
     QLabel *ImgSmart = nullptr;
 
@@ -60,9 +62,16 @@ protected:
     void loadBanner(const QString &fileName);
     // Processes pending events so the progress line repaints.
     void repaintProgress(const QString &text);
-    // A job's progress: each step is kept and shown, each stage shown.
+    // A job's progress: each step is kept and shown, each stage shown. A step answers false once
+    // the cancel button was pressed during the run.
     bool step(const QString &text) override;
     void stage(const QString &text) override;
+    // The window keeps painting and answering while the work runs on a worker thread.
+    bool runAside(const std::function<void()> &work) override;
+    // While the job runs only the cancel button takes input, and it stops the job instead of
+    // closing the form; the form cannot be closed. Ends when the returned guard goes.
+    [[nodiscard]] std::shared_ptr<void> beginRun();
+    bool cancelRequested() const { return m_cancelRequested; }
     // Shows what a job handed back, in its order; errors go to the framework's error display.
     static void showMessages(const JobMessages &messages);
     void closeEvent(QCloseEvent *event) override;
@@ -85,6 +94,8 @@ protected:
 private:
     QGridLayout *m_layout = nullptr;
     IConnection *m_connection = nullptr;
+    bool m_running = false;
+    bool m_cancelRequested = false;
     DefinitionList m_listed; // the definitions in the type list, in list order
 };
 

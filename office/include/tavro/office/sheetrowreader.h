@@ -20,6 +20,7 @@ public:
         int index = -1;
         QVariantList values; // by column; invalid for empty cells and error values
         QStringList texts;   // the displayed texts, through the cells' number formats
+        QStringList errors;  // by column: the code of an error value ("#N/A"), empty for other cells
 
         // References, not copies: rows may be read on another thread, and copying a text or value
         // touches a reference count that thread also wrote.
@@ -32,6 +33,11 @@ public:
         {
             static const QString none;
             return col >= 0 && col < texts.size() ? texts[col] : none;
+        }
+        const QString &error(int col) const
+        {
+            static const QString none;
+            return col >= 0 && col < errors.size() ? errors[col] : none;
         }
     };
 
