@@ -233,6 +233,41 @@ private slots:
         QCOMPARE(form->EditAge->text(), QString());
     }
 
+    // A save the database refuses leaves the typed record in the editor, and saving again once
+    // the database takes it stores it once.
+    void refusedSaveKeepsTheInput()
+    {
+        test::TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.open();
+        const DemoDb demo(*this, c.get());
+        const int before = scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Employee")).toInt();
+        c->ExecSQL(QStringLiteral("CREATE TRIGGER HR_Employee_Closed BEFORE INSERT ON HR_Employee "
+                                  "BEGIN SELECT RAISE(ABORT, 'closed for the audit'); END"));
+        auto *form = open<TFmEmployee>(QStringLiteral("app://HREmployee"));
+        QVERIFY(form);
+        form->EditName->setText(QStringLiteral("待保存"));
+        form->TreeComboDepart->SetText(QStringLiteral("0104|财务部"));
+        form->rbSex2->setChecked(true);
+        form->BtnSave->trigger();
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(QStringLiteral("error: ")), qPrintable(messages().first()));
+        QVERIFY(form->IsEditing());
+        QVERIFY(!form->DocExists);
+        QCOMPARE(form->EditName->text(), QStringLiteral("待保存"));
+        QCOMPARE(form->TreeComboDepart->Text(), QStringLiteral("0104|财务部"));
+        QVERIFY(form->rbSex2->isChecked());
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Employee")).toInt(), before);
+
+        c->ExecSQL(QStringLiteral("DROP TRIGGER HR_Employee_Closed"));
+        m_dialogs->clearLines();
+        form->BtnSave->trigger();
+        QCOMPARE(messages(), QStringList());
+        QVERIFY(form->DocExists);
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Employee WHERE vCustomerName = '待保存'")).toInt(), 1);
+        QCOMPARE(scalar(*c, QStringLiteral("SELECT vCode FROM HR_Employee WHERE vCustomerName = '待保存'")).toString(),
+                 form->EmployeeCode());
+    }
+
     // The sex column keeps what the buttons cannot show unless the user chooses.
     void sexButtons_data() { test::addBackendRows(); }
     void sexButtons()
