@@ -68,15 +68,23 @@ struct Numbering {
 
 const Numbering kNumbering[] = {{"员工", "YG"}, {"劳动合同", "HT"}};
 
+// The employee lists read the columns they show, not the whole record of some fifty columns: a
+// list of many thousand employees opens, searches and pages as fast as a plain table's.
+const char kEmployeeListColumns[] = "iCustomerNo, vCode, vCustomerName, vDepartCode, vDepartment, vSex, vTel, "
+                                    "vMobile, vMail, vKind, vPosition, vDegree, dBirthday, dInDate, dOutDate, "
+                                    "vOwner, bShare, vCreator";
+
 struct DocKind {
     const char *docKind;
     const char *table;
     const char *keyField;
+    const char *listTable;
 };
 
 const DocKind kDocKinds[] = {
-    {"员工", "HR_Employee", "iCustomerNo"}, {"劳动合同", "HR_Contract", "iNo"}, {"公告", "HR_Notice", "iNo"},
-    {"工作流", "WF_Record", "iNo"},         {"通讯录", "HR_AddressList", "iNo"},
+    {"员工", "HR_Employee", "iCustomerNo", "View_HR_Employee"}, {"劳动合同", "HR_Contract", "iNo", "HR_Contract"},
+    {"公告", "HR_Notice", "iNo", "HR_Notice"},                  {"工作流", "WF_Record", "iNo", "WF_Record"},
+    {"通讯录", "HR_AddressList", "iNo", "HR_AddressList"},
 };
 
 void installCaptions(const SeedWriter &writer)
@@ -101,6 +109,14 @@ void installCaptions(const SeedWriter &writer)
          {"vRecentPosition", "最近职务", false}, {"vOwner", "所有者", false}, {"bShare", "共享", false},
          {"vCreator", "创建人", false}, {"dCreateDate", "创建时间", false}, {"vBatchNo", "导入批号", false},
          {"iXLSRow", "导入行号", false}});
+    writer.fieldCaptions(
+        "View_HR_Employee",
+        {{"iCustomerNo", "员工号", false}, {"vCode", "编号", true}, {"vCustomerName", "姓名", true},
+         {"vDepartCode", "部门编码", false}, {"vDepartment", "部门", true}, {"vSex", "性别", true},
+         {"vTel", "电话", true}, {"vMobile", "手机", true}, {"vMail", "邮箱", true}, {"vKind", "工种", true},
+         {"vPosition", "职务", true}, {"vDegree", "学历", true}, {"dBirthday", "生日", true},
+         {"dInDate", "入职日期", true}, {"dOutDate", "离职日期", true}, {"vOwner", "所有者", false},
+         {"bShare", "共享", false}, {"vCreator", "创建人", false}});
     writer.fieldCaptions(
         "HR_Contract",
         {{"iNo", "序号", false}, {"vCode", "单号", true}, {"vDepartment", "部门", true},
@@ -138,7 +154,7 @@ void installBaseRows(const SeedWriter &writer)
                        {QStringLiteral("iWidth"), 4},
                        {QStringLiteral("vDateFormat"), QString()}});
     for (const DocKind &kind : kDocKinds)
-        writer.docKind(kind.docKind, kind.table, kind.keyField, kind.table, kind.docKind);
+        writer.docKind(kind.docKind, kind.table, kind.keyField, kind.listTable, kind.docKind);
 
     installCaptions(writer);
 }
@@ -155,6 +171,9 @@ void registerStaffioSchema()
     SchemaComponent component;
     component.name = staffioSchemaName();
     component.tables = staffTables();
+    component.objects = {SchemaObject::view(QStringLiteral("View_HR_Employee"), [](const Dialect &) {
+        return QStringLiteral("SELECT %1 FROM HR_Employee").arg(QLatin1String(kEmployeeListColumns));
+    })};
     component.baseRows = &installBaseRows;
     component.demoRows = &StaffioDemo::install;
     SchemaRegistry::add(component);

@@ -73,6 +73,12 @@ private slots:
             QCOMPARE(row->FieldAt(0).AsString(), QString::fromLatin1(table));
             QCOMPARE(row->FieldAt(1).AsString(), QString::fromLatin1(key));
         }
+        // The employee lists read a view of the columns they show.
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT vListTable FROM Sys_DocKind WHERE vDocKind = :k"),
+                              {{QStringLiteral("k"), QStringLiteral("员工")}})
+                     ->FieldAt(0)
+                     .AsString(),
+                 QStringLiteral("View_HR_Employee"));
         QCOMPARE(TClientUtils::GetReceiptNo(*c, QStringLiteral("员工")), QStringLiteral("YG0001"));
         QCOMPARE(TClientUtils::GetReceiptNo(*c, QStringLiteral("劳动合同")), QStringLiteral("HT0001"));
     }
@@ -90,7 +96,7 @@ private slots:
         auto c = db.open();
         QVERIFY(c);
         Schema::install(*c, false);
-        for (const QString &table : kTables) {
+        for (const QString &table : kTables + QStringList{QStringLiteral("View_HR_Employee")}) {
             if (table == QLatin1String("HR_NoticeSetup") || table == QLatin1String("HR_Notice")
                 || table == QLatin1String("WF_Record"))
                 continue; // their lists come with the notice and work-flow forms
@@ -101,8 +107,11 @@ private slots:
                 QVERIFY(!captions->FieldAt(1).AsString().trimmed().isEmpty());
                 captioned.insert(captions->FieldAt(0).AsString().toLower());
             }
-            for (const QString &column : c->tableColumns(table))
+            const auto columns = c->OpenQuery(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+            for (int i = 0; i < columns->FieldCount(); ++i) {
+                const QString column = columns->FieldAt(i).FieldName();
                 QVERIFY2(captioned.contains(column.toLower()), qPrintable(table + QLatin1Char('.') + column));
+            }
         }
     }
 
