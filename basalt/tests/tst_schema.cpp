@@ -127,21 +127,6 @@ void TestSchema::tablesTheModulesRead()
         {"Sys_FieldCaption", "vTable vField vCaption bVisible"},
         {"Dic_Department", "iNo vDepartCode vDepartment vParentCode iOrder"},
         {"Sys_SMSOutbox", "iNo vMobile vContent vSender dCreateDate vState vResult vMobiles vText iCount vUserCode"},
-        {"HR_Employee", "iCustomerNo vCode vCustomerName vDepartCode vDepartment vTel vMobile vHousePhone vMail "
-                        "vEmergent vIdentity vIdAddress vAddress vMemo vSex vEmpCode dBirthday vMarried vPolity "
-                        "vHometown vHouseholdRegister vKind vPosition vTitle vSource vLanguageLevel fSalary "
-                        "vSecure dInDate dOfficial dOutDate vDegree vUniversity vProfessional dGraduate "
-                        "vComputerLevel vOtherSkills dJobStart dJobRecent vRecentPost vRecentPosition "
-                        "vOwner bShare vCreator vBatchNo iXLSRow"},
-        {"HR_Contract", "iNo vCode vDepartCode vDepartment iCustomerNo vCustomerName vKind vPosition vOperator "
-                        "fSalary dDate dStartDate dEndDate vContractName vContractKind vContractEdition "
-                        "vContractNo fTimeLimit vMemo"},
-        {"HR_NoticeSetup", "vKind vUserName vSigner iLimitDays bSign"},
-        {"HR_Notice", "iNo vTopic vKind dDate iValidity vText iUserNo vUserName iLimitDays bSign bShare "
-                      "vAllowedUsers vReader vSignState vSigner dSignDate vNotion"},
-        {"WF_Record", "iNo vCode vKind dDate dDate1 dDate2 fDays vText vResult vMemo vDepartCode vDepartment "
-                      "vUserName vTakeOver vCreator"},
-        {"HR_AddressList", "iNo vCompany vContact vMobile vTel vMail vDescription"},
         {"Cust_Customer", "iCustomerNo vCustomerName vTel vMobile"},
         {"Doc_FTP", "iNo vMainkind vTableName vKeyField vNameField iCustomerNo vFileName vCreator vKind vTopic "
                     "vMemo dDate vVersion vCustomerName bShare"},
@@ -164,7 +149,7 @@ void TestSchema::tablesTheModulesRead()
 
     // Every document kind maps to a table that exists and holds its key.
     const auto kinds = connection->OpenQuery(QStringLiteral("SELECT vDocKind, vTable, vKeyField, vListTable FROM Sys_DocKind"));
-    QVERIFY(kinds->RecordCount() >= 8);
+    QVERIFY(kinds->RecordCount() >= 3);
     for (kinds->First(); !kinds->Eof(); kinds->Next()) {
         const QString table = kinds->FieldByName(QStringLiteral("vTable")).AsString();
         QVERIFY2(connection->tableColumns(table).contains(kinds->FieldByName(QStringLiteral("vKeyField")).AsString()),
@@ -209,7 +194,6 @@ void TestSchema::installTwiceChangesNothing()
         before.insert(table, rowCount(*connection, table));
     QVERIFY(before.value(QStringLiteral("Sys_User")) >= 5);
     QVERIFY(before.value(QStringLiteral("Cust_Customer")) >= 3);
-    QVERIFY(before.value(QStringLiteral("HR_Contract")) >= 1);
     QVERIFY(before.value(QStringLiteral("Dic_documentkind")) >= 4);
 
     Schema::install(*connection, true);
@@ -227,15 +211,11 @@ void TestSchema::installTwiceChangesNothing()
     QCOMPARE(scalar(*connection, QStringLiteral("SELECT vValue FROM Sys_Options WHERE vName = 'FTPPassword'")),
              QString());
     // Numbering continues after the demo records' codes, so a new record does not repeat one.
-    const QString employeeCode = TClientUtils::GetReceiptNo(*connection, QStringLiteral("员工"));
-    QCOMPARE(employeeCode, QStringLiteral("YG%1").arg(rowCount(*connection, QStringLiteral("HR_Employee")) + 1, 4, 10, QLatin1Char('0')));
-    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Employee WHERE vCode = '%1'").arg(employeeCode)), 0);
+    const QString customerCode = TClientUtils::GetReceiptNo(*connection, QStringLiteral("客户"));
+    QCOMPARE(customerCode, QStringLiteral("KH%1").arg(rowCount(*connection, QStringLiteral("Cust_Customer")) + 1, 4, 10, QLatin1Char('0')));
+    QCOMPARE(rowCount(*connection, QStringLiteral("Cust_Customer WHERE vCode = '%1'").arg(customerCode)), 0);
     QVERIFY(TClientUtils::GetReceiptNo(*connection, QStringLiteral("导入"))
                 .startsWith(QStringLiteral("DR") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
-    // The contracts point at existing employees of the same name.
-    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Contract c JOIN HR_Employee e ON e.iCustomerNo = c.iCustomerNo "
-                                                  "AND e.vCustomerName = c.vCustomerName")),
-             before.value(QStringLiteral("HR_Contract")));
 }
 
 void TestSchema::demoUsersSignIn_data()
@@ -340,22 +320,22 @@ void TestSchema::olderTablesGetMissingColumns()
 {
     TAVRO_OPEN_BACKEND(db, connection);
     const bool sqlite = connection->dialect().kind() == Dialect::Kind::SQLite;
-    // An employee table of an older installation, with a record in it.
-    connection->ExecSQL(sqlite ? QStringLiteral("CREATE TABLE HR_Employee (iCustomerNo INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                                "vCustomerName VARCHAR(50))")
-                               : QStringLiteral("CREATE TABLE HR_Employee (iCustomerNo INT NOT NULL AUTO_INCREMENT "
-                                                "PRIMARY KEY, vCustomerName VARCHAR(50)) DEFAULT CHARSET=utf8mb4"));
-    connection->ExecSQL(QStringLiteral("INSERT INTO HR_Employee (vCustomerName) VALUES (:n)"), {{"n", QStringLiteral("老员工")}});
+    // A customer table of an older installation, with a record in it.
+    connection->ExecSQL(sqlite ? QStringLiteral("CREATE TABLE Cust_Customer (iCustomerNo INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                                "vCustomerName VARCHAR(200))")
+                               : QStringLiteral("CREATE TABLE Cust_Customer (iCustomerNo INT NOT NULL AUTO_INCREMENT "
+                                                "PRIMARY KEY, vCustomerName VARCHAR(200)) DEFAULT CHARSET=utf8mb4"));
+    connection->ExecSQL(QStringLiteral("INSERT INTO Cust_Customer (vCustomerName) VALUES (:n)"), {{"n", QStringLiteral("老客户")}});
 
     Schema::install(*connection, true);
-    const QStringList columns = connection->tableColumns(QStringLiteral("HR_Employee"));
-    for (const char *column : {"vCode", "dBirthday", "fSalary", "bShare", "dCreateDate", "iXLSRow"})
+    const QStringList columns = connection->tableColumns(QStringLiteral("Cust_Customer"));
+    for (const char *column : {"vCode", "vContact", "vMemo", "bShare", "dCreateDate", "iXLSRow"})
         QVERIFY2(columns.contains(QLatin1String(column)), column);
-    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vCustomerName FROM HR_Employee WHERE iCustomerNo = 1")),
-             QStringLiteral("老员工"));
+    QCOMPARE(scalar(*connection, QStringLiteral("SELECT vCustomerName FROM Cust_Customer WHERE iCustomerNo = 1")),
+             QStringLiteral("老客户"));
     // Columns added late behave like the others: defaults apply, the demo rows went in.
-    QCOMPARE(rowCount(*connection, QStringLiteral("HR_Employee WHERE iCustomerNo = 1 AND bShare = 0")), 1);
-    QVERIFY(rowCount(*connection, QStringLiteral("HR_Employee")) > 1);
+    QCOMPARE(rowCount(*connection, QStringLiteral("Cust_Customer WHERE iCustomerNo = 1 AND bShare = 0")), 1);
+    QVERIFY(rowCount(*connection, QStringLiteral("Cust_Customer")) > 1);
 }
 
 void TestSchema::failedInstallLeavesSqliteUntouched()
@@ -367,7 +347,7 @@ void TestSchema::failedInstallLeavesSqliteUntouched()
     QVERIFY_THROWS_EXCEPTION(DbError, Schema::install(*connection, true));
     QVERIFY(!connection->InTransaction());
     QVERIFY(!connection->tableExists(QStringLiteral("Sys_User")));
-    QVERIFY(!connection->tableExists(QStringLiteral("HR_Employee")));
+    QVERIFY(!connection->tableExists(QStringLiteral("Cust_Customer")));
     QVERIFY(!Schema::isInstalled(*connection));
 }
 

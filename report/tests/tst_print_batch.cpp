@@ -7,6 +7,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/schema.h"
+#include "tavro/hr/staffioschema.h"
 #include "tavro/report/printschema.h"
 #include "tavro/office/workbook.h"
 
@@ -47,6 +48,7 @@ private slots:
         QVERIFY(QFile::exists(build + QStringLiteral("/bin/modules/libPrint.so")));
         m_conn = SqlConnection::open(m_db.url());
         registerPrintSchema();
+        registerStaffioSchema(); // the staff reports read the employees
         Schema::install(*m_conn, true);
     }
 

@@ -11,6 +11,7 @@
 #include "basalt/dialogs.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "tavro/hr/staffioschema.h"
 #include "tavro/report/printschema.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
@@ -115,6 +116,7 @@ private slots:
     {
         m_conn = SqlConnection::open(m_db.url());
         registerPrintSchema();
+        registerStaffioSchema(); // the staff reports read the employees
         Schema::install(*m_conn, false);
         test::createSampleTables(*m_conn, 5);
         const QString templ = m_client.filePath(QStringLiteral("template.xlsx"));
@@ -455,6 +457,7 @@ private slots:
     {
         TAVRO_OPEN_BACKEND(db, conn);
         registerPrintSchema();
+        registerStaffioSchema(); // the staff reports read the employees
         Schema::install(*conn, true);
         test::Recorders rec;
         const QString key = TXLReportClient::instance()->ConnectionKey;

@@ -39,8 +39,6 @@ struct Numbering {
 };
 
 const Numbering kNumbering[] = {
-    {"员工", "YG", 4, ""},
-    {"劳动合同", "HT", 4, ""},
     {"客户", "KH", 4, ""},
     {"导入", "DR", 4, "yyyyMMdd"},
 };
@@ -54,11 +52,6 @@ struct DocKind {
 };
 
 const DocKind kDocKinds[] = {
-    {"员工", "HR_Employee", "iCustomerNo", "HR_Employee", "员工"},
-    {"劳动合同", "HR_Contract", "iNo", "HR_Contract", "劳动合同"},
-    {"公告", "HR_Notice", "iNo", "HR_Notice", "公告"},
-    {"工作流", "WF_Record", "iNo", "WF_Record", "工作流"},
-    {"通讯录", "HR_AddressList", "iNo", "HR_AddressList", "通讯录"},
     {"文档", "Doc_FTP", "iNo", "View_Doc_FTP", "文档"},
     {"客户端升级", "Sys_ClientUpdate", "iNo", "View_Sys_ClientUpdate", "客户端升级"},
     {"客户", "Cust_Customer", "iCustomerNo", "Cust_Customer", "客户"},
@@ -100,29 +93,6 @@ struct TableCaptions {
 };
 
 const TableCaptions kCaptions[] = {
-    {"HR_Employee",
-     {{"iCustomerNo", "员工号", false}, {"vCode", "编号", true}, {"vCustomerName", "姓名", true},
-      {"vDepartCode", "部门编码", false}, {"vDepartment", "部门", true}, {"vSex", "性别", true},
-      {"vMobile", "手机", true}, {"vTel", "电话", true}, {"vMail", "邮箱", true}, {"vKind", "工种", true},
-      {"vPosition", "职务", true}, {"vDegree", "学历", true}, {"dBirthday", "生日", true},
-      {"dInDate", "入职日期", true}, {"dOutDate", "离职日期", true}, {"fSalary", "薪资", false}}},
-    {"HR_Contract",
-     {{"iNo", "序号", false}, {"vCode", "单号", true}, {"vDepartment", "部门", true},
-      {"vCustomerName", "员工", true}, {"vContractName", "名称", true}, {"vContractKind", "类型", true},
-      {"vContractNo", "编号", true}, {"dDate", "签订日期", true}, {"dStartDate", "开始日期", true},
-      {"dEndDate", "终止日期", true}, {"fTimeLimit", "期限（年）", true}, {"vOperator", "经手人", true}}},
-    {"HR_Notice",
-     {{"iNo", "编号", true}, {"vTopic", "主题", true}, {"vKind", "类别", true}, {"dDate", "日期", true},
-      {"vUserName", "发布人", true}, {"iValidity", "有效期", true}, {"vSignState", "状态", true},
-      {"vText", "内容", false}, {"vReader", "已阅人员", false}}},
-    {"WF_Record",
-     {{"iNo", "编号", true}, {"vKind", "类别", true}, {"dDate", "日期", true}, {"dDate1", "开始时间", true},
-      {"dDate2", "结束时间", true}, {"fDays", "天数", true}, {"vUserName", "员工", true},
-      {"vDepartment", "部门", true}, {"vResult", "工作结果", true}, {"vSignState", "状态", true},
-      {"vText", "内容", false}}},
-    {"HR_AddressList",
-     {{"iNo", "序号", false}, {"vCompany", "企业", true}, {"vContact", "联系人", true}, {"vMobile", "手机", true},
-      {"vTel", "电话", true}, {"vMail", "邮箱", true}, {"vDescription", "描述", true}}},
     {"Cust_Customer",
      {{"iCustomerNo", "客户号", false}, {"vCode", "编号", true}, {"vCustomerName", "客户名称", true},
       {"vContact", "联系人", true}, {"vTel", "电话", true}, {"vMobile", "手机", true}, {"vMail", "邮箱", true},

@@ -6,9 +6,6 @@
 #include "basalt/connection.h"
 #include "basalt/passwordhash.h"
 
-#include <QDate>
-#include <QDateTime>
-
 #include <initializer_list>
 
 namespace tavro {
@@ -79,44 +76,6 @@ const Customer kCustomers[] = {
     {"KH0003", "上海启航信息技术有限公司", "吴晓燕", "021-62345678", "13816210003", "上海市徐汇区漕溪北路398号", "lina"},
     {"KH0004", "苏州锦绣纺织品有限公司", "郑丽", "0512-65123456", "13962120004", "苏州市姑苏区人民路1200号", "lina"},
     {"KH0005", "南京天成建材有限公司", "孙建国", "025-84561234", "13851230005", "南京市秦淮区中山南路255号", "zhangwei"},
-};
-
-struct Employee {
-    const char *code;
-    const char *name;
-    const char *departCode;
-    const char *sex;
-    const char *mobile;
-    const char *kind;
-    const char *position;
-    const char *degree;
-    int birthYear;
-    int inYear;
-    double salary;
-};
-
-const Employee kEmployees[] = {
-    {"YG0001", "赵刚", "0101", "男", "13811110000", "管理", "总经理", "硕士", 1975, 2010, 30000},
-    {"YG0002", "张伟", "0102", "男", "13811110001", "销售", "部门经理", "本科", 1985, 2014, 15000},
-    {"YG0003", "李娜", "0102", "女", "13811110002", "销售", "职员", "本科", 1992, 2018, 8000},
-    {"YG0004", "王芳", "0103", "女", "13811110003", "行政", "部门经理", "本科", 1988, 2015, 12000},
-    {"YG0005", "刘洋", "0103", "男", "13811110004", "行政", "职员", "大专", 1995, 2020, 6500},
-    {"YG0006", "陈静", "0104", "女", "13811110005", "财务", "主管", "本科", 1990, 2016, 10000},
-};
-
-struct Contact {
-    const char *company;
-    const char *contact;
-    const char *mobile;
-    const char *tel;
-    const char *mail;
-    const char *description;
-};
-
-const Contact kAddressList[] = {
-    {"中国电信杭州分公司", "黄磊", "13357100001", "0571-10000", "huanglei@example.com", "办公电话与宽带"},
-    {"顺达快递", "马超", "13357100002", "0571-95500", "", "快递收发"},
-    {"诚信会计师事务所", "林芳", "13357100003", "0571-87000001", "linfang@example.com", "年度审计"},
 };
 
 struct DocumentKind {
@@ -198,147 +157,8 @@ void installCustomers(const SeedWriter &writer)
     advanceNumbering(writer, QStringLiteral("客户"), int(std::size(kCustomers)) + 1);
 }
 
-void installEmployees(const SeedWriter &writer)
-{
-    for (const Employee &employee : kEmployees)
-        writer.ensure(QStringLiteral("HR_Employee"), {QStringLiteral("vCode")},
-                      {{QStringLiteral("vCode"), text(employee.code)},
-                       {QStringLiteral("vEmpCode"), text(employee.code)},
-                       {QStringLiteral("vCustomerName"), text(employee.name)},
-                       {QStringLiteral("vDepartCode"), text(employee.departCode)},
-                       {QStringLiteral("vDepartment"), departmentName(employee.departCode)},
-                       {QStringLiteral("vSex"), text(employee.sex)},
-                       {QStringLiteral("vMobile"), text(employee.mobile)},
-                       {QStringLiteral("vMail"), QStringLiteral("%1@example.com").arg(text(employee.code).toLower())},
-                       {QStringLiteral("vKind"), text(employee.kind)},
-                       {QStringLiteral("vPosition"), text(employee.position)},
-                       {QStringLiteral("vDegree"), text(employee.degree)},
-                       {QStringLiteral("vMarried"), employee.birthYear < 1990 ? text("已婚") : text("未婚")},
-                       {QStringLiteral("vPolity"), text("群众")},
-                       {QStringLiteral("vSecure"), text("五险一金")},
-                       {QStringLiteral("dBirthday"), QDate(employee.birthYear, 6, 15)},
-                       {QStringLiteral("dInDate"), QDate(employee.inYear, 3, 1)},
-                       {QStringLiteral("dOfficial"), QDate(employee.inYear, 6, 1)},
-                       {QStringLiteral("fSalary"), employee.salary},
-                       {QStringLiteral("vCreator"), QStringLiteral("admin")},
-                       {QStringLiteral("bShare"), true}});
-    advanceNumbering(writer, QStringLiteral("员工"), int(std::size(kEmployees)) + 1);
-}
-
-void installContracts(const SeedWriter &writer)
-{
-    struct ContractOf {
-        const char *code;
-        const char *employeeCode;
-        int year;
-    };
-    const ContractOf contracts[] = {{"HT0001", "YG0003", 2024}, {"HT0002", "YG0005", 2023}};
-    for (const ContractOf &contract : contracts) {
-        const Employee *employee = nullptr;
-        for (const Employee &candidate : kEmployees)
-            if (qstrcmp(candidate.code, contract.employeeCode) == 0)
-                employee = &candidate;
-        const QVariant employeeNo = writer.keyOf(QStringLiteral("HR_Employee"), QStringLiteral("iCustomerNo"),
-                                                 {{QStringLiteral("vCode"), text(employee->code)}});
-        if (!employeeNo.isValid())
-            continue;
-        writer.ensure(QStringLiteral("HR_Contract"), {QStringLiteral("vCode")},
-                      {{QStringLiteral("vCode"), text(contract.code)},
-                       {QStringLiteral("vDepartCode"), text(employee->departCode)},
-                       {QStringLiteral("vDepartment"), departmentName(employee->departCode)},
-                       {QStringLiteral("iCustomerNo"), employeeNo},
-                       {QStringLiteral("vCustomerName"), text(employee->name)},
-                       {QStringLiteral("vKind"), text(employee->kind)},
-                       {QStringLiteral("vPosition"), text(employee->position)},
-                       {QStringLiteral("vOperator"), text("王芳")},
-                       {QStringLiteral("fSalary"), employee->salary},
-                       {QStringLiteral("dDate"), QDate(contract.year, 2, 20)},
-                       {QStringLiteral("dStartDate"), QDate(contract.year, 3, 1)},
-                       {QStringLiteral("dEndDate"), QDate(contract.year + 3, 2, 28)},
-                       {QStringLiteral("vContractName"), text("劳动合同")},
-                       {QStringLiteral("vContractKind"), text("固定期限")},
-                       {QStringLiteral("vContractEdition"), text("2024版")},
-                       {QStringLiteral("vContractNo"), QStringLiteral("LD-%1-%2").arg(contract.year).arg(text(contract.code).right(3))},
-                       {QStringLiteral("fTimeLimit"), 3.0},
-                       {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
-    }
-    advanceNumbering(writer, QStringLiteral("劳动合同"), int(std::size(contracts)) + 1);
-}
-
-void installNotices(const SeedWriter &writer)
-{
-    struct NoticeKind {
-        const char *kind;
-        const char *userNames;
-        const char *signer;
-        int limitDays;
-        bool sign;
-    };
-    const NoticeKind kinds[] = {
-        {"通知", "wangfang;liuyang", "wangfang", 7, true},
-        {"制度", "", "admin", 30, true},
-        {"新闻", "wangfang;liuyang;zhangwei;lina", "liuyang", 0, false},
-    };
-    for (const NoticeKind &kind : kinds)
-        writer.ensure(QStringLiteral("HR_NoticeSetup"), {QStringLiteral("vKind")},
-                      {{QStringLiteral("vKind"), text(kind.kind)},
-                       {QStringLiteral("vUserName"), text(kind.userNames)},
-                       {QStringLiteral("vSigner"), text(kind.signer)},
-                       {QStringLiteral("iLimitDays"), kind.limitDays},
-                       {QStringLiteral("bSign"), kind.sign}});
-
-    const QVariant publisher = writer.keyOf(QStringLiteral("Sys_User"), QStringLiteral("iNo"),
-                                            {{QStringLiteral("vLogin"), QStringLiteral("wangfang")}});
-    writer.ensure(QStringLiteral("HR_Notice"), {QStringLiteral("vTopic")},
-                  {{QStringLiteral("vTopic"), text("关于春节放假安排的通知")},
-                   {QStringLiteral("vKind"), text("通知")},
-                   {QStringLiteral("dDate"), QDateTime(QDate(2025, 1, 20), QTime(9, 30))},
-                   {QStringLiteral("iValidity"), 15},
-                   {QStringLiteral("vText"),
-                    text("各部门：\n根据国家规定，春节放假时间为1月28日至2月4日，共8天。"
-                         "请各部门做好节前安全检查和工作交接。\n行政部")},
-                   {QStringLiteral("iUserNo"), publisher},
-                   {QStringLiteral("vUserName"), QStringLiteral("wangfang")},
-                   {QStringLiteral("iLimitDays"), 7},
-                   {QStringLiteral("bSign"), true},
-                   {QStringLiteral("bShare"), true},
-                   {QStringLiteral("vReader"), QStringLiteral("wangfang")},
-                   {QStringLiteral("vSignState"), text("未确认")},
-                   {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
-}
-
-void installWorkflow(const SeedWriter &writer)
-{
-    const QDateTime start(QDate(2025, 3, 10), QTime(8, 0));
-    const QDateTime end(QDate(2025, 3, 11), QTime(20, 0));
-    writer.ensure(QStringLiteral("WF_Record"),
-                  {QStringLiteral("vCreator"), QStringLiteral("vText")},
-                  {{QStringLiteral("vCode"), QStringLiteral("02")},
-                   {QStringLiteral("vKind"), text("出差")},
-                   {QStringLiteral("dDate"), QDate(2025, 3, 7)},
-                   {QStringLiteral("dDate1"), start},
-                   {QStringLiteral("dDate2"), end},
-                   {QStringLiteral("fDays"), start.secsTo(end) / 86400.0},
-                   {QStringLiteral("vText"), text("赴宁波海川机械制造厂洽谈年度采购合同。")},
-                   {QStringLiteral("vDepartCode"), QStringLiteral("0102")},
-                   {QStringLiteral("vDepartment"), departmentName("0102")},
-                   {QStringLiteral("vUserName"), QStringLiteral("zhangwei")},
-                   {QStringLiteral("vTakeOver"), QStringLiteral("lina")},
-                   {QStringLiteral("vCreator"), QStringLiteral("zhangwei")}});
-}
-
 void installLists(const SeedWriter &writer)
 {
-    for (const Contact &contact : kAddressList)
-        writer.ensure(QStringLiteral("HR_AddressList"), {QStringLiteral("vCompany"), QStringLiteral("vContact")},
-                      {{QStringLiteral("vCompany"), text(contact.company)},
-                       {QStringLiteral("vContact"), text(contact.contact)},
-                       {QStringLiteral("vMobile"), text(contact.mobile)},
-                       {QStringLiteral("vTel"), text(contact.tel)},
-                       {QStringLiteral("vMail"), text(contact.mail)},
-                       {QStringLiteral("vDescription"), text(contact.description)},
-                       {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
-
     int order = 0;
     for (const DocumentKind &kind : kDocumentKinds)
         writer.ensure(QStringLiteral("Dic_documentkind"), {QStringLiteral("vDocumentkind"), QStringLiteral("vMainKind")},
@@ -363,10 +183,6 @@ void DemoData::install(const SeedWriter &writer)
 {
     installOrganisation(writer);
     installCustomers(writer);
-    installEmployees(writer);
-    installContracts(writer);
-    installNotices(writer);
-    installWorkflow(writer);
     installLists(writer);
 }
 

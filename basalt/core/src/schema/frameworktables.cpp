@@ -47,51 +47,7 @@ QList<TableDef> systemTables()
     };
 }
 
-QList<TableDef> staffTables()
-{
-    return {
-        TableDef(s("HR_Employee")).autoKey(s("iCustomerNo")).text(s("vCode"), 50).text(s("vCustomerName"), 50)
-            .text(s("vDepartCode"), 50).text(s("vDepartment"), 100).text(s("vTel"), 50).text(s("vMobile"), 50)
-            .text(s("vHousePhone"), 50).text(s("vMail"), 100).text(s("vEmergent"), 100).text(s("vIdentity"), 30)
-            .text(s("vIdAddress"), 200).text(s("vAddress"), 200).memo(s("vMemo")).text(s("vSex"), 4)
-            .text(s("vEmpCode"), 50).date(s("dBirthday")).text(s("vMarried"), 20).text(s("vPolity"), 20)
-            .text(s("vHometown"), 100).text(s("vHouseholdRegister"), 100).text(s("vKind"), 50)
-            .text(s("vPosition"), 50).text(s("vTitle"), 50).text(s("vSource"), 50).text(s("vLanguageLevel"), 50)
-            .real(s("fSalary")).text(s("vSecure"), 50).date(s("dInDate")).date(s("dOfficial")).date(s("dOutDate"))
-            .text(s("vDegree"), 20).text(s("vUniversity"), 100).text(s("vProfessional"), 100).date(s("dGraduate"))
-            .text(s("vComputerLevel"), 50).text(s("vOtherSkills"), 200).date(s("dJobStart")).date(s("dJobRecent"))
-            .text(s("vRecentPost"), 100).text(s("vRecentPosition"), 100).text(s("vOwner"), 50)
-            .boolean(s("bShare")).notNull().defaultValue(0).text(s("vCreator"), 50)
-            .dateTime(s("dCreateDate")).defaultNow().text(s("vBatchNo"), 50).integer(s("iXLSRow"))
-            .index(s("IX_HR_Employee_Depart"), {s("vDepartCode")}),
-        TableDef(s("HR_Contract")).autoKey(s("iNo")).text(s("vCode"), 50).text(s("vDepartCode"), 50)
-            .text(s("vDepartment"), 100).integer(s("iCustomerNo")).text(s("vCustomerName"), 50).text(s("vKind"), 50)
-            .text(s("vPosition"), 50).text(s("vOperator"), 50).real(s("fSalary")).date(s("dDate"))
-            .date(s("dStartDate")).date(s("dEndDate")).text(s("vContractName"), 100).text(s("vContractKind"), 50)
-            .text(s("vContractEdition"), 50).text(s("vContractNo"), 50).real(s("fTimeLimit")).memo(s("vMemo"))
-            .text(s("vCreator"), 50).dateTime(s("dCreateDate")).defaultNow()
-            .index(s("IX_HR_Contract_Customer"), {s("iCustomerNo")}),
-        TableDef(s("HR_NoticeSetup")).autoKey(s("iNo")).text(s("vKind"), 50).notNull().text(s("vUserName"), 500)
-            .text(s("vSigner"), 50).integer(s("iLimitDays")).notNull().defaultValue(0)
-            .boolean(s("bSign")).notNull().defaultValue(0),
-        TableDef(s("HR_Notice")).autoKey(s("iNo")).text(s("vTopic"), 200).text(s("vKind"), 50).dateTime(s("dDate"))
-            .integer(s("iValidity")).notNull().defaultValue(0).memo(s("vText")).integer(s("iUserNo"))
-            .text(s("vUserName"), 50).integer(s("iLimitDays")).notNull().defaultValue(0)
-            .boolean(s("bSign")).notNull().defaultValue(0).boolean(s("bShare")).notNull().defaultValue(1)
-            .text(s("vAllowedUsers"), 1000).memo(s("vReader")).text(s("vSignState"), 20).text(s("vSigner"), 50)
-            .dateTime(s("dSignDate")).text(s("vNotion"), 1000).text(s("vCreator"), 50)
-            .dateTime(s("dCreateDate")).defaultNow(),
-        TableDef(s("WF_Record")).autoKey(s("iNo")).text(s("vCode"), 50).text(s("vKind"), 50).date(s("dDate"))
-            .dateTime(s("dDate1")).dateTime(s("dDate2")).real(s("fDays")).memo(s("vText")).text(s("vResult"), 500)
-            .memo(s("vMemo")).text(s("vDepartCode"), 50).text(s("vDepartment"), 100).text(s("vUserName"), 50)
-            .text(s("vTakeOver"), 500).text(s("vCreator"), 50).dateTime(s("dCreateDate")).defaultNow()
-            .text(s("vSignState"), 20).text(s("vSigner"), 50).dateTime(s("dSignDate")).text(s("vNotion"), 1000),
-        TableDef(s("HR_AddressList")).autoKey(s("iNo")).text(s("vCompany"), 200).text(s("vContact"), 50)
-            .text(s("vMobile"), 50).text(s("vTel"), 50).text(s("vMail"), 100).text(s("vDescription"), 500)
-            .text(s("vCreator"), 50).dateTime(s("dCreateDate")).defaultNow(),
-    };
-}
-
+// The customer and document tables stay here until their modules take them over.
 QList<TableDef> customerAndDocumentTables()
 {
     return {
@@ -119,7 +75,7 @@ QList<TableDef> customerAndDocumentTables()
 
 QList<TableDef> FrameworkSchema::tables()
 {
-    return systemTables() + staffTables() + customerAndDocumentTables();
+    return systemTables() + customerAndDocumentTables();
 }
 
 } // namespace tavro
