@@ -1,6 +1,7 @@
 // The import/export module's tables as the installer makes them once the module registered them:
 // the same catalog as older installations, on SQLite, MariaDB and in the SQL Server definitions,
 // with the demo company's definitions.
+#include "tavro/hr/staffioschema.h"
 #include "tavro/io/tabuloschema.h"
 
 #include "basalt/connection.h"
@@ -19,7 +20,11 @@ class TestTabuloSchema : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerTabuloSchema(); }
+    void initTestCase()
+    {
+        registerTabuloSchema();
+        registerStaffioSchema(); // the demo definitions import and export the staff records
+    }
 
     void installedAsBefore_data() { test::addBackendRows(); }
     void installedAsBefore()

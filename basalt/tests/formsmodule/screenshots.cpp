@@ -23,25 +23,26 @@ using namespace tavro::testforms;
 
 namespace {
 
-class TEmployeeListFm : public TWListFm {
+// The framework's own tables only: the staff forms have their pictures from their module.
+class TCustomerListFm : public TWListFm {
 public:
     void InitData() override
     {
-        MenuPath = QStringLiteral("行政.员工列表");
-        DocKind = QStringLiteral("员工");
-        setWindowTitle(QStringLiteral("员工列表"));
+        MenuPath = QStringLiteral("客户.客户列表");
+        DocKind = QStringLiteral("客户");
+        setWindowTitle(QStringLiteral("客户列表"));
     }
 };
 
-class TEmployeeCentreFm : public TWCentreFm {
+class TCustomerCentreFm : public TWCentreFm {
 public:
     void InitData() override
     {
-        MenuPath = QStringLiteral("行政.员工中心");
-        DocKind = QStringLiteral("员工");
-        IniFileName = QStringLiteral("ItemStaffio.ini");
-        IniSection = QStringLiteral("StaffioIni");
-        setWindowTitle(QStringLiteral("员工中心"));
+        MenuPath = QStringLiteral("客户.客户中心");
+        DocKind = QStringLiteral("客户");
+        IniFileName = QStringLiteral("ItemCustomer.ini");
+        IniSection = QStringLiteral("CustomerIni");
+        setWindowTitle(QStringLiteral("客户中心"));
     }
 };
 
@@ -75,15 +76,14 @@ int main(int argc, char **argv)
     Schema::install(*connection, true);
     createTables(*connection);
     const test::SignedInSession session(connection.get(), dir.path(), test::SignedInSession::user(QStringLiteral("admin")));
-    QFile ini(dir.filePath(QStringLiteral("ItemStaffio.ini")));
+    QFile ini(dir.filePath(QStringLiteral("ItemCustomer.ini")));
     if (ini.open(QIODevice::WriteOnly))
-        ini.write("[StaffioIni]\n新建员工=app://HREmployee?Action=insert,new\n劳动合同=app://HRContractList,edit\n"
-                  "公告=app://HRNoticeList,print\n工作流=app://HRWorkflowList,sign\n通讯录=app://HRAddresslist,find\n"
-                  "短信=app://HRSMS,export\n");
+        ini.write("[CustomerIni]\n通用导入=app://XLSImport,new\n通用导出=app://XLSExport,export\n"
+                  "报表=app://ExecuteReport,print\n通讯录=app://HRAddresslist,find\n");
     ini.close();
 
     bool ok = true;
-    TEmployeeListFm list;
+    TCustomerListFm list;
     list.InitForm();
     list.KELDBGridList->setCurrentRow(1);
     ok = save(list, out + QStringLiteral("/list.png")) && ok;
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     editor.setWindowTitle(QStringLiteral("测试单据"));
     ok = save(editor, out + QStringLiteral("/editor.png")) && ok;
 
-    TEmployeeCentreFm centre;
+    TCustomerCentreFm centre;
     centre.InitForm();
     ok = save(centre, out + QStringLiteral("/centre.png")) && ok;
     return ok ? 0 : 1;
