@@ -1,6 +1,7 @@
 // Streaming export, reading sheets for import (.xlsx and legacy .xls) and the LibreOffice round trips.
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheetreader.h"
+#include "tavro/office/sheetrowreader.h"
 #include "tavro/office/streamingxlsxwriter.h"
 #include "tavro/office/workbook.h"
 #include "xlsxfixture.h"
@@ -107,6 +108,37 @@ private slots:
         QVERIFY(!r.open(path, 3));
         QVERIFY(!r.open(m_dir.filePath(QStringLiteral("nothing.xlsx"))));
         QVERIFY(r.errorString().contains(QStringLiteral("不存在")));
+    }
+
+    // A small part of short strings makes a table far larger than the part; past the limit it is refused.
+    void sharedStringsBeyondTheLimitAreRefused()
+    {
+        Parts parts = templateParts(R"(<row r="1"><c r="A1" t="s"><v>9999</v></c></row>)");
+        std::string sst = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                          R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < 10000; ++i)
+            sst += "<si><t>" + std::to_string(i) + "</t></si>";
+        parts["xl/sharedStrings.xml"] = sst + "</sst>";
+        const QString path = m_dir.filePath(QStringLiteral("strings.xlsx"));
+        QVERIFY(writeZip(path, parts));
+
+        UnpackLimits roomy;
+        roomy.maxSharedStringBytes = 10000 * 64;
+        SheetReader whole;
+        QVERIFY2(whole.open(path, 0, roomy), qPrintable(whole.errorString()));
+        QCOMPARE(whole.text(0, 0), QStringLiteral("9999"));
+
+        UnpackLimits tight;
+        tight.maxSharedStringBytes = 64 << 10;
+        const QString refused = QStringLiteral("工作簿文件异常：共享字符串超过上限");
+        QVERIFY(!whole.open(path, 0, tight));
+        QVERIFY2(whole.errorString().startsWith(refused), qPrintable(whole.errorString()));
+        SheetRowReader rows;
+        QVERIFY(!rows.open(path, 0, tight));
+        QVERIFY2(rows.errorString().startsWith(refused), qPrintable(rows.errorString()));
+        Workbook wb;
+        QVERIFY(!wb.open(path, tight));
+        QVERIFY2(wb.errorString().startsWith(refused), qPrintable(wb.errorString()));
     }
 
     void conversionWithoutLibreOfficeSaysSo()
