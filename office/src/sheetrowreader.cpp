@@ -5,6 +5,7 @@
 #include "tavro/office/numberformat.h"
 #include "workbookdata.h"
 #include "xmlscanner.h"
+#include "xstring.h"
 
 #include <QFile>
 #include <algorithm>
@@ -326,7 +327,13 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         text = fmt.formatText(value.toString());
         break;
     }
-    case kInline:
+    case kInline: {
+        std::string decoded = raw;
+        decodeXstring(decoded);
+        value = QString::fromStdString(decoded);
+        text = fmt.formatText(value.toString());
+        break;
+    }
     case kFormulaText:
         value = QString::fromStdString(raw);
         text = fmt.formatText(value.toString());

@@ -5,6 +5,7 @@
 #include "workbookdata.h"
 #include "xmlscanner.h"
 #include "xmlutil.h"
+#include "xstring.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -145,6 +146,7 @@ bool WorkbookData::loadSharedStrings(const std::string &path, const UnpackLimits
     std::string value;
     qint64 held = 0;
     auto add = [&] {
+        decodeXstring(value);
         held += qint64(value.size() + sizeof(std::string));
         if (held > limits.maxSharedStringBytes)
             return false;

@@ -110,6 +110,69 @@ private slots:
         QVERIFY(r.errorString().contains(QStringLiteral("不存在")));
     }
 
+    // Characters XML cannot carry leave as escapes and come back as themselves, through both readers;
+    // a text that holds an escape sequence literally comes back literally.
+    void escapedCharactersSurviveExportAndImport_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << QStringLiteral("第一行\r\n第二行\r");
+        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x1f" "c\x0b");
+        QTest::newRow("tab and line feed") << QStringLiteral("\t前\n后\t");
+        QTest::newRow("literal escape") << QStringLiteral("_x000D_ and _x005F_ and _X0041_");
+        QTest::newRow("almost an escape") << QStringLiteral("_x00D_ _x00GG_ x000D_ _x000D");
+        QTest::newRow("not XML characters") << QString(QChar(0xFFFE)) + QChar(0xFFFF);
+    }
+
+    void escapedCharactersSurviveExportAndImport()
+    {
+        QFETCH(QString, text);
+        const QString path = m_dir.filePath(QStringLiteral("escaped.xlsx"));
+        StreamingXlsxWriter w;
+        QVERIFY(w.open(path));
+        w.writeText(0, 0, text);
+        w.writeText(0, 1, QStringLiteral("后"));
+        QVERIFY2(w.close(), qPrintable(w.errorString()));
+
+        SheetReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        QCOMPARE(whole.value(0, 0).toString(), text);
+        QCOMPARE(whole.text(0, 1), QStringLiteral("后"));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+        QCOMPARE(row.value(0).toString(), text);
+        QCOMPARE(row.text(1), QStringLiteral("后"));
+
+    }
+
+    // As other programs write them: in shared strings, in runs, in inline strings, in either case of hex.
+    void escapesAreDecodedOnReading()
+    {
+        Parts parts = templateParts(
+            R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
+            R"(<c r="D1" t="inlineStr"><is><t>x_x000a__x0009_y_xD83D__xDE00_</t></is></c><c r="E1" t="s"><v>3</v></c></row>)");
+        parts["xl/sharedStrings.xml"] =
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="4" uniqueCount="4">)"
+            R"(<si><t>a_x000D_b</t></si><si><r><t>_x005F_x000D_</t></r><r><t>c_x000d_</t></r><rPh><t>_x0041_</t></rPh></si>)"
+            R"(<si><t>_x00</t></si><si/></sst>)";
+        const QString path = m_dir.filePath(QStringLiteral("escapes-in.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        const QStringList expected = {QStringLiteral("a\rb"), QStringLiteral("_x000D_c\r"), QStringLiteral("_x00"),
+                                      QStringLiteral("x\n\ty") + QString::fromUcs4(U"\U0001F600"), QString()};
+        SheetReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+        for (int c = 0; c < expected.size(); ++c) {
+            QCOMPARE(whole.value(0, c).toString(), expected[c]);
+            QCOMPARE(row.value(c).toString(), expected[c]);
+        }
+    }
+
     // A small part of short strings makes a table far larger than the part; past the limit it is refused.
     void sharedStringsBeyondTheLimitAreRefused()
     {
