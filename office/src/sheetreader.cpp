@@ -4,6 +4,7 @@
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/numberformat.h"
 #include "workbookdata.h"
+#include "xlsclaim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +110,11 @@ bool SheetReader::Data::openXls(const QString &path, int sheetIndex, const Unpac
     xls = true;
     if (QFileInfo(path).size() > limits.maxFileBytes) {
         error = QStringLiteral("文件过大：%1").arg(path);
+        return false;
+    }
+    XlsClaim claim;
+    if (claim.read(path) && claim.totalCells > std::max(limits.maxXlsCells, QFileInfo(path).size())) {
+        error = QStringLiteral("工作表过大：%1 行 × %2 列").arg(claim.rows).arg(claim.cols);
         return false;
     }
     const void *handle = nullptr;

@@ -8,11 +8,27 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using namespace tavro::office;
 using namespace tavro::office::test;
 
 namespace {
+
+// The most memory the process has held so far.
+qint64 peakMemory()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+#else
+    return 0;
+#endif
+}
 
 bool libreOfficeRequired()
 {
@@ -246,6 +262,51 @@ private slots:
         Workbook wb;
         QVERIFY2(wb.open(back.outputPath), qPrintable(wb.errorString()));
         QCOMPARE(wb.sheet(0).cellText(4, 1), QStringLiteral("员工1"));
+    }
+
+    // A legacy file of a few kilobytes whose sheet claims 65536 rows by 256 columns is refused before room
+    // is set aside for the claimed cells; let through by a wider limit, only the cells it holds are kept.
+    void legacyXlsClaimsAreBounded()
+    {
+        skipWithoutLibreOffice();
+#ifndef Q_OS_LINUX
+        QSKIP("the peak memory of the process is read on Linux only");
+#endif
+        const QString xlsx = writeExport(QStringLiteral("claim.xlsx"));
+        const QString outDir = m_dir.filePath(QStringLiteral("claim"));
+        QVERIFY(QDir().mkpath(outDir));
+        const ConversionResult xls = convertWithLibreOffice(xlsx, QStringLiteral("xls"), outDir);
+        QVERIFY2(xls.ok, qPrintable(xls.error));
+        QFile file(xls.outputPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() < 64 << 10);
+        // DIMENSION: type 0x0200, 14 bytes: first row, row past the last, first column, column past the last.
+        const QByteArray dimension = QByteArray::fromHex("00020e00");
+        const qsizetype at = bytes.indexOf(dimension);
+        QVERIFY(at > 0);
+        QCOMPARE(bytes.indexOf(dimension, at + 1), qsizetype(-1));
+        qToLittleEndian<quint32>(65536, bytes.data() + at + 8);
+        qToLittleEndian<quint16>(256, bytes.data() + at + 14);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const qint64 before = peakMemory();
+        SheetReader r;
+        QVERIFY(!r.open(xls.outputPath));
+        QCOMPARE(r.errorString(), QStringLiteral("工作表过大：65536 行 × 256 列"));
+        QVERIFY(peakMemory() - before < qint64(64) << 20);
+
+        UnpackLimits wide;
+        wide.maxXlsCells = qint64(65536) * 256;
+        QVERIFY2(r.open(xls.outputPath, 0, wide), qPrintable(r.errorString()));
+        QCOMPARE(r.rowCount(), 5);
+        QCOMPARE(r.columnCount(), 5);
+        QCOMPARE(r.text(1, 0), QStringLiteral("姓名"));
+        QCOMPARE(r.value(4, 1), QVariant(3000.75));
+        // The reading library's table of 16-byte cells is there, but no grid of the claimed size besides.
+        QVERIFY(peakMemory() - before < qint64(400) << 20);
     }
 
     void filledTemplateReadsInLibreOffice()
