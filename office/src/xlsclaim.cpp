@@ -1,109 +1,25 @@
 #include "xlsclaim.h"
 
-#include <QFile>
+#include "compoundfile.h"
+
+#include <QStringList>
+#include <QtEndian>
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace tavro::office {
 
 namespace {
 
-constexpr quint32 kEndOfChain = 0xFFFFFFFE;
-constexpr quint32 kMaxSector = 0xFFFFFFFA;
-
 quint16 u16(const char *p)
 {
-    return quint16(quint8(p[0]) | quint8(p[1]) << 8);
+    return qFromLittleEndian<quint16>(p);
 }
 
 quint32 u32(const char *p)
 {
-    return quint32(u16(p)) | quint32(u16(p + 2)) << 16;
+    return qFromLittleEndian<quint32>(p);
 }
-
-// The sectors of a compound file as the file system of its streams.
-class CompoundFile
-{
-public:
-    bool open(const QString &path)
-    {
-        m_file.setFileName(path);
-        if (!m_file.open(QIODevice::ReadOnly) || m_file.read(m_header.data(), 512) != 512)
-            return false;
-        if (std::memcmp(m_header.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
-            return false;
-        const quint16 shift = u16(&m_header[0x1E]);
-        if (shift != 9 && shift != 12)
-            return false;
-        m_sectorSize = 1u << shift;
-        m_sectorCount = quint32(std::max<qint64>(0, m_file.size() / m_sectorSize - 1));
-        return readFat();
-    }
-
-    // The sectors of the chain from `first`; empty when it leaves the file or loops.
-    std::vector<quint32> chain(quint32 first, const std::vector<quint32> &table) const
-    {
-        std::vector<quint32> out;
-        for (quint32 s = first; s != kEndOfChain; s = table[s]) {
-            if (s >= table.size() || out.size() >= table.size())
-                return {};
-            out.push_back(s);
-        }
-        return out;
-    }
-
-    bool readSector(quint32 sector, char *out)
-    {
-        return m_file.seek(qint64(sector + 1) * m_sectorSize) && m_file.read(out, m_sectorSize) == m_sectorSize;
-    }
-
-    quint32 sectorSize() const { return m_sectorSize; }
-    const std::vector<quint32> &fat() const { return m_fat; }
-    const char *header() const { return m_header.data(); }
-
-private:
-    bool readFat()
-    {
-        // The sectors of the allocation table: 109 listed in the header, the rest in a chain of their own.
-        std::vector<quint32> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            const quint32 s = u32(&m_header[0x4C + 4 * i]);
-            if (s <= kMaxSector)
-                fatSectors.push_back(s);
-        }
-        std::vector<char> buf(m_sectorSize);
-        quint32 next = u32(&m_header[0x44]);
-        for (quint32 n = 0; next <= kMaxSector; ++n) {
-            if (n > m_sectorCount || !readSector(next, buf.data()))
-                return false;
-            for (quint32 i = 0; i + 1 < m_sectorSize / 4; ++i) {
-                const quint32 s = u32(&buf[4 * i]);
-                if (s <= kMaxSector)
-                    fatSectors.push_back(s);
-            }
-            next = u32(&buf[m_sectorSize - 4]);
-        }
-        if (fatSectors.size() > m_sectorCount)
-            return false;
-        for (quint32 s : fatSectors) {
-            if (!readSector(s, buf.data()))
-                return false;
-            for (quint32 i = 0; i < m_sectorSize / 4; ++i)
-                m_fat.push_back(u32(&buf[4 * i]));
-        }
-        m_fat.resize(std::min<size_t>(m_fat.size(), m_sectorCount));
-        return true;
-    }
-
-    QFile m_file;
-    std::array<char, 512> m_header{};
-    quint32 m_sectorSize = 512;
-    quint32 m_sectorCount = 0;
-    std::vector<quint32> m_fat;
-};
 
 // Follows the records of a workbook stream fed in pieces, and adds up the grids the sheets claim: by
 // their DIMENSION records, or where a sheet has none, by the cells it holds.
@@ -236,68 +152,12 @@ private:
 bool XlsClaim::read(const QString &path)
 {
     *this = {};
-    CompoundFile cf;
-    if (!cf.open(path))
-        return false;
-    const char *h = cf.header();
-    const quint32 cutoff = u32(h + 0x38);
-    std::vector<char> sector(cf.sectorSize());
-    // The directory: 128-byte entries naming the streams.
-    quint32 start = 0;
-    quint64 size = 0;
-    quint32 rootStart = kEndOfChain;
-    bool found = false;
-    for (quint32 s : cf.chain(u32(h + 0x30), cf.fat())) {
-        if (!cf.readSector(s, sector.data()))
-            return false;
-        for (quint32 e = 0; e < cf.sectorSize(); e += 128) {
-            const char *entry = sector.data() + e;
-            const quint8 type = quint8(entry[0x42]);
-            if (type == 5)
-                rootStart = u32(entry + 0x74);
-            if (type != 2)
-                continue;
-            const int chars = std::min(32, u16(entry + 0x40) / 2) - 1;
-            const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(entry), std::max(chars, 0));
-            if (!found && (name.compare(QLatin1String("Workbook"), Qt::CaseInsensitive) == 0
-                           || name.compare(QLatin1String("Book"), Qt::CaseInsensitive) == 0)) {
-                found = true;
-                start = u32(entry + 0x74);
-                size = u32(entry + 0x78);
-            }
-        }
-    }
-    if (!found)
-        return false;
+    CompoundFile file;
     ClaimScanner scanner(*this);
-    if (size < cutoff) {
-        // A small stream lives in mini sectors inside the root entry's stream.
-        std::vector<quint32> miniFat;
-        for (quint32 s : cf.chain(u32(h + 0x3C), cf.fat())) {
-            if (!cf.readSector(s, sector.data()))
-                return false;
-            for (quint32 i = 0; i < cf.sectorSize() / 4; ++i)
-                miniFat.push_back(u32(&sector[4 * i]));
-        }
-        const std::vector<quint32> root = cf.chain(rootStart, cf.fat());
-        const quint32 miniSize = 1u << u16(h + 0x20);
-        for (quint32 m : cf.chain(start, miniFat)) {
-            const quint64 at = quint64(m) * miniSize;
-            if (at / cf.sectorSize() >= root.size() || !cf.readSector(root[at / cf.sectorSize()], sector.data()))
-                return false;
-            const quint64 n = std::min<quint64>(miniSize, size);
-            scanner.feed(sector.data() + at % cf.sectorSize(), n);
-            size -= n;
-        }
-    } else {
-        for (quint32 s : cf.chain(start, cf.fat())) {
-            if (size == 0 || !cf.readSector(s, sector.data()))
-                break;
-            const quint64 n = std::min<quint64>(cf.sectorSize(), size);
-            scanner.feed(sector.data(), n);
-            size -= n;
-        }
-    }
+    if (!file.open(path)
+        || !file.readStream({QStringLiteral("Workbook"), QStringLiteral("Book")},
+                            [&](const char *data, size_t size) { scanner.feed(data, size); }))
+        return false;
     scanner.finish();
     return true;
 }
