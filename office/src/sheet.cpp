@@ -3,6 +3,7 @@
 #include "workbookdata.h"
 #include "xmlscanner.h"
 #include "xmlutil.h"
+#include "xstring.h"
 
 #include <algorithm>
 #include <charconv>
@@ -362,6 +363,8 @@ bool Sheet::Data::parse(const std::string &text, QString *errorOut)
                 }
             }
         }
+        if (kind == kInline)
+            decodeXstring(cell.value);
         cell.kind = hasValue || cell.formula >= 0 ? kind : static_cast<char>(kBlank);
         if (kind == kInline && !hasValue && cell.formula < 0)
             cell.kind = kBlank;
@@ -497,7 +500,10 @@ std::string Sheet::Data::serialize() const
                 if (needsPreserve(cell.value))
                     out += " xml:space=\"preserve\"";
                 out += '>';
-                xml::appendEscaped(out, cell.value, false);
+                if (cell.value.find('_') == std::string::npos)
+                    xml::appendEscaped(out, cell.value, false);
+                else
+                    xml::appendEscaped(out, encodeXstring(cell.value, false), false);
                 out += "</";
                 out += tTag;
                 out += "></";

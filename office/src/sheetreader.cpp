@@ -4,6 +4,7 @@
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/numberformat.h"
 #include "workbookdata.h"
+#include "xlsclaim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,6 +112,11 @@ bool SheetReader::Data::openXls(const QString &path, int sheetIndex, const Unpac
         error = QStringLiteral("文件过大：%1").arg(path);
         return false;
     }
+    XlsClaim claim;
+    if (claim.read(path) && claim.totalCells > std::max(limits.maxXlsCells, QFileInfo(path).size())) {
+        error = QStringLiteral("工作表过大：%1 行 × %2 列").arg(claim.rows).arg(claim.cols);
+        return false;
+    }
     const void *handle = nullptr;
     int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc != FREEXL_OK) {
@@ -142,19 +148,23 @@ bool SheetReader::Data::openXls(const QString &path, int sheetIndex, const Unpac
         freexl_close(handle);
         return false;
     }
-    cells.resize(rowsN);
+    // The dimensions are what the file claims; memory grows with the cells it really holds.
     for (unsigned int r = 0; r < rowsN; ++r) {
-        std::vector<QVariant> &row = cells[r];
-        row.resize(colsN);
         for (unsigned short c = 0; c < colsN; ++c) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
                 continue;
-            row[c] = xlsCellValue(cell);
-            if (row[c].isValid()) {
-                rows = static_cast<int>(r) + 1;
-                cols = std::max(cols, static_cast<int>(c) + 1);
-            }
+            QVariant value = xlsCellValue(cell);
+            if (!value.isValid())
+                continue;
+            if (cells.size() <= r)
+                cells.resize(r + 1);
+            std::vector<QVariant> &row = cells[r];
+            if (row.size() <= c)
+                row.resize(c + 1u);
+            row[c] = std::move(value);
+            rows = static_cast<int>(r) + 1;
+            cols = std::max(cols, static_cast<int>(c) + 1);
         }
     }
     cells.resize(static_cast<size_t>(rows));

@@ -1,12 +1,15 @@
 #include "tavro/office/sheetrowreader.h"
 
 #include "sheetdata.h"
+#include "tagfinder.h"
 #include "tavro/office/cellref.h"
 #include "tavro/office/numberformat.h"
 #include "workbookdata.h"
 #include "xmlscanner.h"
+#include "xstring.h"
 
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <zip.h>
@@ -16,14 +19,14 @@ namespace tavro::office {
 namespace {
 
 constexpr zip_int64_t kChunk = 256 * 1024;
-// Bytes kept from a scanned chunk: a tag name cut at the chunk's end is found once the next one arrives.
-constexpr size_t kKeep = 16;
 
 struct ZipCloser
 {
     void operator()(zip_t *z) const { zip_discard(z); }
     void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
+
+constexpr size_t npos = std::string::npos;
 
 } // namespace
 
@@ -37,15 +40,31 @@ struct SheetRowReader::Data
     std::unique_ptr<zip_file_t, ZipCloser> file;
     qint64 maxBytes = 0;
     qint64 unpacked = 0;
+    qint64 examined = 0;
     bool eof = false;
     std::string buffer;
-    size_t pos = 0;
-    std::string rowOpen;  // "<row" or "<x:row"
-    std::string rowClose; // "</row>" or "</x:row>"
+    size_t pos = 0;  // what comes before is done with
+    size_t scan = 0; // what comes before has been looked at
+    size_t rowStart = npos;
+    size_t tagEnd = npos; // of the row's start tag
+    TagFinder *skipping = nullptr; // the end of the comment or CDATA section being passed over
+    TagFinder sheetData{"sheetData", 'D'};
+    std::unique_ptr<TagFinder> rowOpen;  // "<row" or "<x:row"
+    std::unique_ptr<TagFinder> rowClose; // "</row>" or "</x:row>"
+    TagFinder sheetDataEnd{"sheetData>", 'D'};
+    TagFinder section{"<!", '!'};
+    TagFinder tagClose{">", '>'};
+    TagFinder commentEnd{"-->", '-'};
+    TagFinder cdataEnd{"]]>", ']'};
     int lastRow = 0;
     std::string cellText;
 
+    enum class Step { Row, End, More };
+
     bool fill();
+    void setRowTags(const std::string &prefix);
+    Step step(std::string_view &text);
+    bool enterSection(size_t at);
     bool nextRowText(std::string_view &text);
     bool parseRow(std::string_view text, Row &row);
     void addCell(Row &row, int col, char kind, int style, const std::string &raw);
@@ -60,8 +79,19 @@ bool SheetRowReader::Data::fill()
 {
     if (eof || !file)
         return false;
-    buffer.erase(0, pos);
-    pos = 0;
+    if (pos > 0) {
+        buffer.erase(0, pos);
+        for (TagFinder *f : {&sheetData, rowOpen.get(), rowClose.get(), &sheetDataEnd, &section, &tagClose, &commentEnd, &cdataEnd}) {
+            if (f)
+                f->dropped(pos);
+        }
+        scan -= pos;
+        if (rowStart != npos)
+            rowStart -= pos;
+        if (tagEnd != npos)
+            tagEnd -= pos;
+        pos = 0;
+    }
     const size_t old = buffer.size();
     buffer.resize(old + kChunk);
     const zip_int64_t n = zip_fread(file.get(), buffer.data() + old, kChunk);
@@ -77,68 +107,138 @@ bool SheetRowReader::Data::fill()
     return !eof;
 }
 
-// Where needle occurs in text from `from` on. The row tags are found by their "w", which the markup of cells
-// hardly ever holds, rather than by their "<", which starts every tag.
-static size_t findRowTag(const std::string &text, const std::string &needle, size_t from)
+void SheetRowReader::Data::setRowTags(const std::string &prefix)
 {
-    const size_t anchor = needle.find('w');
-    if (anchor == std::string::npos)
-        return text.find(needle, from);
-    if (from + anchor >= text.size())
-        return std::string::npos;
-    const char *begin = text.data();
-    const char *end = begin + text.size();
-    for (const char *at = begin + from + anchor; at < end;) {
-        const char *w = static_cast<const char *>(std::memchr(at, 'w', size_t(end - at)));
-        if (!w)
-            break;
-        const size_t start = size_t(w - begin) - anchor;
-        if (start + needle.size() <= text.size() && text.compare(start, needle.size(), needle) == 0)
-            return start;
-        at = w + 1;
+    rowOpen = std::make_unique<TagFinder>('<' + prefix + "row", 'w');
+    rowClose = std::make_unique<TagFinder>("</" + prefix + "row>", 'w');
+}
+
+// Comments and CDATA sections may hold what looks like rows; they are passed over whole.
+// False when the buffer ends before it tells what starts at `at`.
+bool SheetRowReader::Data::enterSection(size_t at)
+{
+    const std::string_view rest = std::string_view(buffer).substr(at);
+    if (rest.size() < 4)
+        return false;
+    if (rest.substr(0, 4) == "<!--") {
+        skipping = &commentEnd;
+        scan = at + 4;
+    } else if (rest.size() < 9 && std::string_view("<![CDATA[").substr(0, rest.size()) == rest) {
+        return false;
+    } else if (rest.substr(0, 9) == "<![CDATA[") {
+        skipping = &cdataEnd;
+        scan = at + 9;
+    } else {
+        scan = at + 2;
     }
-    return std::string::npos;
+    return true;
+}
+
+// Looks on through what the buffer holds: a complete row, the end of the cell data, or a need for more.
+SheetRowReader::Data::Step SheetRowReader::Data::step(std::string_view &text)
+{
+    for (;;) {
+        if (skipping) {
+            const size_t end = skipping->find(buffer, scan, examined);
+            if (end == npos) {
+                const size_t tail = skipping->needle().size() - 1;
+                scan = std::max(scan, buffer.size() > tail ? buffer.size() - tail : 0);
+                if (rowStart == npos)
+                    pos = scan;
+                return Step::More;
+            }
+            scan = end + skipping->needle().size();
+            skipping = nullptr;
+            continue;
+        }
+        if (rowStart == npos) {
+            // A row tag is "<row" followed by a space, "/" or ">" (not "<rowBreaks" and the like).
+            size_t row = rowOpen->find(buffer, scan, examined);
+            const size_t length = rowOpen->needle().size();
+            while (row != npos && row + length < buffer.size()) {
+                const char next = buffer[row + length];
+                if (XmlScanner::isSpace(next) || next == '/' || next == '>')
+                    break;
+                row = rowOpen->find(buffer, row + 1, examined);
+            }
+            const size_t other = section.find(buffer, scan, examined);
+            const size_t end = sheetDataEnd.find(buffer, scan, examined);
+            const size_t first = std::min({row, other, end});
+            if (first == npos) {
+                // Keep what may be the start of a tag when dropping what was read.
+                const size_t keep = std::max(length, sheetDataEnd.needle().size());
+                scan = std::max(scan, buffer.size() > keep ? buffer.size() - keep : 0);
+                pos = scan;
+                return Step::More;
+            }
+            pos = first;
+            if (first == other) {
+                if (!enterSection(other)) {
+                    scan = other;
+                    return Step::More;
+                }
+                continue;
+            }
+            if (first == end)
+                return Step::End;
+            if (row + length >= buffer.size()) {
+                scan = row;
+                return Step::More;
+            }
+            rowStart = row;
+            scan = row + length;
+            tagEnd = npos;
+            continue;
+        }
+        size_t end = npos;
+        if (tagEnd == npos) {
+            tagEnd = tagClose.find(buffer, scan, examined);
+            if (tagEnd == npos) {
+                scan = buffer.size();
+                return Step::More;
+            }
+            scan = tagEnd + 1;
+            if (buffer[tagEnd - 1] == '/')
+                end = tagEnd + 1;
+        }
+        if (end == npos) {
+            const size_t close = rowClose->find(buffer, scan, examined);
+            const size_t other = section.find(buffer, scan, examined);
+            if (other < close) {
+                if (!enterSection(other)) {
+                    scan = other;
+                    return Step::More;
+                }
+                continue;
+            }
+            if (close == npos) {
+                const size_t tail = rowClose->needle().size() - 1;
+                scan = std::max(scan, buffer.size() > tail ? buffer.size() - tail : 0);
+                return Step::More;
+            }
+            end = close + rowClose->needle().size();
+        }
+        text = std::string_view(buffer).substr(rowStart, end - rowStart);
+        pos = scan = end;
+        rowStart = npos;
+        return Step::Row;
+    }
 }
 
 // The text of the next complete <row> element, refilling the buffer until it holds one.
 bool SheetRowReader::Data::nextRowText(std::string_view &text)
 {
     for (;;) {
-        size_t start = pos;
-        // A row tag is "<row" followed by a space, "/" or ">" (not "<rowBreaks" and the like).
-        for (;;) {
-            start = findRowTag(buffer, rowOpen, start);
-            if (start == std::string::npos || start + rowOpen.size() >= buffer.size())
-                break;
-            const char next = buffer[start + rowOpen.size()];
-            if (XmlScanner::isSpace(next) || next == '/' || next == '>')
-                break;
-            start += rowOpen.size();
+        switch (step(text)) {
+        case Step::Row:
+            return true;
+        case Step::End:
+            return false;
+        case Step::More:
+            break;
         }
-        if (start != std::string::npos && start + rowOpen.size() < buffer.size()) {
-            const size_t tagEnd = buffer.find('>', start);
-            if (tagEnd != std::string::npos) {
-                size_t end = std::string::npos;
-                if (buffer[tagEnd - 1] == '/')
-                    end = tagEnd + 1;
-                else if (const size_t close = findRowTag(buffer, rowClose, tagEnd); close != std::string::npos)
-                    end = close + rowClose.size();
-                if (end != std::string::npos) {
-                    text = std::string_view(buffer).substr(start, end - start);
-                    pos = end;
-                    return true;
-                }
-            }
-        } else if (start == std::string::npos && buffer.find("sheetData>", pos) != std::string::npos) {
-            return false; // past the last row
-        }
-        // Keep what may be the start of a row when dropping what was read.
-        if (start != std::string::npos)
-            pos = start;
-        else if (buffer.size() > pos + kKeep)
-            pos = buffer.size() - kKeep;
         if (!fill()) {
-            if (error.isEmpty() && start != std::string::npos)
+            if (error.isEmpty() && rowStart != npos)
                 error = broken;
             return false;
         }
@@ -167,7 +267,13 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         text = fmt.formatText(value.toString());
         break;
     }
-    case kInline:
+    case kInline: {
+        std::string decoded = raw;
+        decodeXstring(decoded);
+        value = QString::fromStdString(decoded);
+        text = fmt.formatText(value.toString());
+        break;
+    }
     case kFormulaText:
         value = QString::fromStdString(raw);
         text = fmt.formatText(value.toString());
@@ -313,20 +419,21 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
     d->maxBytes = limits.maxEntryBytes;
     // Find how the sheet spells its elements: "<sheetData" or with a prefix such as "<x:sheetData".
     for (;;) {
-        const size_t at = d->buffer.find("sheetData");
-        if (at != std::string::npos && at > 0) {
+        const size_t at = d->sheetData.find(d->buffer, d->scan, d->examined);
+        if (at != npos && at > 0) {
             const size_t lt = d->buffer.rfind('<', at);
-            const std::string prefix = lt == std::string::npos ? std::string() : d->buffer.substr(lt + 1, at - lt - 1);
-            d->rowOpen = '<' + prefix + "row";
-            d->rowClose = "</" + prefix + "row>";
-            d->pos = at + 9; // past the start tag's name, so that only the end tag matches "sheetData>"
+            d->setRowTags(lt == npos ? std::string() : d->buffer.substr(lt + 1, at - lt - 1));
+            d->pos = d->scan = at + 9; // past the start tag's name, so that only the end tag matches "sheetData>"
             return true;
         }
+        // Only the end of what was read may still hold the start of the tag and its prefix.
+        constexpr size_t kKeep = 64;
+        d->scan = at == npos ? std::max(d->scan, d->buffer.size() > kKeep ? d->buffer.size() - kKeep : 0) : at + 1;
+        d->pos = d->buffer.size() > kKeep ? std::min(d->scan, d->buffer.size() - kKeep) : 0;
         if (!d->fill()) {
             // A sheet without sheetData has no rows.
             d->eof = true;
-            d->rowOpen = "<row";
-            d->rowClose = "</row>";
+            d->setRowTags({});
             return d->error.isEmpty();
         }
     }
@@ -347,6 +454,11 @@ bool SheetRowReader::readRow(Row &row)
 QString SheetRowReader::errorString() const
 {
     return d->error;
+}
+
+qint64 SheetRowReader::bytesExamined() const
+{
+    return d->examined;
 }
 
 } // namespace tavro::office

@@ -1,6 +1,7 @@
 #include "tavro/office/streamingxlsxwriter.h"
 
 #include "varianttype.h"
+#include "xstring.h"
 
 #include <QFile>
 #include <array>
@@ -127,8 +128,9 @@ bool StreamingXlsxWriter::writeText(int row, int col, const QString &text, const
     if (text.isEmpty())
         return writeBlank(row, col, style);
     const QByteArray utf8 = text.toUtf8();
+    const std::string encoded = encodeXstring(std::string_view(utf8.constData(), size_t(utf8.size())), true);
     return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                           utf8.constData(), d->format(style, NumberKind::None)));
+                                           encoded.c_str(), d->format(style, NumberKind::None)));
 }
 
 bool StreamingXlsxWriter::writeNumber(int row, int col, double value, const CellStyle &style)

@@ -3,7 +3,9 @@
 #include "sheetdata.h"
 #include "tavro/office/libreoffice.h"
 #include "workbookdata.h"
+#include "xmlscanner.h"
 #include "xmlutil.h"
+#include "xstring.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,7 +111,7 @@ bool WorkbookData::load(const QString &path, const UnpackLimits &limits, ZipPack
     if (!error.isEmpty())
         return false;
     for (const Relationship &rel : rels) {
-        if (endsWith(rel.type, kRelSharedStrings) && package.contains(rel.target) && !loadSharedStrings(rel.target))
+        if (endsWith(rel.type, kRelSharedStrings) && package.contains(rel.target) && !loadSharedStrings(rel.target, limits))
             return false;
         if (endsWith(rel.type, kRelStyles) && package.contains(rel.target) && !loadStyles(rel.target))
             return false;
@@ -130,27 +132,64 @@ bool WorkbookData::load(const QString &path, const UnpackLimits &limits, ZipPack
     return true;
 }
 
-bool WorkbookData::loadSharedStrings(const std::string &path)
+bool WorkbookData::loadSharedStrings(const std::string &path, const UnpackLimits &limits)
 {
     std::string text;
     if (!package.read(path, text, &error))
         return false;
-    pugi::xml_document doc;
-    if (!xml::parse(doc, text)) {
-        error = QStringLiteral("共享字符串部件无法解析");
+    // Scanned rather than parsed into a tree: the tree of a table of many short strings takes many times
+    // the memory of its text.
+    XmlScanner scan(text);
+    XmlScanner::Tag tag;
+    std::vector<std::string_view> open; // elements open inside the current <si>
+    bool inItem = false;
+    std::string value;
+    qint64 held = 0;
+    auto add = [&] {
+        decodeXstring(value);
+        held += qint64(value.size() + sizeof(std::string));
+        if (held > limits.maxSharedStringBytes)
+            return false;
+        sharedStrings.push_back(std::move(value));
+        value.clear();
+        return true;
+    };
+    while (scan.next(tag)) {
+        const std::string_view local = tag.local();
+        if (!inItem) {
+            if (local == "si" && !tag.closing) {
+                inItem = !tag.selfClosing;
+                if (tag.selfClosing && !add())
+                    break;
+            }
+            continue;
+        }
+        if (tag.closing) {
+            if (open.empty()) {
+                inItem = false;
+                if (!add())
+                    break;
+            } else {
+                open.pop_back();
+            }
+            continue;
+        }
+        if (tag.selfClosing)
+            continue;
+        // The text is in <t> of the item or of its runs; <t> in phonetic runs (<rPh>) are reading aids.
+        if (local == "t" && (open.empty() || (open.size() == 1 && open.front() == "r")))
+            scan.readText(value);
+        open.push_back(local);
+    }
+    if (held > limits.maxSharedStringBytes) {
+        sharedStrings.clear();
+        sharedStrings.shrink_to_fit();
+        error = QStringLiteral("工作簿文件异常：共享字符串超过上限（%1 MiB），已拒绝读取").arg(limits.maxSharedStringBytes >> 20);
         return false;
     }
-    for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
-        if (!xml::isNamed(si, "si"))
-            continue;
-        std::string value;
-        for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
-            if (xml::isNamed(c, "t"))
-                value += c.child_value();
-            else if (xml::isNamed(c, "r"))
-                value += xml::child(c, "t").child_value();
-        }
-        sharedStrings.push_back(std::move(value));
+    if (scan.failed()) {
+        error = QStringLiteral("共享字符串部件无法解析");
+        return false;
     }
     return true;
 }

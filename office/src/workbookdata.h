@@ -79,7 +79,7 @@ public:
     bool save(const QString &path);
 
 private:
-    bool loadSharedStrings(const std::string &path);
+    bool loadSharedStrings(const std::string &path, const UnpackLimits &limits);
     bool loadStyles(const std::string &path);
     mutable std::map<int, NumberFormat> m_formatCache;
 };

@@ -4,9 +4,7 @@
 
 namespace tavro::office {
 
-namespace {
-
-void appendUtf8(std::string &out, unsigned long cp)
+void XmlScanner::appendUtf8(std::string &out, unsigned long cp)
 {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -24,8 +22,6 @@ void appendUtf8(std::string &out, unsigned long cp)
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-} // namespace
 
 std::string_view XmlScanner::Tag::local() const
 {

@@ -61,6 +61,7 @@ public:
     }
 
     static void decode(std::string_view raw, std::string &out);
+    static void appendUtf8(std::string &out, unsigned long codePoint);
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 private:

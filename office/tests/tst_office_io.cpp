@@ -1,17 +1,34 @@
 // Streaming export, reading sheets for import (.xlsx and legacy .xls) and the LibreOffice round trips.
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheetreader.h"
+#include "tavro/office/sheetrowreader.h"
 #include "tavro/office/streamingxlsxwriter.h"
 #include "tavro/office/workbook.h"
 #include "xlsxfixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
 
 using namespace tavro::office;
 using namespace tavro::office::test;
 
 namespace {
+
+// The most memory the process has held so far.
+qint64 peakMemory()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+#else
+    return 0;
+#endif
+}
 
 bool libreOfficeRequired()
 {
@@ -109,6 +126,100 @@ private slots:
         QVERIFY(r.errorString().contains(QStringLiteral("不存在")));
     }
 
+    // Characters XML cannot carry leave as escapes and come back as themselves, through both readers;
+    // a text that holds an escape sequence literally comes back literally.
+    void escapedCharactersSurviveExportAndImport_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("carriage return") << QStringLiteral("第一行\r\n第二行\r");
+        QTest::newRow("control characters") << QStringLiteral("a\x01" "b\x1f" "c\x0b");
+        QTest::newRow("tab and line feed") << QStringLiteral("\t前\n后\t");
+        QTest::newRow("literal escape") << QStringLiteral("_x000D_ and _x005F_ and _X0041_");
+        QTest::newRow("almost an escape") << QStringLiteral("_x00D_ _x00GG_ x000D_ _x000D");
+        QTest::newRow("not XML characters") << QString(QChar(0xFFFE)) + QChar(0xFFFF);
+    }
+
+    void escapedCharactersSurviveExportAndImport()
+    {
+        QFETCH(QString, text);
+        const QString path = m_dir.filePath(QStringLiteral("escaped.xlsx"));
+        StreamingXlsxWriter w;
+        QVERIFY(w.open(path));
+        w.writeText(0, 0, text);
+        w.writeText(0, 1, QStringLiteral("后"));
+        QVERIFY2(w.close(), qPrintable(w.errorString()));
+
+        SheetReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        QCOMPARE(whole.value(0, 0).toString(), text);
+        QCOMPARE(whole.text(0, 1), QStringLiteral("后"));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+        QCOMPARE(row.value(0).toString(), text);
+        QCOMPARE(row.text(1), QStringLiteral("后"));
+
+    }
+
+    // As other programs write them: in shared strings, in runs, in inline strings, in either case of hex.
+    void escapesAreDecodedOnReading()
+    {
+        Parts parts = templateParts(
+            R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
+            R"(<c r="D1" t="inlineStr"><is><t>x_x000a__x0009_y_xD83D__xDE00_</t></is></c><c r="E1" t="s"><v>3</v></c></row>)");
+        parts["xl/sharedStrings.xml"] =
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="4" uniqueCount="4">)"
+            R"(<si><t>a_x000D_b</t></si><si><r><t>_x005F_x000D_</t></r><r><t>c_x000d_</t></r><rPh><t>_x0041_</t></rPh></si>)"
+            R"(<si><t>_x00</t></si><si/></sst>)";
+        const QString path = m_dir.filePath(QStringLiteral("escapes-in.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        const QStringList expected = {QStringLiteral("a\rb"), QStringLiteral("_x000D_c\r"), QStringLiteral("_x00"),
+                                      QStringLiteral("x\n\ty") + QString::fromUcs4(U"\U0001F600"), QString()};
+        SheetReader whole;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        SheetRowReader rows;
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        SheetRowReader::Row row;
+        QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+        for (int c = 0; c < expected.size(); ++c) {
+            QCOMPARE(whole.value(0, c).toString(), expected[c]);
+            QCOMPARE(row.value(c).toString(), expected[c]);
+        }
+    }
+
+    // A small part of short strings makes a table far larger than the part; past the limit it is refused.
+    void sharedStringsBeyondTheLimitAreRefused()
+    {
+        Parts parts = templateParts(R"(<row r="1"><c r="A1" t="s"><v>9999</v></c></row>)");
+        std::string sst = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                          R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < 10000; ++i)
+            sst += "<si><t>" + std::to_string(i) + "</t></si>";
+        parts["xl/sharedStrings.xml"] = sst + "</sst>";
+        const QString path = m_dir.filePath(QStringLiteral("strings.xlsx"));
+        QVERIFY(writeZip(path, parts));
+
+        UnpackLimits roomy;
+        roomy.maxSharedStringBytes = 10000 * 64;
+        SheetReader whole;
+        QVERIFY2(whole.open(path, 0, roomy), qPrintable(whole.errorString()));
+        QCOMPARE(whole.text(0, 0), QStringLiteral("9999"));
+
+        UnpackLimits tight;
+        tight.maxSharedStringBytes = 64 << 10;
+        const QString refused = QStringLiteral("工作簿文件异常：共享字符串超过上限");
+        QVERIFY(!whole.open(path, 0, tight));
+        QVERIFY2(whole.errorString().startsWith(refused), qPrintable(whole.errorString()));
+        SheetRowReader rows;
+        QVERIFY(!rows.open(path, 0, tight));
+        QVERIFY2(rows.errorString().startsWith(refused), qPrintable(rows.errorString()));
+        Workbook wb;
+        QVERIFY(!wb.open(path, tight));
+        QVERIFY2(wb.errorString().startsWith(refused), qPrintable(wb.errorString()));
+    }
+
     void conversionWithoutLibreOfficeSaysSo()
     {
         const QByteArray path = qgetenv("PATH");
@@ -151,6 +262,51 @@ private slots:
         Workbook wb;
         QVERIFY2(wb.open(back.outputPath), qPrintable(wb.errorString()));
         QCOMPARE(wb.sheet(0).cellText(4, 1), QStringLiteral("员工1"));
+    }
+
+    // A legacy file of a few kilobytes whose sheet claims 65536 rows by 256 columns is refused before room
+    // is set aside for the claimed cells; let through by a wider limit, only the cells it holds are kept.
+    void legacyXlsClaimsAreBounded()
+    {
+        skipWithoutLibreOffice();
+#ifndef Q_OS_LINUX
+        QSKIP("the peak memory of the process is read on Linux only");
+#endif
+        const QString xlsx = writeExport(QStringLiteral("claim.xlsx"));
+        const QString outDir = m_dir.filePath(QStringLiteral("claim"));
+        QVERIFY(QDir().mkpath(outDir));
+        const ConversionResult xls = convertWithLibreOffice(xlsx, QStringLiteral("xls"), outDir);
+        QVERIFY2(xls.ok, qPrintable(xls.error));
+        QFile file(xls.outputPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() < 64 << 10);
+        // DIMENSION: type 0x0200, 14 bytes: first row, row past the last, first column, column past the last.
+        const QByteArray dimension = QByteArray::fromHex("00020e00");
+        const qsizetype at = bytes.indexOf(dimension);
+        QVERIFY(at > 0);
+        QCOMPARE(bytes.indexOf(dimension, at + 1), qsizetype(-1));
+        qToLittleEndian<quint32>(65536, bytes.data() + at + 8);
+        qToLittleEndian<quint16>(256, bytes.data() + at + 14);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const qint64 before = peakMemory();
+        SheetReader r;
+        QVERIFY(!r.open(xls.outputPath));
+        QCOMPARE(r.errorString(), QStringLiteral("工作表过大：65536 行 × 256 列"));
+        QVERIFY(peakMemory() - before < qint64(64) << 20);
+
+        UnpackLimits wide;
+        wide.maxXlsCells = qint64(65536) * 256;
+        QVERIFY2(r.open(xls.outputPath, 0, wide), qPrintable(r.errorString()));
+        QCOMPARE(r.rowCount(), 5);
+        QCOMPARE(r.columnCount(), 5);
+        QCOMPARE(r.text(1, 0), QStringLiteral("姓名"));
+        QCOMPARE(r.value(4, 1), QVariant(3000.75));
+        // The reading library's table of 16-byte cells is there, but no grid of the claimed size besides.
+        QVERIFY(peakMemory() - before < qint64(400) << 20);
     }
 
     void filledTemplateReadsInLibreOffice()

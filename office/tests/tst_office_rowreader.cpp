@@ -57,6 +57,13 @@ private slots:
                           R"(<row r="4"><c r="C4" s="1"/></row><row r="6" spans="1:3"><c r="B6" t="b"><v>1</v></c></row>)"
                           R"(<row/><row r="9"><c r="A9" t="str"><f>A1</f><v>甲</v></c><c t="e"><v>#N/A</v></c></row>)")
             << 3;
+        // Markup in comments and CDATA sections is no data, even where it looks like a row or a row's end.
+        QTest::newRow("comments and CDATA between and inside rows")
+            << writeParts(QStringLiteral("c.xlsx"),
+                          R"(<!-- <row r="1"><c r="A1"><v>9</v></c></row> --><row r="2"><c r="A2"><v>1</v></c></row>)"
+                          R"(<row r="3"><c r="A3"><v>2</v></c><!-- </row><row r="4"><c><v>9</v></c></row> --><c r="B3"><v>3</v></c></row>)"
+                          R"(<!----><![CDATA[<row r="5"><c><v>9</v></c></row>]]><row r="6"><c r="A6" t="inlineStr"><is><t>甲</t></is></c></row>)")
+            << 3;
     }
 
     void matchesWholeSheetReader()
@@ -91,6 +98,65 @@ private slots:
         QCOMPARE(seen, expected);
         if (rowsWithValues >= 0)
             QCOMPARE(seen, rowsWithValues);
+    }
+
+    // Parts that unpack to far more than they take packed, with the bulk where looking for the next tag
+    // takes longest. Each byte is looked at a few times at most, however the refills cut the part.
+    void searchStaysLinearInThePart_data()
+    {
+        QTest::addColumn<QByteArray>("before");    // ahead of <sheetData>
+        QTest::addColumn<QByteArray>("sheetData");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("longestText");
+        const int size = 16 << 20;
+        const std::string cell = R"(<row r="1"><c r="A1"><v>1</v></c></row>)";
+        QTest::newRow("text before the cell data")
+            << QByteArray::fromStdString("<sheetPr><!--" + std::string(size, 's') + "--></sheetPr>")
+            << QByteArray::fromStdString(cell) << 1 << 0;
+        QTest::newRow("one large cell")
+            << QByteArray()
+            << QByteArray::fromStdString(cell + R"(<row r="2"><c r="A2" t="inlineStr"><is><t>)" + std::string(size, 'w')
+                                         + R"(</t></is></c><c r="B2"><v>2</v></c></row>)")
+            << 2 << size;
+        std::string rowsLookalike;
+        while (rowsLookalike.size() < size_t(size))
+            rowsLookalike += "</row><row r=\"9\"><c><v>9</v></c>";
+        QTest::newRow("large comment between rows")
+            << QByteArray()
+            << QByteArray::fromStdString(cell + "<!--" + rowsLookalike + R"(--><row r="3"><c r="A3"><v>3</v></c></row>)")
+            << 2 << 0;
+    }
+
+    void searchStaysLinearInThePart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, sheetData);
+        QFETCH(int, rows);
+        QFETCH(int, longestText);
+        Parts parts = templateParts(sheetData.toStdString());
+        std::string &sheet = parts["xl/worksheets/sheet1.xml"];
+        sheet.insert(sheet.find("<sheetData>"), before.toStdString());
+        const qint64 partSize = qint64(sheet.size());
+        const QString path = m_dir.filePath(QStringLiteral("bulk.xlsx"));
+        QVERIFY(writeZip(path, parts));
+        QVERIFY(QFileInfo(path).size() < partSize / 100);
+        parts.clear();
+
+        SheetRowReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        SheetRowReader::Row row;
+        int seen = 0;
+        qsizetype longest = 0;
+        while (reader.readRow(row)) {
+            ++seen;
+            for (const QVariant &v : std::as_const(row.values))
+                longest = std::max(longest, v.toString().size());
+        }
+        QCOMPARE(reader.errorString(), QString());
+        QCOMPARE(seen, rows);
+        QCOMPARE(longest, qsizetype(std::max(longestText, 1)));
+        QVERIFY2(reader.bytesExamined() <= 4 * partSize,
+                 qPrintable(QStringLiteral("%1 bytes examined in a part of %2").arg(reader.bytesExamined()).arg(partSize)));
     }
 
     void brokenSheetStopsWithError_data()

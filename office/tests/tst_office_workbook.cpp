@@ -312,6 +312,7 @@ private slots:
         QTest::newRow("markup") << 2 << QStringLiteral("a&b<c>\"d\"") << QStringLiteral("a&b<c>\"d\"");
         QTest::newRow("blanks") << 3 << QStringLiteral(" 前\t中\n后 ") << QStringLiteral(" 前\t中\n后 ");
         QTest::newRow("carriage return") << 4 << QStringLiteral("x\r\ny") << QStringLiteral("x\r\ny");
+        QTest::newRow("literal escape") << 6 << QStringLiteral("_x000D_x_x005F_") << QStringLiteral("_x000D_x_x005F_");
         QTest::newRow("control dropped") << 5 << QStringLiteral("\x01" "a\x1f" "b") << QStringLiteral("ab");
         QTest::newRow("two letters") << 28 << QStringLiteral("AB") << QStringLiteral("AB");
         QTest::newRow("three letters") << 703 << QStringLiteral("AAA") << QStringLiteral("AAA");

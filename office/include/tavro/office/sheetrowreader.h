@@ -50,6 +50,9 @@ public:
     // The next row that holds a value; false at the end of the sheet or on an error (errorString() is set then).
     bool readRow(Row &row);
     QString errorString() const;
+    // How many bytes of the sheet part the search for tags has looked at so far: about the size of the
+    // part however its text is laid out.
+    qint64 bytesExamined() const;
 
 private:
     struct Data;
