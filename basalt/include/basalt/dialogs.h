@@ -55,6 +55,7 @@ class BASALT_EXPORT DesktopDialogs : public Dialogs {
 public:
     void information(const QString &text) override;
     void warning(const QString &text) override;
+    void warningTitled(const QString &title, const QString &text) override;
     void error(const QString &text) override;
     bool question(const QString &text) override;
     int questionYesNoCancel(const QString &text) override;

@@ -31,7 +31,12 @@ void DesktopDialogs::information(const QString &text)
 
 void DesktopDialogs::warning(const QString &text)
 {
-    messageBox(QMessageBox::Warning, QStringLiteral("警告"), text, QMessageBox::Ok, QMessageBox::Ok);
+    warningTitled(QStringLiteral("警告"), text);
+}
+
+void DesktopDialogs::warningTitled(const QString &title, const QString &text)
+{
+    messageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void DesktopDialogs::error(const QString &text)

@@ -23,6 +23,9 @@ public:
 
     virtual void information(const QString &text) = 0;
     virtual void warning(const QString &text) = 0;
+    // A warning under a title of the form's own instead of the framework's "警告". Where nothing
+    // shows titles (batch lines, standard error) it is the plain warning.
+    virtual void warningTitled(const QString &title, const QString &text);
     // The framework's error display (see errors.h).
     virtual void error(const QString &text) = 0;
     // Yes/No question; true for Yes.

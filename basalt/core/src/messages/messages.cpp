@@ -46,6 +46,11 @@ Messages::~Messages()
         g_current = nullptr;
 }
 
+void Messages::warningTitled(const QString &, const QString &text)
+{
+    warning(text);
+}
+
 Messages &Messages::instance()
 {
     if (g_current)
