@@ -1,6 +1,7 @@
 // The module through the host's batch runner on the demo database: an SQL-text export, then that
 // workbook imported with the demo employees' import definition, then imported again into a table
-// that refuses the rows; an export killed while it writes; export links that do not read.
+// that refuses the rows; an export killed while it writes; a disk that fills up during an export or
+// an import; export links that do not read.
 
 #include "hostprogram.h"
 #include "tabulofixture.h"
@@ -11,10 +12,16 @@
 #include "tavro/office/sheetreader.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 class TstTabuloBatch : public QObject {
     Q_OBJECT
@@ -23,6 +30,8 @@ private slots:
     void importThatCannotStartFails();
     void exportLinksOnlyRead();
     void killedExportKeepsOldFile();
+    void fullDiskKeepsWhatWasThere_data();
+    void fullDiskKeepsWhatWasThere();
 };
 
 namespace {
@@ -178,6 +187,78 @@ void TstTabuloBatch::exportLinksOnlyRead()
         QVERIFY(!QFile::exists(out));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("copy.sqlite"))));
     }
+}
+
+void TstTabuloBatch::fullDiskKeepsWhatWasThere_data()
+{
+    QTest::addColumn<bool>("exporting"); // else importing
+    QTest::newRow("export") << true;
+    QTest::newRow("import") << false;
+}
+
+// The program runs with a bound on the size of the files it writes, as on a disk with little room
+// left: the export fails and keeps the old workbook; the import keeps the batches it saved, says how
+// many, and the database stays whole. Both fail the run.
+void TstTabuloBatch::fullDiskKeepsWhatWasThere()
+{
+    QFETCH(bool, exporting);
+    QTemporaryDir dir;
+    const tavro::test::HostProgram host(dir.path());
+    const QString file = dir.filePath(QStringLiteral("demo.sqlite"));
+    const QString db = QStringLiteral("sqlite:") + file;
+    QCOMPARE(host.run({QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}).exitCode, 0);
+    const QString workbook = dir.filePath(QStringLiteral("数据.xlsx"));
+    QStringList steps;
+    if (exporting) {
+        tavro::SqlConnection::open(db)->ExecSQL(
+            QStringLiteral("CREATE TABLE T_Big AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                           "SELECT i AS iNo, 'row ' || i AS vName, i * 0.5 AS fValue FROM n"));
+        QCOMPARE(tavro::test::writeSheet(workbook, {{QStringLiteral("old")}, {QStringLiteral("workbook")}}), QString());
+        steps = {QStringLiteral("--open"),
+                 QStringLiteral("app://XLSExport?SQLExport=SELECT iNo, vName, fValue FROM T_Big##$Table=T_Big##FunctionName=大表导出"),
+                 QStringLiteral("--file"), workbook};
+    } else {
+        QList<QVariantList> rows{{QStringLiteral("vCode"), QStringLiteral("vCustomerName"), QStringLiteral("dInDate")},
+                                 {QStringLiteral("工号"), QStringLiteral("姓名"), QStringLiteral("入职日期")}};
+        for (int i = 1; i <= 20000; ++i)
+            rows.append({QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("批量员工%1").arg(i),
+                         QStringLiteral("2020-01-01")});
+        QCOMPARE(tavro::test::writeSheet(workbook, rows), QString());
+        steps = {QStringLiteral("--open"), QStringLiteral("app://XLSImport"), QStringLiteral("--set"),
+                 QStringLiteral("ComboType=员工档案导入"), QStringLiteral("--file"), workbook, QStringLiteral("--click"),
+                 QStringLiteral("EditFileName"), QStringLiteral("--click"), QStringLiteral("SpeedButtonImport")};
+    }
+    const QByteArray before = contents(workbook);
+    // Room for the database as it is and a little more, far less than the export or the import needs.
+    const rlim_t room = rlim_t(QFileInfo(file).size() + 256 * 1024);
+
+    QProcess process;
+    process.setChildProcessModifier([room] {
+        ::signal(SIGXFSZ, SIG_IGN); // a write past the bound fails instead of ending the program
+        const rlimit bound{room, room};
+        ::setrlimit(RLIMIT_FSIZE, &bound);
+    });
+    host.start(process, tavro::test::HostProgram::batchArgs(db, dir.path(), steps, QStringLiteral("wangfang"),
+                                                            QStringLiteral("123456")));
+    QVERIFY(process.waitForFinished(180000));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1, qPrintable(output));
+    QVERIFY(contents(workbook) == before);
+    const auto connection = tavro::SqlConnection::open(db);
+    QCOMPARE(connection->OpenQuery(QStringLiteral("PRAGMA integrity_check"))->FieldAt(0).AsString(), QStringLiteral("ok"));
+    if (exporting) {
+        QVERIFY2(output.contains(QStringLiteral("error: 导出失败")), qPrintable(output));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("数据.xlsx?*")}, QDir::Files | QDir::Hidden).isEmpty());
+        return;
+    }
+    const QRegularExpression said(QStringLiteral("error: 导入中断：已保存(\\d+)条数据，第(\\d+)行起未导入。原因："));
+    const QRegularExpressionMatch m = said.match(output);
+    QVERIFY2(m.hasMatch(), qPrintable(output));
+    const int saved = m.captured(1).toInt();
+    QVERIFY(saved < 20000);
+    QCOMPARE(m.captured(2).toInt(), saved + 3);
+    QCOMPARE(tavro::test::countRows(*connection, QStringLiteral("HR_Employee"), QStringLiteral("vCode LIKE 'T%'")), saved);
 }
 
 QTEST_MAIN(TstTabuloBatch)

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <array>
+#include <cstdio>
 #include <xlsxwriter.h>
 
 namespace tavro::office {
@@ -69,9 +70,22 @@ struct StreamingXlsxWriter::Data
 
     bool ready()
     {
-        if (sheet)
+        if (!sheet) {
+            error = QStringLiteral("Excel 文件尚未打开");
+            return false;
+        }
+        return rowsKept();
+    }
+
+    // With constant memory the library streams the rows into a temporary file and never checks
+    // those writes: on a full disk it would close a workbook that silently lacks the rows after
+    // the failure. The stream's error flag tells.
+    bool rowsKept(bool flush = false)
+    {
+        FILE *rows = sheet ? sheet->optimize_tmpfile : nullptr;
+        if (!rows || ((!flush || std::fflush(rows) == 0) && !std::ferror(rows)))
             return true;
-        error = QStringLiteral("Excel 文件尚未打开");
+        error = QStringLiteral("写入 Excel 文件出错：临时文件无法写入（磁盘空间不足？）");
         return false;
     }
 };
@@ -220,6 +234,7 @@ bool StreamingXlsxWriter::close()
 {
     if (!d->book)
         return d->error.isEmpty();
+    d->rowsKept(true);
     const lxw_error rc = workbook_close(d->book);
     d->book = nullptr;
     d->sheet = nullptr;
