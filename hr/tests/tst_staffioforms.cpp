@@ -30,11 +30,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavro;
 
@@ -333,27 +335,27 @@ private slots:
     }
 
     // Links naming what is not there: a message, and the form as it would be without it.
-    void contractBadLinks_data()
-    {
-        QTest::addColumn<QString>("link");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("no such contract") << "app://HRContract?KeyField=999999" << "warning: 记录不存在或已被删除！";
-        QTest::newRow("no such employee") << "app://HRContract?iCustomerNo=999999" << "warning: 员工不存在或已被删除：999999";
-        QTest::newRow("no number") << "app://HRContract?iCustomerNo=abc" << "warning: 员工不存在或已被删除：abc";
-    }
+    void contractBadLinks_data() { test::addBackendRows(); }
     void contractBadLinks()
     {
-        QFETCH(QString, link);
-        QFETCH(QString, message);
-        test::TestDatabase db(QStringLiteral("sqlite"));
-        auto c = db.open();
+        TAVRO_OPEN_BACKEND(db, c);
         const DemoDb demo(*this, c.get());
+        const struct {
+            const char *link;
+            const char *message;
+        } cases[] = {{"app://HRContract?KeyField=999999", "warning: 记录不存在或已被删除！"},
+                     {"app://HRContract?iCustomerNo=999999", "warning: 员工不存在或已被删除：999999"},
+                     {"app://HRContract?iCustomerNo=abc", "warning: 员工不存在或已被删除：abc"}};
         const int before = scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Contract")).toInt();
-        auto *form = open<TFmHRContract>(link);
-        QVERIFY(form);
-        QCOMPARE(messages(), QStringList{message});
-        QCOMPARE(form->TreeComboDepart->Text(), QString());
-        QCOMPARE(form->ComboCustomer->currentText(), QString());
+        for (const auto &sample : cases) {
+            m_dialogs->clearLines();
+            auto *form = open<TFmHRContract>(QString::fromUtf8(sample.link));
+            QVERIFY2(form, sample.link);
+            QCOMPARE(messages(), QStringList{QString::fromUtf8(sample.message)});
+            QCOMPARE(form->TreeComboDepart->Text(), QString());
+            QCOMPARE(form->ComboCustomer->currentText(), QString());
+            delete form;
+        }
         QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Contract")).toInt(), before);
     }
 
@@ -421,38 +423,120 @@ private slots:
         QCOMPARE(editor->ComboCustomer->currentText().section(QLatin1Char('|'), 0, 0), editor->EmployeeNo());
     }
 
-    void addressListRefusesBlanks_data()
-    {
-        QTest::addColumn<QString>("company");
-        QTest::addColumn<QString>("mobile");
-        QTest::addColumn<QString>("message"); // empty: stored
-        QTest::newRow("no company") << "" << "13900000001" << "warning: 公司未填写";
-        QTest::newRow("company of spaces") << "   " << "13900000001" << "warning: 公司未填写";
-        QTest::newRow("no mobile") << "某公司" << " " << "warning: 手机未填写";
-        QTest::newRow("both missing: company first") << "" << "" << "warning: 公司未填写";
-        QTest::newRow("company and mobile only") << "某公司" << "13900000001" << "";
-    }
+    void addressListRefusesBlanks_data() { test::addBackendRows(); }
     void addressListRefusesBlanks()
     {
-        QFETCH(QString, company);
-        QFETCH(QString, mobile);
-        QFETCH(QString, message);
+        TAVRO_OPEN_BACKEND(db, c);
+        const DemoDb demo(*this, c.get());
+        const struct {
+            const char *name;
+            const char *company;
+            const char *mobile;
+            const char *message; // empty: stored
+        } cases[] = {{"no company", "", "13900000001", "warning: 公司未填写"},
+                     {"company of spaces", "   ", "13900000001", "warning: 公司未填写"},
+                     {"no mobile", "某公司", " ", "warning: 手机未填写"},
+                     {"both missing: company first", "", "", "warning: 公司未填写"},
+                     {"company and mobile only", "某公司", "13900000001", ""}};
+        for (const auto &sample : cases) {
+            const QString company = QString::fromUtf8(sample.company);
+            const QString message = QString::fromUtf8(sample.message);
+            m_dialogs->clearLines();
+            const int before = scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_AddressList")).toInt();
+            auto *form = open<THR_AddresslistFM>(QStringLiteral("app://HRAddresslist"));
+            QVERIFY2(form, sample.name);
+            QCOMPARE(form->DataSetList->RecordCount(), before);
+            form->BtnNew->trigger();
+            form->EditCompany->setText(company);
+            form->EditMobile->setText(QString::fromUtf8(sample.mobile));
+            form->BtnSave->trigger();
+            QVERIFY2(messages() == (message.isEmpty() ? QStringList() : QStringList{message}), sample.name);
+            QVERIFY2(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_AddressList")).toInt()
+                         == before + (message.isEmpty() ? 1 : 0),
+                     sample.name);
+            // A refused entry stays in the panel as typed, still being edited.
+            QVERIFY2(form->IsEditing() == !message.isEmpty(), sample.name);
+            QCOMPARE(form->EditCompany->text(), company);
+            if (form->IsEditing())
+                form->BtnCancel->trigger();
+            delete form;
+        }
+    }
+
+    // On a desktop the address list's refusal is a warning under its own title.
+    void addressListWarnsUnderItsTitle()
+    {
         test::TestDatabase db(QStringLiteral("sqlite"));
         auto c = db.open();
         const DemoDb demo(*this, c.get());
-        const int before = scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_AddressList")).toInt();
         auto *form = open<THR_AddresslistFM>(QStringLiteral("app://HRAddresslist"));
         QVERIFY(form);
-        QCOMPARE(form->DataSetList->RecordCount(), before);
         form->BtnNew->trigger();
-        form->EditCompany->setText(company);
-        form->EditMobile->setText(mobile);
+        Dialogs::install(new DesktopDialogs);
+        QString title;
+        int icon = -1;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                icon = box->icon();
+                box->accept();
+            }
+        });
         form->BtnSave->trigger();
-        QCOMPARE(messages(), message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_AddressList")).toInt(), before + (message.isEmpty() ? 1 : 0));
-        // A refused entry stays in the panel as typed, still being edited.
-        QCOMPARE(form->IsEditing(), !message.isEmpty());
-        QCOMPARE(form->EditCompany->text(), company);
+        m_dialogs = new BatchDialogs;
+        m_dialogs->setEcho(false);
+        Dialogs::install(m_dialogs);
+        QCOMPARE(title, QStringLiteral("错误提示"));
+        QCOMPARE(icon, int(QMessageBox::Warning));
+    }
+
+    // Someone else's work on the employee being edited: a deleted record or a lock held by another
+    // program refuses the save with a message, writes nothing and keeps what was typed.
+    void employeeMeetsAnotherUser_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("deleted"); // else locked
+        for (const QString &b : test::backendNames()) {
+            QTest::addRow("%s: deleted", qPrintable(b)) << b << true;
+            QTest::addRow("%s: locked", qPrintable(b)) << b << false;
+        }
+    }
+    void employeeMeetsAnotherUser()
+    {
+        QFETCH(bool, deleted);
+        TAVRO_OPEN_BACKEND(db, c);
+        const DemoDb demo(*this, c.get());
+        auto *form = open<TFmEmployee>(QStringLiteral("app://HREmployee?KeyField=5"));
+        QVERIFY(form);
+        QCOMPARE(form->DocNo, qint64(5));
+        form->BtnEdit->trigger();
+        form->EditName->setText(QStringLiteral("改过的名字"));
+        auto other = db.openAgain();
+        if (deleted) {
+            other->ExecSQL(QStringLiteral("DELETE FROM HR_Employee WHERE iCustomerNo = 5"));
+        } else {
+            c->setLockWait(200);
+            other->BeginWriteTrans();
+            other->ExecSQL(QStringLiteral("UPDATE HR_Employee SET vMemo = 'x' WHERE iCustomerNo = 5"));
+        }
+        form->BtnSave->trigger();
+        QCOMPARE(messages().size(), 1);
+        const QString expected = deleted ? QStringLiteral("warning: 该记录已被其他用户删除。")
+                                         : QStringLiteral("error: 数据库错误：数据库被其他程序锁定");
+        QVERIFY2(messages().first().startsWith(expected), qPrintable(messages().first()));
+        QVERIFY(form->IsEditing());
+        QCOMPARE(form->EditName->text(), QStringLiteral("改过的名字"));
+        const QString named = QStringLiteral("SELECT COUNT(*) FROM HR_Employee WHERE vCustomerName = '改过的名字'");
+        if (deleted) {
+            QCOMPARE(scalar(*c, named).toInt(), 0);
+            return;
+        }
+        other->RollbackTrans();
+        QCOMPARE(scalar(*c, named).toInt(), 0);
+        m_dialogs->clearLines();
+        form->BtnSave->trigger();
+        QCOMPARE(messages(), QStringList());
+        QCOMPARE(scalar(*c, named).toInt(), 1);
     }
 
     void employeeCentre_data() { test::addBackendRows(); }

@@ -48,11 +48,16 @@ std::unique_ptr<SqlConnection> TestDatabase::open(QString *why)
     }
 }
 
+QStringList backendNames()
+{
+    return {QStringLiteral("sqlite"), QStringLiteral("mariadb")};
+}
+
 void addBackendRows()
 {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("mariadb") << QStringLiteral("mariadb");
+    for (const QString &backend : backendNames())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
 
 std::unique_ptr<SqlConnection> TestDatabase::openAgain() { return SqlConnection::open(m_url); }

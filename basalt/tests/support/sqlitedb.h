@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -46,6 +47,8 @@ private:
 
 // The "backend" column of a data-driven test with one row per backend.
 void addBackendRows();
+// The backend names, for tables that cross their own cases with the backends.
+QStringList backendNames();
 
 } // namespace tavro::test
 
