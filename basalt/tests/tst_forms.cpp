@@ -423,6 +423,26 @@ private slots:
         QCOMPARE(count(), 0);
     }
 
+    // In the list-edit form, reading the record again after someone else's change shows it in the grid too.
+    void listEditShowsTheRecordReadAgain()
+    {
+        insertRows(2);
+        auto *form = new TTestOrderListEditFm;
+        bool show = true;
+        form->ApplinkInit(QString(), show);
+        form->KELDBGridList->setCurrentRow(1);
+        const qint64 key = form->DocNo;
+        form->BtnEdit->trigger();
+        m_conn->ExecSQL(QStringLiteral("UPDATE Test_Order SET vTopic = '别人改的' WHERE iNo = :k"), {{QStringLiteral("k"), key}});
+        child<QLineEdit>(form, "EditTopic")->setText(QStringLiteral("我改的"));
+        m_dialogs->addAnswer(BatchDialogs::Yes);
+        form->BtnSave->trigger();
+        QVERIFY(saw(QStringLiteral("question: 该记录已被其他用户修改，是否重新读取？")));
+        QCOMPARE(child<QLineEdit>(form, "EditTopic")->text(), QStringLiteral("别人改的"));
+        QCOMPARE(form->ListPanel->currentKey().toLongLong(), key);
+        QCOMPARE(form->DataSetList->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("别人改的"));
+    }
+
     // Deleting a record someone else deleted says so and leaves the editor as after a delete.
     void editorDeletingARecordAlreadyDeleted()
     {

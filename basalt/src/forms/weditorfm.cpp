@@ -353,8 +353,8 @@ void TWEditorFm::reportSaveConflict(const RecordConflict &conflict)
         Dialogs::instance().warning(QStringLiteral("该记录已被其他用户删除。"));
         return;
     }
-    if (Dialogs::instance().question(QStringLiteral("该记录已被其他用户修改，是否重新读取？")))
-        LoadDocument(DocNo);
+    if (Dialogs::instance().question(QStringLiteral("该记录已被其他用户修改，是否重新读取？")) && LoadDocument(DocNo))
+        RecordReloaded();
 }
 
 void TWEditorFm::BtnSaveClick()

@@ -96,8 +96,6 @@ public:
     // lengthParam and textParam are two placeholders bound to that same text (not every driver takes
     // one placeholder twice).
     QString beginsWith(const QString &expression, const QString &lengthParam, const QString &textParam) const;
-    // Statement emptying the table, its name checked and quoted.
-    QString clearTableNamed(const QString &table) const;
 
 protected:
     virtual QString quoteName(const QString &part) const = 0;

@@ -310,11 +310,6 @@ QString Dialect::beginsWith(const QString &expression, const QString &lengthPara
     return leftPart(expression, lengthParam) + QStringLiteral(" = ") + textParam;
 }
 
-QString Dialect::clearTableNamed(const QString &table) const
-{
-    return clearTable(quoteIdentifier(table));
-}
-
 } // namespace tavro
 
 // ---- Tables written once in C++ ---------------------------------------------------------------

@@ -103,6 +103,8 @@ protected:
     // Called after a record was stored or removed, so lists of the table refresh.
     void notifyChanged();
     void trackChanges();
+    // The record was read again after someone else changed it (the user chose to reload).
+    virtual void RecordReloaded() {}
 
 private:
     void prepareMasterRow();

@@ -43,6 +43,8 @@ public:
 
 protected:
     void RunSetup() override;
+    // The grid shows the row as read again, not as it stood before.
+    void RecordReloaded() override { RefreshList(); }
 
 private:
     bool m_reselecting = false;
