@@ -123,7 +123,8 @@ void TFmFTP::IdFTP1Work(qint64 done, qint64 total)
         m_shown = true;
         Dialogs::instance().showWindow(*this);
     }
-    if (m_shown)
+    // A batch run has no window stack to bring it to the front of.
+    if (m_shown && !Dialogs::instance().isBatch())
         raise();
     if (total > 0)
         ProgressBar1->setValue(DocumentFtp::percent(done, total));
