@@ -261,16 +261,27 @@ private slots:
         QCOMPARE(m_messages.lines, QStringList{kConnectFailed});
     }
 
-    // The server going away in the middle of a download ends it at once, with no file left.
-    void serverGoneMidDownload()
+    // The server going away in the middle of a transfer ends it at once: an upload says it
+    // failed, a download leaves no file.
+    void serverGoneMidTransfer_data()
     {
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload") << true;
+        QTest::newRow("download") << false;
+    }
+    void serverGoneMidTransfer()
+    {
+        QFETCH(bool, upload);
         QTemporaryDir root;
         net::test::FtpTestServer server;
         QVERIFY(server.start(root.path(), QStringLiteral("docs"), QStringLiteral("s3cret")));
-        QVERIFY(writeFile(root.path() + QStringLiteral("/3_big.bin"), pattern(30000000)));
+        const QByteArray data = pattern(30000000);
+        QVERIFY(writeFile(root.path() + QStringLiteral("/3_big.bin"), data));
+        QVERIFY(writeFile(local(QStringLiteral("3_big.bin")), data));
         FtpAccount a = account();
         a.port = server.port();
         DocumentFtp ftp(a);
+        QVERIFY(ftp.connectToServer());
         bool stopped = false;
         ftp.setObserver([&](qint64 done, qint64) {
             if (done > 0 && !stopped) {
@@ -279,7 +290,13 @@ private slots:
             }
         });
         const QString target = local(QStringLiteral("gone/3_big.bin"));
-        QVERIFY(!ftp.download(QStringLiteral("3_big.bin"), target));
+        if (upload) {
+            QVERIFY(!ftp.upload(local(QStringLiteral("3_big.bin")), QStringLiteral("4_big.bin"), data.size()));
+            QCOMPARE(m_messages.lines, QStringList{kUploadFailed});
+        } else {
+            QVERIFY(!ftp.download(QStringLiteral("3_big.bin"), target));
+            QVERIFY(m_messages.lines.isEmpty());
+        }
         QVERIFY(stopped);
         QVERIFY(!QFile::exists(target));
         QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
