@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace tavro {
 
@@ -111,6 +112,8 @@ bool TavroHost::openDatabase()
     bool ready = false;
     guarded([&] {
         m_connection = HostDatabase::open(m_dbUrl, m_options.db.isEmpty(), m_options.init);
+        // Empty for a database file on this machine.
+        TGlobal::GetInstance().ServerAddress = QUrl(m_dbUrl).host();
         if (m_options.init || Schema::isInstalled(*m_connection))
             ready = true;
         else

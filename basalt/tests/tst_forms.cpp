@@ -521,6 +521,11 @@ private slots:
     // Sign-off writes state, signer and date; a signed record is neither changed nor deleted.
     void flowSignsAndListsAttachments()
     {
+        // The attachments come from the document module's table; this test stands in for the module
+        // with the columns the page reads.
+        m_conn->ExecSQL(QStringLiteral("CREATE TABLE IF NOT EXISTS Doc_FTP (") + m_conn->dialect().autoKeyColumn(QStringLiteral("iNo"))
+                        + QStringLiteral(", vTableName VARCHAR(100), iCustomerNo INTEGER, vFileName VARCHAR(200))"));
+        m_conn->ExecSQL(QStringLiteral("CREATE VIEW IF NOT EXISTS View_Doc_FTP AS SELECT iNo, vTableName, iCustomerNo, vFileName FROM Doc_FTP"));
         auto *form = new TTestOrderFlowFm;
         bool show = true;
         form->ApplinkInit(QStringLiteral("Action=insert"), show);

@@ -128,12 +128,6 @@ void TestSchema::tablesTheModulesRead()
         {"Dic_Department", "iNo vDepartCode vDepartment vParentCode iOrder"},
         {"Sys_SMSOutbox", "iNo vMobile vContent vSender dCreateDate vState vResult vMobiles vText iCount vUserCode"},
         {"Cust_Customer", "iCustomerNo vCustomerName vTel vMobile"},
-        {"Doc_FTP", "iNo vMainkind vTableName vKeyField vNameField iCustomerNo vFileName vCreator vKind vTopic "
-                    "vMemo dDate vVersion vCustomerName bShare"},
-        {"View_Doc_FTP", "iNo vMainkind vTableName vKeyField vNameField iCustomerNo vFileName vCreator"},
-        {"Dic_documentkind", "vDocumentkind vMainKind"},
-        {"Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner imgFile"},
-        {"View_Sys_ClientUpdate", "iNo vFilePath vFileName vDepartment dFileDate vMemo vOwner"},
     };
     for (const auto &[table, columns] : expected) {
         std::unique_ptr<DataSet> empty;
@@ -149,7 +143,7 @@ void TestSchema::tablesTheModulesRead()
 
     // Every document kind maps to a table that exists and holds its key.
     const auto kinds = connection->OpenQuery(QStringLiteral("SELECT vDocKind, vTable, vKeyField, vListTable FROM Sys_DocKind"));
-    QVERIFY(kinds->RecordCount() >= 3);
+    QVERIFY(kinds->RecordCount() >= 1);
     for (kinds->First(); !kinds->Eof(); kinds->Next()) {
         const QString table = kinds->FieldByName(QStringLiteral("vTable")).AsString();
         QVERIFY2(connection->tableColumns(table).contains(kinds->FieldByName(QStringLiteral("vKeyField")).AsString()),
@@ -167,13 +161,6 @@ void TestSchema::tablesTheModulesRead()
     QCOMPARE(scalar(*connection, QStringLiteral("SELECT vCode FROM Sys_Dictionary WHERE vDictName = :d AND vName = :n"),
                     {{"d", QStringLiteral("类别")}, {"n", QStringLiteral("出差")}}),
              QStringLiteral("02"));
-
-    // The views show what is written through the tables.
-    connection->ExecSQL(QStringLiteral("INSERT INTO Sys_ClientUpdate (vFileName, imgFile) VALUES (:n, :f)"),
-                        {{"n", QStringLiteral("客户端.exe")}, {"f", QByteArray("exe-bytes")}});
-    QCOMPARE(scalar(*connection, QStringLiteral("SELECT iFileSize FROM View_Sys_ClientUpdate WHERE vFileName = :n"),
-                    {{"n", QStringLiteral("客户端.exe")}}),
-             QStringLiteral("9"));
 }
 
 void TestSchema::installTwiceChangesNothing_data()
@@ -194,7 +181,6 @@ void TestSchema::installTwiceChangesNothing()
         before.insert(table, rowCount(*connection, table));
     QVERIFY(before.value(QStringLiteral("Sys_User")) >= 5);
     QVERIFY(before.value(QStringLiteral("Cust_Customer")) >= 3);
-    QVERIFY(before.value(QStringLiteral("Dic_documentkind")) >= 4);
 
     Schema::install(*connection, true);
     Schema::install(*connection, false);
@@ -363,7 +349,7 @@ void TestSchema::catalogAsBefore()
     TAVRO_OPEN_BACKEND(db, connection);
     Schema::install(*connection, false);
     const SchemaComponent framework = SchemaRegistry::components().constFirst();
-    QVERIFY(test::Catalog::objectsOf(framework, connection->dialect().kind()).contains(QStringLiteral("View_Doc_FTP")));
+    QVERIFY(test::Catalog::objectsOf(framework, connection->dialect().kind()).contains(QStringLiteral("Sys_User")));
     const QString difference = test::Catalog::checkInstalled(*connection, backend, framework);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }

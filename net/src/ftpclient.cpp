@@ -93,6 +93,11 @@ bool FtpClient::prepare(const QString &remoteName, bool folder)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeout));
     if (!m_settings.passive)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    if (m_settings.tlsWhenOffered) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+        if (!m_settings.caFile.isEmpty())
+            curl_easy_setopt(c, CURLOPT_CAINFO, QFile::encodeName(m_settings.caFile).constData());
+    }
     return true;
 }
 

@@ -22,11 +22,37 @@ int FtpTestServer::freePort()
 bool FtpTestServer::start(const QString &rootFolder, const QString &user, const QString &password)
 {
     m_port = freePort();
+    return run({"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(m_port), "-u", user, "-P", password, "-d",
+                rootFolder, "-w", "-r", "30000-30100"});
+}
+
+bool FtpTestServer::startTls(const QString &rootFolder, const QString &user, const QString &password,
+                             const QString &certFile, const QString &keyFile)
+{
+    static const char script[] = R"(import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+port, user, password, root, cert, key = sys.argv[1:]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm="elradfmwMT")
+handler = TLS_FTPHandler
+handler.certfile, handler.keyfile = cert, key
+handler.authorizer = authorizer
+handler.tls_control_required = True
+handler.tls_data_required = True
+handler.passive_ports = range(30000, 30101)
+FTPServer(("127.0.0.1", int(port)), handler).serve_forever()
+)";
+    m_port = freePort();
+    return run({"-c", QString::fromLatin1(script), QString::number(m_port), user, password, rootFolder, certFile, keyFile});
+}
+
+bool FtpTestServer::run(const QStringList &args)
+{
     // The python3 first on PATH may be another installation without pyftpdlib.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {"-m", "pyftpdlib", "-i", "127.0.0.1", "-p", QString::number(m_port), "-u", user, "-P", password,
-                     "-d", rootFolder, "-w", "-r", "30000-30100"});
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;

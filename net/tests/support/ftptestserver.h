@@ -11,6 +11,10 @@ public:
     ~FtpTestServer();
 
     bool start(const QString &rootFolder, const QString &user, const QString &password);
+    // The same with explicit TLS required on the control and data connections (certificate and
+    // key files as TestCertificates makes them): a client that does not switch to TLS is refused.
+    bool startTls(const QString &rootFolder, const QString &user, const QString &password, const QString &certFile,
+                  const QString &keyFile);
     void stop();
     int port() const { return m_port; }
     QString error() const { return m_error; }
@@ -19,6 +23,8 @@ public:
     static int freePort();
 
 private:
+    bool run(const QStringList &args);
+
     QProcess m_process;
     int m_port = 0;
     QString m_error;

@@ -65,6 +65,9 @@ public:
     QString Department;
     IConnection *DefaultConnection = nullptr;
     QString sParDir; // client folder
+    // The address of the application's server (the database server's host); empty when the
+    // database is a file on this machine.
+    QString ServerAddress;
     int UserNoVar = 0;
 
 private:

@@ -107,6 +107,8 @@ public:
     static QStringList CurrentUserGroups() { return TGlobal::GetInstance().CurrentUserGroups; }
     // The client folder, ending with its separator.
     static QString clientFolder() { return TGlobal::GetInstance().sParDir; }
+    // The application server's address; empty when the database is a file on this machine.
+    static QString serverAddress() { return TGlobal::GetInstance().ServerAddress; }
     // A settings file of the client folder ("Dialora.ini", "setting.ini"), read once, never written.
     static IniFile *settings(const QString &fileName) { return TGlobal::GetInstance().GetMemini(fileName); }
     // Values shared between forms and modules for the session ("DBType", a call's state).

@@ -18,11 +18,12 @@ class SqlConnection;
 // Spelling of table names: SQLite compares table names without case, MariaDB on Linux with case.
 // Queries must use the spelling below. The framework's tables and views:
 //   Sys_User, Sys_Right, Sys_Options, Sys_Numbering, Sys_DocKind, Sys_Dictionary,
-//   Sys_FieldCaption, Sys_SMSOutbox, Sys_SchemaVersion, Dic_Department, Cust_Customer, Doc_FTP,
-//   View_Doc_FTP, Dic_documentkind, Sys_ClientUpdate, View_Sys_ClientUpdate; and the procedure SP_SendSMS_Mobile
+//   Sys_FieldCaption, Sys_SMSOutbox, Sys_SchemaVersion, Dic_Department, Cust_Customer; and the
+//   procedure SP_SendSMS_Mobile
 //   (a C++ function on SQLite connections, see registerProcedures).
 // The modules': HR_Employee, HR_Contract, HR_Notice, HR_NoticeSetup, WF_Record, HR_AddressList
-// (human resources); Sys_DialoraUser (call centre); sys_ExcelReports, view_EXCELReports, sys_FrReports
+// (human resources); Doc_FTP, View_Doc_FTP, Dic_documentkind, Sys_ClientUpdate,
+// View_Sys_ClientUpdate (documents); Sys_DialoraUser (call centre); sys_ExcelReports, view_EXCELReports, sys_FrReports
 // (reports; on a case-sensitive MariaDB the report table is also reachable as Sys_ExcelReports
 // and Sys_EXCELReports, views over sys_ExcelReports); Sys_IO, Sys_RecordIO (import and export).
 //

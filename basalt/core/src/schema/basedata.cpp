@@ -52,8 +52,6 @@ struct DocKind {
 };
 
 const DocKind kDocKinds[] = {
-    {"文档", "Doc_FTP", "iNo", "View_Doc_FTP", "文档"},
-    {"客户端升级", "Sys_ClientUpdate", "iNo", "View_Sys_ClientUpdate", "客户端升级"},
     {"客户", "Cust_Customer", "iCustomerNo", "Cust_Customer", "客户"},
 };
 
@@ -100,14 +98,6 @@ const TableCaptions kCaptions[] = {
       {"vDepartment", "部门", true}, {"vMemo", "备注", true}, {"vOwner", "负责人", true}, {"bShare", "共享", false},
       {"vCreator", "创建人", true}, {"dCreateDate", "创建日期", true}, {"vBatchNo", "导入批号", false},
       {"iXLSRow", "导入行号", false}}},
-    {"View_Doc_FTP",
-     {{"iNo", "编号", true}, {"vMainkind", "所属类别", true}, {"vCustomerName", "所属", true},
-      {"vKind", "文档类型", true}, {"vTopic", "主题", true}, {"vFileName", "文件", true}, {"dDate", "日期", true},
-      {"vCreator", "发布人", true}, {"vMemo", "备注", true}}},
-    {"View_Sys_ClientUpdate",
-     {{"iNo", "编号", true}, {"vFilePath", "路径", true}, {"vFileName", "文件", true},
-      {"vDepartment", "部门", true}, {"dFileDate", "日期", true}, {"vMemo", "备注", true},
-      {"vOwner", "发布人", true}, {"iFileSize", "大小（字节）", true}}},
 };
 
 } // namespace

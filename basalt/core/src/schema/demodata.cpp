@@ -78,16 +78,6 @@ const Customer kCustomers[] = {
     {"KH0005", "南京天成建材有限公司", "孙建国", "025-84561234", "13851230005", "南京市秦淮区中山南路255号", "zhangwei"},
 };
 
-struct DocumentKind {
-    const char *kind;
-    const char *mainKind;
-};
-
-const DocumentKind kDocumentKinds[] = {
-    {"合同", "客户"}, {"报价单", "客户"}, {"资料", "客户"}, {"图片", "客户"},
-    {"证件照片", "员工"}, {"简历", "员工"}, {"资料", "员工"},
-};
-
 void installOrganisation(const SeedWriter &writer)
 {
     int order = 0;
@@ -157,16 +147,6 @@ void installCustomers(const SeedWriter &writer)
     advanceNumbering(writer, QStringLiteral("客户"), int(std::size(kCustomers)) + 1);
 }
 
-void installLists(const SeedWriter &writer)
-{
-    int order = 0;
-    for (const DocumentKind &kind : kDocumentKinds)
-        writer.ensure(QStringLiteral("Dic_documentkind"), {QStringLiteral("vDocumentkind"), QStringLiteral("vMainKind")},
-                      {{QStringLiteral("vDocumentkind"), text(kind.kind)},
-                       {QStringLiteral("vMainKind"), text(kind.mainKind)},
-                       {QStringLiteral("iOrder"), ++order}});
-}
-
 } // namespace
 
 QString DemoData::adminPassword()
@@ -183,7 +163,6 @@ void DemoData::install(const SeedWriter &writer)
 {
     installOrganisation(writer);
     installCustomers(writer);
-    installLists(writer);
 }
 
 } // namespace tavro

@@ -92,20 +92,6 @@ SchemaComponent FrameworkSchema::component()
     component.name = QString::fromLatin1(Name);
     component.tables = tables();
     component.objects = {
-        SchemaObject::view(QStringLiteral("View_Doc_FTP"),
-                           [](const Dialect &) {
-                               return QStringLiteral(
-                                   "SELECT iNo, vMainkind, vTableName, vKeyField, vNameField, iCustomerNo, vCustomerName, "
-                                   "vKind, vTopic, vFileName, vMemo, dDate, vVersion, bShare, vCreator, dCreateDate "
-                                   "FROM Doc_FTP");
-                           }),
-        // The list shows the file's size instead of the file.
-        SchemaObject::view(QStringLiteral("View_Sys_ClientUpdate"),
-                           [](const Dialect &dialect) {
-                               return QStringLiteral("SELECT iNo, vFilePath, vFileName, vDepartment, dFileDate, vMemo, "
-                                                     "vOwner, %1 AS iFileSize FROM Sys_ClientUpdate")
-                                   .arg(dialect.blobLength(QStringLiteral("imgFile")));
-                           }),
         smsProcedure(),
     };
     component.baseRows = &BaseData::install;

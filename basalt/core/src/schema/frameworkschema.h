@@ -5,7 +5,7 @@
 namespace tavro {
 
 // The framework's own part of the company database: system tables, the SMS outbox, and (until
-// their modules take them over) the customer and document tables with the demo company.
+// its module takes it over) the customer table with the demo company.
 class FrameworkSchema {
 public:
     static inline const char *const Name = "Tavro";

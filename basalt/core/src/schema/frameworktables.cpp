@@ -47,8 +47,8 @@ QList<TableDef> systemTables()
     };
 }
 
-// The customer and document tables stay here until their modules take them over.
-QList<TableDef> customerAndDocumentTables()
+// The customer table stays here until its module takes it over.
+QList<TableDef> customerTables()
 {
     return {
         TableDef(s("Cust_Customer")).autoKey(s("iCustomerNo")).text(s("vCode"), 50).text(s("vCustomerName"), 200)
@@ -57,17 +57,6 @@ QList<TableDef> customerAndDocumentTables()
             .memo(s("vMemo")).text(s("vOwner"), 50).boolean(s("bShare")).notNull().defaultValue(0)
             .text(s("vCreator"), 50).dateTime(s("dCreateDate")).defaultNow().text(s("vBatchNo"), 50)
             .integer(s("iXLSRow")),
-        TableDef(s("Doc_FTP")).autoKey(s("iNo")).text(s("vMainkind"), 50).text(s("vTableName"), 100)
-            .text(s("vKeyField"), 50).text(s("vNameField"), 50).integer(s("iCustomerNo"))
-            .text(s("vCustomerName"), 200).text(s("vKind"), 50).text(s("vTopic"), 200).text(s("vFileName"), 200)
-            .memo(s("vMemo")).date(s("dDate")).text(s("vVersion"), 50).boolean(s("bShare")).notNull().defaultValue(0)
-            .text(s("vCreator"), 50).dateTime(s("dCreateDate")).defaultNow()
-            .index(s("IX_Doc_FTP_Owner"), {s("vTableName"), s("iCustomerNo")}),
-        TableDef(s("Dic_documentkind")).autoKey(s("iNo")).text(s("vDocumentkind"), 50).notNull()
-            .text(s("vMainKind"), 50).integer(s("iOrder")).notNull().defaultValue(0),
-        TableDef(s("Sys_ClientUpdate")).autoKey(s("iNo")).text(s("vFilePath"), 500).text(s("vFileName"), 200)
-            .text(s("vDepartment"), 100).dateTime(s("dFileDate")).text(s("vMemo"), 500).text(s("vOwner"), 50)
-            .blob(s("imgFile")),
     };
 }
 
@@ -75,7 +64,7 @@ QList<TableDef> customerAndDocumentTables()
 
 QList<TableDef> FrameworkSchema::tables()
 {
-    return systemTables() + customerAndDocumentTables();
+    return systemTables() + customerTables();
 }
 
 } // namespace tavro

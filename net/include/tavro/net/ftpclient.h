@@ -19,6 +19,10 @@ struct FtpSettings {
     QString password; // never logged, never part of an error text
     bool passive = true;
     int connectTimeout = 15000; // milliseconds
+    // Explicit TLS (AUTH TLS) whenever the server offers it, plain otherwise. The server's
+    // certificate is checked against the system's store, or against caFile when one is named.
+    bool tlsWhenOffered = false;
+    QString caFile;
 };
 
 // A synchronous FTP client over one reused connection. Remote names are paths below the login
