@@ -41,7 +41,10 @@ void installBaseRows(const SeedWriter &writer)
     writer.fieldCaptions("View_Doc_FTP",
                          {{"iNo", "编号", true}, {"vMainkind", "所属类别", true}, {"vCustomerName", "所属", true},
                           {"vKind", "文档类型", true}, {"vTopic", "主题", true}, {"vFileName", "文件", true},
-                          {"dDate", "日期", true}, {"vCreator", "发布人", true}, {"vMemo", "备注", true}});
+                          {"dDate", "日期", true}, {"vCreator", "发布人", true}, {"vMemo", "备注", true},
+                          {"vVersion", "版本", true}, {"bShare", "共享", true}, {"dCreateDate", "创建时间", true},
+                          {"vTableName", "所属表", false}, {"vKeyField", "所属关键字段", false},
+                          {"vNameField", "所属名称字段", false}, {"iCustomerNo", "所属编号", false}});
     writer.fieldCaptions("View_Sys_ClientUpdate",
                          {{"iNo", "编号", true}, {"vFilePath", "路径", true}, {"vFileName", "文件", true},
                           {"vDepartment", "部门", true}, {"dFileDate", "日期", true}, {"vMemo", "备注", true},

@@ -53,6 +53,19 @@ private slots:
                      qPrintable(table.name()));
     }
 
+    // The lists never show a raw column name.
+    void listsHaveCaptions()
+    {
+        test::TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.open();
+        QVERIFY(c);
+        Schema::install(*c, false);
+        for (const QString &list : {QStringLiteral("View_Doc_FTP"), QStringLiteral("View_Sys_ClientUpdate")}) {
+            const QStringList missing = test::Catalog::uncaptionedColumns(*c, list);
+            QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        }
+    }
+
     void installedAsBefore_data() { test::addBackendRows(); }
     void installedAsBefore()
     {

@@ -100,18 +100,8 @@ private slots:
             if (table == QLatin1String("HR_NoticeSetup") || table == QLatin1String("HR_Notice")
                 || table == QLatin1String("WF_Record"))
                 continue; // their lists come with the notice and work-flow forms
-            const auto captions = c->OpenQuery(QStringLiteral("SELECT vField, vCaption FROM Sys_FieldCaption WHERE vTable = :t"),
-                                               {{QStringLiteral("t"), table}});
-            QSet<QString> captioned;
-            for (captions->First(); !captions->Eof(); captions->Next()) {
-                QVERIFY(!captions->FieldAt(1).AsString().trimmed().isEmpty());
-                captioned.insert(captions->FieldAt(0).AsString().toLower());
-            }
-            const auto columns = c->OpenQuery(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
-            for (int i = 0; i < columns->FieldCount(); ++i) {
-                const QString column = columns->FieldAt(i).FieldName();
-                QVERIFY2(captioned.contains(column.toLower()), qPrintable(table + QLatin1Char('.') + column));
-            }
+            const QStringList missing = test::Catalog::uncaptionedColumns(*c, table);
+            QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         }
     }
 

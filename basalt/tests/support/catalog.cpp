@@ -258,4 +258,21 @@ QString Catalog::checkSqlServer(const SchemaComponent &component)
     return compared(select(renderedForSqlServer(component), names), select(fixture(QStringLiteral("mssql")), names));
 }
 
+QStringList Catalog::uncaptionedColumns(IConnection &connection, const QString &table)
+{
+    const auto captions = connection.OpenQuery(QStringLiteral("SELECT vField, vCaption FROM Sys_FieldCaption WHERE vTable = :t"),
+                                               {{QStringLiteral("t"), table}});
+    QStringList captioned;
+    for (captions->First(); !captions->Eof(); captions->Next())
+        if (!captions->FieldAt(1).AsString().trimmed().isEmpty())
+            captioned << captions->FieldAt(0).AsString().toLower();
+    const auto columns = connection.OpenQuery(
+        QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(connection.dialect().quoteIdentifier(table)));
+    QStringList missing;
+    for (int i = 0; i < columns->FieldCount(); ++i)
+        if (!captioned.contains(columns->FieldAt(i).FieldName().toLower()))
+            missing << table + QLatin1Char('.') + columns->FieldAt(i).FieldName();
+    return missing;
+}
+
 } // namespace tavro::test

@@ -57,6 +57,10 @@ public:
     static QString checkInstalled(IConnection &connection, const QString &backend, const SchemaComponent &component);
     // The same for the SQL Server definitions against the "mssql" fixture.
     static QString checkSqlServer(const SchemaComponent &component);
+
+    // The columns of a table or view that have no caption in Sys_FieldCaption, as "table.column"
+    // (a caption of blanks counts as none): a list would show such a column by its raw name.
+    static QStringList uncaptionedColumns(IConnection &connection, const QString &table);
 };
 
 } // namespace tavro::test
