@@ -5,6 +5,8 @@
 #include "tavro/hr/fmhrcontractlist.h"
 #include "tavro/hr/hraddresslistfm.h"
 #include "tavro/hr/hrempcentrefm.h"
+#include "tavro/hr/hrnoticefm.h"
+#include "tavro/hr/hrnoticelistfm.h"
 #include "tavro/hr/hrpendingfm.h"
 
 #include "basalt/applinkform.h"
@@ -28,8 +30,8 @@ const RegistrationTable &THRClient::registrationTable()
         {"行政.员工中心", formClass<THR_EmpCentreFm>("THR_EmpCentreFm", K::ListForm), "HREmployeeCentre"},
         {"行政.*员工", formClass<TFmEmployee>("TFmEmployee", K::Form), "HREmployee"},
         {"行政.通讯录", formClass<THR_AddresslistFM>("THR_AddresslistFM", K::ListForm), "HRAddresslist"},
-        {"行政.公告", formClass<THRPending<0>>("THR_NoticeListFm", K::ListForm), "HRNoticeList"},
-        {"行政.*公告", formClass<THRPending<1>>("THR_NoticeFm", K::Form), "HRNotice"},
+        {"行政.公告", formClass<THR_NoticeListFm>("THR_NoticeListFm", K::ListForm), "HRNoticeList"},
+        {"行政.*公告", formClass<THR_NoticeFm>("THR_NoticeFm", K::Form), "HRNotice"},
         {"行政.工作流列表", formClass<THRPending<2>>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
         {"行政.*工作流", formClass<THRPending<3>>("THR_WorkflowFm", K::Form), "HRWorkflow"},
         {"业务.短信", formClass<THRPending<4>>("THR_SMSFm", K::Form), "HRSMS"},
