@@ -7,6 +7,8 @@
 #include "tavro/hr/hrempcentrefm.h"
 #include "tavro/hr/hrnoticefm.h"
 #include "tavro/hr/hrnoticelistfm.h"
+#include "tavro/hr/hrworkflowfm.h"
+#include "tavro/hr/hrworkflowlistfm.h"
 #include "tavro/hr/hrpendingfm.h"
 
 #include "basalt/applinkform.h"
@@ -32,8 +34,8 @@ const RegistrationTable &THRClient::registrationTable()
         {"行政.通讯录", formClass<THR_AddresslistFM>("THR_AddresslistFM", K::ListForm), "HRAddresslist"},
         {"行政.公告", formClass<THR_NoticeListFm>("THR_NoticeListFm", K::ListForm), "HRNoticeList"},
         {"行政.*公告", formClass<THR_NoticeFm>("THR_NoticeFm", K::Form), "HRNotice"},
-        {"行政.工作流列表", formClass<THRPending<2>>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
-        {"行政.*工作流", formClass<THRPending<3>>("THR_WorkflowFm", K::Form), "HRWorkflow"},
+        {"行政.工作流列表", formClass<THR_WorkflowListFm>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
+        {"行政.*工作流", formClass<THR_WorkflowFm>("THR_WorkflowFm", K::Form), "HRWorkflow"},
         {"业务.短信", formClass<THRPending<4>>("THR_SMSFm", K::Form), "HRSMS"},
         {"行政.劳动合同", formClass<TFmHRContractList>("TFmHRContractList", K::ListForm), "HRContractList"},
         {"行政.*合同", formClass<TFmHRContract>("TFmHRContract", K::Form), "HRContract"},

@@ -2,33 +2,22 @@
 // several open a notice at the same moment, and the signer's verdict, on the demo company over
 // SQLite and the private MariaDB server.
 
-#include "signedinsession.h"
+#include "staffiofixture.h"
 #include "sqlitedb.h"
 #include "mariadbserver.h"
 
-#include "tavro/hr/hrclient.h"
 #include "tavro/hr/hrnoticefm.h"
 #include "tavro/hr/hrnoticesignfm.h"
 #include "tavro/hr/noticerules.h"
-#include "tavro/hr/staffioschema.h"
 
-#include "basalt/connection.h"
-#include "basalt/dataset.h"
-#include "basalt/dialogs.h"
-#include "basalt/schema.h"
-#include "basalt/services.h"
 #include "basalt/widgets/datetimeedit.h"
-#include "tavro/frame/gbk.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -38,11 +27,7 @@ using namespace tavro;
 
 namespace {
 
-QVariant scalar(IConnection &c, const QString &sql, const QVariantMap &params = {})
-{
-    const auto rows = c.OpenQuery(sql, params);
-    return rows->IsEmpty() ? QVariant() : rows->FieldAt(0).Value();
-}
+using test::scalar;
 
 QStringList items(const QComboBox *combo)
 {
@@ -70,24 +55,12 @@ class TestStaffioNotices : public QObject {
     Q_OBJECT
 
 private:
-    HostServices *m_services = nullptr;
-    SigningDialogs *m_dialogs = nullptr;
-    THRClient *m_client = nullptr;
-    QTemporaryDir m_clientDir;
+    SigningDialogs *m_dialogs = new SigningDialogs;
+    test::StaffioFixture m_fixture{m_dialogs, this};
+    HostServices *m_services = &m_fixture.services();
+    using DemoDb = test::StaffioFixture::DemoDb;
 
-    struct DemoDb {
-        DemoDb(TestStaffioNotices &test, IConnection *connection)
-            : session(connection, test.m_clientDir.path(), test::SignedInSession::user(QStringLiteral("wangfang")), 4)
-            , services(*test.m_services)
-        {
-            Schema::install(*connection, true);
-            services.registerConnection(QStringLiteral("main"), connection);
-        }
-        ~DemoDb() { services.registerConnection(QStringLiteral("main"), nullptr); }
-        test::SignedInSession session;
-        HostServices &services;
-    };
-
+    QString clientFolder() const { return m_fixture.clientFolder(); }
     QStringList messages() const { return m_dialogs->lines(); }
 
     // A stored notice of the kind, published by wangfang.
@@ -103,34 +76,13 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        registerStaffioSchema();
-        m_dialogs = new SigningDialogs;
-        m_dialogs->setEcho(false);
-        Dialogs::install(m_dialogs);
-        m_services = new HostServices(this);
-        m_client = moduleClient<THRClient>();
-        m_client->AddRef();
-        m_client->Register(m_services, reinterpret_cast<ModuleRef>(this));
-        m_client->SetLoginContext("main", "wangfang", gbk::encode(QStringLiteral("王芳")).constData(), "0103", "");
-    }
-
     void init()
     {
         m_dialogs->clearLines();
         m_dialogs->sign = nullptr;
     }
 
-    void cleanup()
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget() && dynamic_cast<TApplinkForm *>(w))
-                forms << w;
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-    }
+    void cleanup() { test::StaffioFixture::closeForms(); }
 
     void publishRight_data()
     {
@@ -181,11 +133,11 @@ private slots:
     void publishingThroughTheEditor()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         c->ExecSQL(QStringLiteral("INSERT INTO HR_NoticeSetup (vKind, vUserName, vSigner, iLimitDays, bSign) "
                                   "VALUES ('测试类', 'user1;user2', 'boss', 3, 1)"));
         {
-            const test::SignedInSession user2(c.get(), m_clientDir.path(), test::SignedInSession::user(QStringLiteral("user2")), 42);
+            const test::SignedInSession user2(c.get(), clientFolder(), test::SignedInSession::user(QStringLiteral("user2")), 42);
             THR_NoticeFm form;
             form.InitForm();
             form.BtnNewClick();
@@ -210,7 +162,7 @@ private slots:
             QCOMPARE(form.StatusText(2), QStringLiteral("状态："));
         }
         {
-            const test::SignedInSession user(c.get(), m_clientDir.path(), test::SignedInSession::user(QStringLiteral("user")), 43);
+            const test::SignedInSession user(c.get(), clientFolder(), test::SignedInSession::user(QStringLiteral("user")), 43);
             THR_NoticeFm form;
             form.InitForm();
             form.BtnNewClick();
@@ -222,7 +174,7 @@ private slots:
         // The signer keeps the buttons of a stored notice and sees the sign button.
         const qint64 notice = addNotice(*c, QStringLiteral("测试类"), QStringLiteral("给签核人"));
         {
-            const test::SignedInSession boss(c.get(), m_clientDir.path(), test::SignedInSession::user(QStringLiteral("boss")), 44);
+            const test::SignedInSession boss(c.get(), clientFolder(), test::SignedInSession::user(QStringLiteral("boss")), 44);
             THR_NoticeFm form;
             form.InitForm();
             QVERIFY(form.LoadDocument(notice));
@@ -236,7 +188,7 @@ private slots:
     void tooLongContentIsNotSaved()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         const int before = scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HR_Notice")).toInt();
         THR_NoticeFm form;
         form.InitForm();
@@ -300,7 +252,7 @@ private slots:
     void readingMarksOnce()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         const qint64 notice = addNotice(*c, QStringLiteral("通知"), QStringLiteral("阅读"));
         THR_NoticeFm form;
         form.InitForm();
@@ -340,7 +292,7 @@ private slots:
     void signOff()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         const qint64 notice = addNotice(*c, QStringLiteral("通知"), QStringLiteral("待审批"));
         QFETCH(int, button);
         QFETCH(QString, opinion);
@@ -387,7 +339,7 @@ private slots:
     void addingByLink()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         m_services->openLink(QStringLiteral("app://HRNotice?IUSERNO=77&vkind=通知&VText=第一行&VTOPIC=链接公告"));
         auto *form = dynamic_cast<THR_NoticeFm *>(m_services->lastOpenedWindow());
         QVERIFY(form);
@@ -406,7 +358,7 @@ private slots:
     void editingKeepsThePublisher()
     {
         TAVRO_OPEN_BACKEND(db, c);
-        const DemoDb demo(*this, c.get());
+        const DemoDb demo(m_fixture, c.get());
         const qint64 notice = addNotice(*c, QStringLiteral("通知"), QStringLiteral("旧题"));
         c->ExecSQL(QStringLiteral("UPDATE HR_Notice SET iUserNo = 9, iLimitDays = 99 WHERE iNo = :n"), {{QStringLiteral("n"), notice}});
         THR_NoticeFm form;
