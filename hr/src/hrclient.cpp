@@ -9,7 +9,7 @@
 #include "tavro/hr/hrnoticelistfm.h"
 #include "tavro/hr/hrworkflowfm.h"
 #include "tavro/hr/hrworkflowlistfm.h"
-#include "tavro/hr/hrpendingfm.h"
+#include "tavro/hr/hrsmsfm.h"
 
 #include "basalt/applinkform.h"
 #include "basalt/global.h"
@@ -36,7 +36,7 @@ const RegistrationTable &THRClient::registrationTable()
         {"行政.*公告", formClass<THR_NoticeFm>("THR_NoticeFm", K::Form), "HRNotice"},
         {"行政.工作流列表", formClass<THR_WorkflowListFm>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
         {"行政.*工作流", formClass<THR_WorkflowFm>("THR_WorkflowFm", K::Form), "HRWorkflow"},
-        {"业务.短信", formClass<THRPending<4>>("THR_SMSFm", K::Form), "HRSMS"},
+        {"业务.短信", formClass<THR_SMSFm>("THR_SMSFm", K::Form), "HRSMS"},
         {"行政.劳动合同", formClass<TFmHRContractList>("TFmHRContractList", K::ListForm), "HRContractList"},
         {"行政.*合同", formClass<TFmHRContract>("TFmHRContract", K::Form), "HRContract"},
     };

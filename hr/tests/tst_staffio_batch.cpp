@@ -112,8 +112,7 @@ private slots:
         const int before = row(QStringLiteral("SELECT COUNT(*) AS n FROM HR_Contract")).value("n").toInt();
         for (const auto &[link, message] :
              {std::pair{"app://HRContract?KeyField=999999", "warning: 记录不存在或已被删除！"},
-              std::pair{"app://HRContract?iCustomerNo=abc", "warning: 员工不存在或已被删除：abc"},
-              std::pair{"app://HRSMS", "warning: “短信”功能尚未提供，请等待行政模块的后续版本。"}}) {
+              std::pair{"app://HRContract?iCustomerNo=abc", "warning: 员工不存在或已被删除：abc"}}) {
             const test::HostRun r = asWangFang({"--open", QString::fromUtf8(link)});
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(r.lines, QStringList{QString::fromUtf8(message)});
