@@ -5,7 +5,11 @@
 #include "tavro/hr/fmhrcontractlist.h"
 #include "tavro/hr/hraddresslistfm.h"
 #include "tavro/hr/hrempcentrefm.h"
-#include "tavro/hr/hrpendingfm.h"
+#include "tavro/hr/hrnoticefm.h"
+#include "tavro/hr/hrnoticelistfm.h"
+#include "tavro/hr/hrworkflowfm.h"
+#include "tavro/hr/hrworkflowlistfm.h"
+#include "tavro/hr/hrsmsfm.h"
 
 #include "basalt/applinkform.h"
 #include "basalt/global.h"
@@ -28,11 +32,11 @@ const RegistrationTable &THRClient::registrationTable()
         {"行政.员工中心", formClass<THR_EmpCentreFm>("THR_EmpCentreFm", K::ListForm), "HREmployeeCentre"},
         {"行政.*员工", formClass<TFmEmployee>("TFmEmployee", K::Form), "HREmployee"},
         {"行政.通讯录", formClass<THR_AddresslistFM>("THR_AddresslistFM", K::ListForm), "HRAddresslist"},
-        {"行政.公告", formClass<THRPending<0>>("THR_NoticeListFm", K::ListForm), "HRNoticeList"},
-        {"行政.*公告", formClass<THRPending<1>>("THR_NoticeFm", K::Form), "HRNotice"},
-        {"行政.工作流列表", formClass<THRPending<2>>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
-        {"行政.*工作流", formClass<THRPending<3>>("THR_WorkflowFm", K::Form), "HRWorkflow"},
-        {"业务.短信", formClass<THRPending<4>>("THR_SMSFm", K::Form), "HRSMS"},
+        {"行政.公告", formClass<THR_NoticeListFm>("THR_NoticeListFm", K::ListForm), "HRNoticeList"},
+        {"行政.*公告", formClass<THR_NoticeFm>("THR_NoticeFm", K::Form), "HRNotice"},
+        {"行政.工作流列表", formClass<THR_WorkflowListFm>("THR_WorkflowListFm", K::ListForm), "HRWorkflowList"},
+        {"行政.*工作流", formClass<THR_WorkflowFm>("THR_WorkflowFm", K::Form), "HRWorkflow"},
+        {"业务.短信", formClass<THR_SMSFm>("THR_SMSFm", K::Form), "HRSMS"},
         {"行政.劳动合同", formClass<TFmHRContractList>("TFmHRContractList", K::ListForm), "HRContractList"},
         {"行政.*合同", formClass<TFmHRContract>("TFmHRContract", K::Form), "HRContract"},
     };

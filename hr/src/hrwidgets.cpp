@@ -1,8 +1,12 @@
 #include "hrwidgets.h"
 
+#include "tavro/hr/hrclient.h"
+
 #include "basalt/dataset.h"
 #include "basalt/widgets/datetimeedit.h"
 #include "basalt/widgets/treecombobox.h"
+#include "tavro/frame/gbk.h"
+#include "tavro/frame/interfaces.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,7 +42,7 @@ HRFieldGrid::HRFieldGrid(QWidget *page)
     m_grid->setHorizontalSpacing(10);
 }
 
-void HRFieldGrid::add(const QString &label, QWidget *control)
+QLabel *HRFieldGrid::add(const QString &label, QWidget *control)
 {
     auto *caption = new QLabel(label, m_page);
     caption->setBuddy(control);
@@ -48,6 +52,7 @@ void HRFieldGrid::add(const QString &label, QWidget *control)
         m_column = 0;
         ++m_row;
     }
+    return caption;
 }
 
 void HRFieldGrid::wide(const QString &label, QWidget *control)
@@ -161,6 +166,18 @@ void uncheck(QRadioButton *first, QRadioButton *second)
     second->setChecked(false);
     for (QRadioButton *b : {first, second})
         b->setAutoExclusive(true);
+}
+
+QString sessionValue(const char *name)
+{
+    IServicesInterface *services = THRClient::services();
+    if (!services)
+        return QString();
+    const int length = services->GetSessionValue(name, nullptr, 0);
+    QByteArray bytes(length + 1, '\0');
+    services->GetSessionValue(name, bytes.data(), int(bytes.size()));
+    bytes.truncate(length);
+    return gbk::decode(bytes);
 }
 
 } // namespace hrwidgets

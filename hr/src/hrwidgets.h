@@ -4,6 +4,7 @@
 
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -35,7 +36,8 @@ public:
     QPlainTextEdit *memo(const char *name, const QString &label);
     // A control that takes the rest of its row.
     void wide(const QString &label, QWidget *control);
-    void add(const QString &label, QWidget *control);
+    // Returns the caption made for the control.
+    QLabel *add(const QString &label, QWidget *control);
     // Ends the grid: what is left of the page stays empty below.
     void finish();
 
@@ -58,6 +60,8 @@ void formatWhole(QLineEdit *edit);
 void showDepartment(TTreeComboBox *tree, const DataSet &record);
 // Unchecks both buttons of a pair of exclusive radio buttons.
 void uncheck(QRadioButton *first, QRadioButton *second);
+// A session value of the signed-in user ("DepartCode", "Department", ...) from the host.
+QString sessionValue(const char *name);
 
 } // namespace hrwidgets
 

@@ -247,6 +247,32 @@ void installNotices(const SeedWriter &writer)
                    {QStringLiteral("vReader"), QStringLiteral("wangfang")},
                    {QStringLiteral("vSignState"), t("未确认")},
                    {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
+
+    // One that waits for its signer (wangfang), and news that two colleagues have read.
+    const QVariant liuyang = writer.keyOf(QStringLiteral("Sys_User"), QStringLiteral("iNo"),
+                                          {{QStringLiteral("vLogin"), QStringLiteral("liuyang")}});
+    writer.ensure(QStringLiteral("HR_Notice"), {QStringLiteral("vTopic")},
+                  {{QStringLiteral("vTopic"), t("关于办公用品领用的通知")},
+                   {QStringLiteral("vKind"), t("通知")},
+                   {QStringLiteral("dDate"), QDateTime(QDate(2025, 3, 3), QTime(10, 0))},
+                   {QStringLiteral("iValidity"), 30},
+                   {QStringLiteral("vText"), t("各部门：\n办公用品每月第一周到行政部领用，请提前报送需求清单。\n行政部")},
+                   {QStringLiteral("iUserNo"), liuyang},
+                   {QStringLiteral("vUserName"), QStringLiteral("liuyang")},
+                   {QStringLiteral("iLimitDays"), 7},
+                   {QStringLiteral("bSign"), true},
+                   {QStringLiteral("bShare"), true},
+                   {QStringLiteral("vCreator"), QStringLiteral("liuyang")}});
+    writer.ensure(QStringLiteral("HR_Notice"), {QStringLiteral("vTopic")},
+                  {{QStringLiteral("vTopic"), t("公司荣获年度优秀供应商称号")},
+                   {QStringLiteral("vKind"), t("新闻")},
+                   {QStringLiteral("dDate"), QDateTime(QDate(2025, 2, 18), QTime(14, 0))},
+                   {QStringLiteral("vText"), t("本公司在宁波海川机械制造厂年度供应商评比中获评优秀供应商。")},
+                   {QStringLiteral("iUserNo"), liuyang},
+                   {QStringLiteral("vUserName"), QStringLiteral("liuyang")},
+                   {QStringLiteral("bShare"), true},
+                   {QStringLiteral("vReader"), QStringLiteral("liuyang\nzhangwei")},
+                   {QStringLiteral("vCreator"), QStringLiteral("liuyang")}});
 }
 
 void installWorkflow(const SeedWriter &writer)
@@ -266,6 +292,28 @@ void installWorkflow(const SeedWriter &writer)
                    {QStringLiteral("vUserName"), QStringLiteral("zhangwei")},
                    {QStringLiteral("vTakeOver"), QStringLiteral("lina")},
                    {QStringLiteral("vCreator"), QStringLiteral("zhangwei")}});
+    const QDateTime leave(QDate(2025, 3, 14), QTime(8, 0));
+    writer.ensure(QStringLiteral("WF_Record"), {QStringLiteral("vCreator"), QStringLiteral("vText")},
+                  {{QStringLiteral("vCode"), QStringLiteral("01")},
+                   {QStringLiteral("vKind"), t("请假")},
+                   {QStringLiteral("dDate"), QDate(2025, 3, 12)},
+                   {QStringLiteral("dDate1"), leave},
+                   {QStringLiteral("dDate2"), leave.addSecs(12 * 3600)},
+                   {QStringLiteral("fDays"), 0.5},
+                   {QStringLiteral("vText"), t("家中有事，请假半天。")},
+                   {QStringLiteral("vDepartCode"), QStringLiteral("0103")},
+                   {QStringLiteral("vDepartment"), departmentName("0103")},
+                   {QStringLiteral("vUserName"), QStringLiteral("wangfang")},
+                   {QStringLiteral("vTakeOver"), QStringLiteral("liuyang")},
+                   {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
+}
+
+// The SMS form refuses every text while the company has set no limit; the demo has one, unless
+// the option was set already.
+void installSmsLimit(const SeedWriter &writer)
+{
+    writer.connection().ExecSQL(QStringLiteral("UPDATE Sys_Options SET vValue = '70' WHERE vName = 'SMSCharControl' "
+                                               "AND (vValue IS NULL OR vValue = '')"));
 }
 
 void installAddressList(const SeedWriter &writer)
@@ -291,6 +339,7 @@ void StaffioDemo::install(const SeedWriter &writer)
     installNotices(writer);
     installWorkflow(writer);
     installAddressList(writer);
+    installSmsLimit(writer);
 }
 
 } // namespace tavro

@@ -130,13 +130,19 @@ void installCaptions(const SeedWriter &writer)
         "HR_Notice",
         {{"iNo", "编号", true}, {"vTopic", "主题", true}, {"vKind", "类别", true}, {"dDate", "日期", true},
          {"vUserName", "发布人", true}, {"iValidity", "有效期", true}, {"vSignState", "状态", true},
-         {"vText", "内容", false}, {"vReader", "已阅人员", false}});
+         {"vSigner", "审批人", true}, {"dSignDate", "审批日期", false}, {"vNotion", "审批意见", false},
+         {"vText", "内容", false}, {"vReader", "已阅人员", false}, {"iUserNo", "发布人编号", false},
+         {"iLimitDays", "期限天数", false}, {"bSign", "需审批", false}, {"bShare", "完全共享", false},
+         {"vAllowedUsers", "发布范围", false}, {"vCreator", "创建人", false}, {"dCreateDate", "创建时间", false}});
     writer.fieldCaptions(
         "WF_Record",
         {{"iNo", "编号", true}, {"vKind", "类别", true}, {"dDate", "日期", true}, {"dDate1", "开始时间", true},
          {"dDate2", "结束时间", true}, {"fDays", "天数", true}, {"vUserName", "员工", true},
          {"vDepartment", "部门", true}, {"vResult", "工作结果", true}, {"vSignState", "状态", true},
-         {"vText", "内容", false}});
+         {"vSigner", "审批人", true}, {"vText", "内容", false}, {"vCode", "类别编码", false},
+         {"vDepartCode", "部门编码", false}, {"vTakeOver", "工作交接", false}, {"vMemo", "备注", false},
+         {"dSignDate", "审批日期", false}, {"vNotion", "审批意见", false}, {"vCreator", "创建人", false},
+         {"dCreateDate", "创建时间", false}});
     writer.fieldCaptions(
         "HR_AddressList",
         {{"iNo", "序号", false}, {"vCompany", "企业", true}, {"vContact", "联系人", true}, {"vMobile", "手机", true},

@@ -10,9 +10,16 @@
 #include "tavro/hr/hraddresslistfm.h"
 #include "tavro/hr/hrclient.h"
 #include "tavro/hr/hrempcentrefm.h"
+#include "tavro/hr/hrnoticefm.h"
+#include "tavro/hr/hrnoticelistfm.h"
+#include "tavro/hr/hrnoticesignfm.h"
+#include "tavro/hr/hrsmsfm.h"
+#include "tavro/hr/hrworkflowfm.h"
+#include "tavro/hr/hrworkflowlistfm.h"
 #include "tavro/hr/staffioschema.h"
 
 #include "basalt/connection.h"
+#include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/schema.h"
@@ -22,6 +29,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -31,9 +40,11 @@ using namespace tavro;
 
 namespace {
 
-bool save(QWidget &form, const QString &file)
+// Forms fill the screen; dialogs keep their own size.
+bool save(QWidget &form, const QString &file, bool fullScreen = true)
 {
-    form.resize(1366, 768);
+    if (fullScreen)
+        form.resize(1366, 768);
     form.show();
     QApplication::processEvents();
     const bool ok = form.grab().save(file);
@@ -93,5 +104,37 @@ int main(int argc, char **argv)
     THR_EmpCentreFm centre;
     centre.InitForm();
     ok = save(centre, out + QStringLiteral("/hr-centre.png")) && ok;
+
+    THR_NoticeListFm notices;
+    notices.InitForm();
+    ok = save(notices, out + QStringLiteral("/hr-notice-list.png")) && ok;
+
+    const qint64 waiting = connection
+                               ->OpenQuery(QStringLiteral("SELECT iNo FROM HR_Notice WHERE vTopic = :t"),
+                                           {{QStringLiteral("t"), QStringLiteral("关于办公用品领用的通知")}})
+                               ->FieldAt(0)
+                               .AsInteger();
+    THR_NoticeFm notice;
+    notice.LoadDocument(waiting);
+    ok = save(notice, out + QStringLiteral("/hr-notice.png")) && ok;
+
+    THR_NoticeSignFm sign;
+    sign.setup(QStringLiteral("通知"), QStringLiteral("关于办公用品领用的通知"), waiting, QString(), QString(),
+               QString(), QString());
+    sign.RichEditNotion->setPlainText(QStringLiteral("同意发布。"));
+    ok = save(sign, out + QStringLiteral("/hr-notice-sign.png"), false) && ok;
+
+    THR_WorkflowListFm workflows;
+    workflows.InitForm();
+    ok = save(workflows, out + QStringLiteral("/hr-workflow-list.png")) && ok;
+
+    THR_WorkflowFm workflow;
+    workflow.LoadDocument(1);
+    ok = save(workflow, out + QStringLiteral("/hr-workflow.png")) && ok;
+
+    THR_SMSFm smsForm;
+    bool show = true;
+    smsForm.ApplinkInit(QStringLiteral("vMobile=13811110001\n13811110002\n13811110004&vText=今天下午三点在三楼会议室开会，请准时参加。"), show);
+    ok = save(smsForm, out + QStringLiteral("/hr-sms.png"), false) && ok;
     return ok ? 0 : 1;
 }

@@ -107,13 +107,42 @@ private slots:
                  (QVariantMap{{"vContact", QStringLiteral("钱七")}, {"vMobile", QStringLiteral("13700000002")}}));
     }
 
+    // liuyang publishes a notice of a kind with sign-off; its signer wangfang opens it, which
+    // marks her as a reader, and confirms it.
+    void publishAndSignOff()
+    {
+        test::HostRun r = m_host->batch(m_db, m_dir.path(),
+                                        {"--open", "app://HRNotice", "--set", "ComboboxKind=通知",
+                                         "--set", "EditTopic=批处理公告", "--set", "RichEditText=请各部门周五前提交总结。",
+                                         "--click", "BtnSave", "--get", "BtnSave.enabled"},
+                                        QStringLiteral("liuyang"), QStringLiteral("123456"));
+        QVERIFY2(r.exitCode == 0, qPrintable(r.lines.join(QLatin1Char('|'))));
+        QCOMPARE(r.lines, QStringList{QStringLiteral("BtnSave.enabled=false")});
+        const QVariantMap published = row(QStringLiteral("SELECT iNo, vUserName, bSign, iLimitDays, vSignState FROM HR_Notice "
+                                                         "WHERE vTopic = '批处理公告'"));
+        QCOMPARE(published.value("vUserName").toString(), QStringLiteral("liuyang"));
+        QVERIFY(published.value("bSign").toBool());
+        QCOMPARE(published.value("iLimitDays").toInt(), 7);
+        QVERIFY(published.value("vSignState").toString().isEmpty());
+        const QString number = published.value("iNo").toString();
+
+        r = asWangFang({"--open", "app://HRNotice?KeyField=" + number, "--get", "BtnSign.visible", "--click", "BtnSign"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.lines, (QStringList{QStringLiteral("BtnSign.visible=true"), QStringLiteral("dialog: 公告审批")}));
+        const QVariantMap signedOff = row(QStringLiteral("SELECT vSignState, vSigner, dSignDate, vReader FROM HR_Notice WHERE iNo = :n"),
+                                          {{QStringLiteral("n"), number.toInt()}});
+        QCOMPARE(signedOff.value("vSignState").toString(), QStringLiteral("已确认"));
+        QCOMPARE(signedOff.value("vSigner").toString(), QStringLiteral("wangfang"));
+        QVERIFY(signedOff.value("dSignDate").toDateTime().isValid());
+        QCOMPARE(signedOff.value("vReader").toString(), QStringLiteral("wangfang"));
+    }
+
     void badLinksChangeNothing()
     {
         const int before = row(QStringLiteral("SELECT COUNT(*) AS n FROM HR_Contract")).value("n").toInt();
         for (const auto &[link, message] :
              {std::pair{"app://HRContract?KeyField=999999", "warning: 记录不存在或已被删除！"},
-              std::pair{"app://HRContract?iCustomerNo=abc", "warning: 员工不存在或已被删除：abc"},
-              std::pair{"app://HRWorkflowList", "warning: “工作流列表”功能尚未提供，请等待行政模块的后续版本。"}}) {
+              std::pair{"app://HRContract?iCustomerNo=abc", "warning: 员工不存在或已被删除：abc"}}) {
             const test::HostRun r = asWangFang({"--open", QString::fromUtf8(link)});
             QCOMPARE(r.exitCode, 0);
             QCOMPARE(r.lines, QStringList{QString::fromUtf8(message)});

@@ -12,7 +12,6 @@
 #include "tavro/hr/hraddresslistfm.h"
 #include "tavro/hr/hrclient.h"
 #include "tavro/hr/hrempcentrefm.h"
-#include "tavro/hr/hrpendingfm.h"
 #include "tavro/hr/staffioschema.h"
 
 #include "basalt/connection.h"
@@ -158,16 +157,6 @@ private slots:
         QVERIFY(!other.findEntry(QStringLiteral("行政.*员工")));
         QVERIFY(other.findEntry(QStringLiteral("行政.*合同")));
         m_client->Register(m_services, reinterpret_cast<ModuleRef>(this));
-    }
-
-    // An entry whose form is not built yet says so and opens nothing.
-    void pendingEntriesSaySo()
-    {
-        for (const auto &[link, feature] : {std::pair{"app://HRNoticeList", "公告列表"}, std::pair{"app://HRSMS", "短信"}}) {
-            m_dialogs->clearLines();
-            QVERIFY(m_services->openLink(QString::fromLatin1(link)));
-            QCOMPARE(messages(), QStringList{QStringLiteral("warning: ") + THRPendingFm::messageFor(QString::fromUtf8(feature))});
-        }
     }
 
     void employeeAge_data() { test::addBackendRows(); }

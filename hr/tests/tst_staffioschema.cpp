@@ -97,9 +97,8 @@ private slots:
         QVERIFY(c);
         Schema::install(*c, false);
         for (const QString &table : kTables + QStringList{QStringLiteral("View_HR_Employee")}) {
-            if (table == QLatin1String("HR_NoticeSetup") || table == QLatin1String("HR_Notice")
-                || table == QLatin1String("WF_Record"))
-                continue; // their lists come with the notice and work-flow forms
+            if (table == QLatin1String("HR_NoticeSetup"))
+                continue; // no list shows the notice kinds
             const QStringList missing = test::Catalog::uncaptionedColumns(*c, table);
             QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         }
