@@ -5,6 +5,7 @@
 #include "basalt/moduleclient.h"
 #include "basalt/services.h"
 #include "tavro/frame/gbk.h"
+#include "queries.h"
 
 #include "signedinsession.h"
 #include "sqlitedb.h"
@@ -72,10 +73,7 @@ public:
 
 QString text(void (IModuleClient::*get)(char *, int *), IModuleClient *client)
 {
-    char buffer[64] = {};
-    int length = 0;
-    (client->*get)(buffer, &length);
-    return gbk::decode(QByteArray(buffer, length));
+    return test::clientText(get, client);
 }
 
 } // namespace

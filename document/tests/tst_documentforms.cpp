@@ -37,6 +37,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include "queries.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -45,18 +47,11 @@ using namespace tavro;
 
 namespace {
 
+using test::scalar;
+
 QString text(void (TDocumentClient::*get)(char *, int *), TDocumentClient *client)
 {
-    char buffer[256] = {};
-    int length = 0;
-    (client->*get)(buffer, &length);
-    return gbk::decode(QByteArray(buffer, length));
-}
-
-QVariant scalar(IConnection &c, const QString &sql, const QVariantMap &params = {})
-{
-    const auto rows = c.OpenQuery(sql, params);
-    return rows->IsEmpty() ? QVariant() : rows->FieldAt(0).Value();
+    return test::clientText(get, client);
 }
 
 bool writeFile(const QString &path, const QByteArray &data)

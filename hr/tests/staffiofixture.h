@@ -17,17 +17,13 @@
 #include "basalt/services.h"
 #include "tavro/frame/gbk.h"
 
+#include "queries.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 
 namespace tavro::test {
-
-inline QVariant scalar(IConnection &c, const QString &sql, const QVariantMap &params = {})
-{
-    const auto rows = c.OpenQuery(sql, params);
-    return rows->IsEmpty() ? QVariant() : rows->FieldAt(0).Value();
-}
 
 class StaffioFixture {
 public:

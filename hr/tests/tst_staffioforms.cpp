@@ -33,6 +33,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include "queries.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -41,18 +43,11 @@ using namespace tavro;
 
 namespace {
 
+using test::scalar;
+
 QString text(void (THRClient::*get)(char *, int *), THRClient *client)
 {
-    char buffer[256] = {};
-    int length = 0;
-    (client->*get)(buffer, &length);
-    return gbk::decode(QByteArray(buffer, length));
-}
-
-QVariant scalar(IConnection &c, const QString &sql, const QVariantMap &params = {})
-{
-    const auto rows = c.OpenQuery(sql, params);
-    return rows->IsEmpty() ? QVariant() : rows->FieldAt(0).Value();
+    return test::clientText(get, client);
 }
 
 QStringList items(const QComboBox *combo)

@@ -21,6 +21,7 @@
 #include "basalt/shell.h"
 #include "basalt/widgets/buttonedit.h"
 #include "tavro/frame/gbk.h"
+#include "queries.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,10 +49,7 @@ const QString Password = QStringLiteral("secret9");
 
 QString text(void (TCCClient::*get)(char *, int *), TCCClient *client)
 {
-    char buffer[256] = {};
-    int length = 0;
-    (client->*get)(buffer, &length);
-    return gbk::decode(QByteArray(buffer, length));
+    return test::clientText(get, client);
 }
 
 } // namespace
