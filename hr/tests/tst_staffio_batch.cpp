@@ -126,15 +126,29 @@ private slots:
         QVERIFY(published.value("vSignState").toString().isEmpty());
         const QString number = published.value("iNo").toString();
 
-        r = asWangFang({"--open", "app://HRNotice?KeyField=" + number, "--get", "BtnSign.visible", "--click", "BtnSign"});
+        // The steps after the click name the sign-off dialog's controls: they fill and close it,
+        // then the last step reads the form again.
+        r = asWangFang({"--open", "app://HRNotice?KeyField=" + number, "--get", "BtnSign.visible", "--click", "BtnSign",
+                        "--get", "TeRadioButton1.checked", "--set", "RichEditNotion=同意发布，请各部门落实。",
+                        "--click", "SpeedButtonOK", "--get", "BtnSign.visible"});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.lines, (QStringList{QStringLiteral("BtnSign.visible=true"), QStringLiteral("dialog: 公告审批")}));
-        const QVariantMap signedOff = row(QStringLiteral("SELECT vSignState, vSigner, dSignDate, vReader FROM HR_Notice WHERE iNo = :n"),
+        QCOMPARE(r.lines, (QStringList{QStringLiteral("BtnSign.visible=true"), QStringLiteral("dialog: 公告审批"),
+                                       QStringLiteral("TeRadioButton1.checked=true"), QStringLiteral("BtnSign.visible=true")}));
+        const QVariantMap signedOff = row(QStringLiteral("SELECT vSignState, vSigner, dSignDate, vReader, vNotion FROM HR_Notice WHERE iNo = :n"),
                                           {{QStringLiteral("n"), number.toInt()}});
         QCOMPARE(signedOff.value("vSignState").toString(), QStringLiteral("已确认"));
         QCOMPARE(signedOff.value("vSigner").toString(), QStringLiteral("wangfang"));
         QVERIFY(signedOff.value("dSignDate").toDateTime().isValid());
         QCOMPARE(signedOff.value("vReader").toString(), QStringLiteral("wangfang"));
+        QCOMPARE(signedOff.value("vNotion").toString(), QStringLiteral("同意发布，请各部门落实。"));
+
+        // Cancelled in the dialog: nothing changes.
+        r = asWangFang({"--open", "app://HRNotice?KeyField=" + number, "--click", "BtnSign", "--click", "TeRadioButton3",
+                        "--click", "SpeedButtonCancel"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(row(QStringLiteral("SELECT vSignState FROM HR_Notice WHERE iNo = :n"), {{QStringLiteral("n"), number.toInt()}})
+                     .value("vSignState").toString(),
+                 QStringLiteral("已确认"));
     }
 
     void badLinksChangeNothing()

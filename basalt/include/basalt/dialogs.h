@@ -41,7 +41,8 @@ public:
     virtual QString getExistingDirectory(const QString &caption, const QString &dir = QString()) = 0;
 
     // Runs a modal dialog and returns its result (QDialog::Accepted / Rejected). The batch
-    // implementation prints "dialog: CAPTION" and confirms it through accept() without showing.
+    // implementation prints "dialog: CAPTION", lets its modal driver work the dialog's controls
+    // and confirms it through accept() without showing when the driver left it open.
     virtual int execModal(QDialog &dialog) = 0;
 
     // Shows a non-modal form window. The desktop puts it in the main window when one has taken
@@ -108,6 +109,10 @@ public:
     int errorCount() const { return m_errorCount; }
     // Set false to keep lines in memory only.
     void setEcho(bool echo) { m_echo = echo; }
+    // Called with a modal dialog once it is shown off screen, before the default confirmation:
+    // the batch runner applies its next steps to the dialog's controls there. A dialog that the
+    // driver closed keeps the result it closed with; one still open is confirmed as before.
+    void setModalDriver(std::function<void(QDialog &)> driver) { m_modalDriver = std::move(driver); }
 
 private:
     void emitLine(const QString &kind, const QString &text);
@@ -118,6 +123,7 @@ private:
     QStringList m_lines;
     int m_errorCount = 0;
     bool m_echo = true;
+    std::function<void(QDialog &)> m_modalDriver;
 };
 
 } // namespace tavro

@@ -89,6 +89,10 @@ int BatchDialogs::execModal(QDialog &dialog)
     dialog.setAttribute(Qt::WA_DontShowOnScreen);
     dialog.setResult(QDialog::Rejected);
     dialog.show();
+    if (m_modalDriver)
+        m_modalDriver(dialog);
+    if (!dialog.isVisible())
+        return dialog.result();
     dialog.accept();
     if (dialog.isVisible())
         dialog.hide();
