@@ -151,25 +151,40 @@ private slots:
         QCOMPARE(form->LabelWideCount->text(), QStringLiteral("计算字数：0"));
     }
 
-    // A second batch the database refuses: the first stays sent and the user learns how many.
-    void failingBatchIsReported_data() { test::addBackendRows(); }
+    // A second batch that the database or the gateway outbox refuses (a trigger on one marked
+    // number): the first stays sent, the rest is not, and the user learns how many went out.
+    void failingBatchIsReported_data() { sendsInBatches_data(); }
     void failingBatchIsReported()
     {
         TAVRO_OPEN_BACKEND(db, c);
         const DemoDb demo(m_fixture, c.get());
-        setOption(*c, QStringLiteral("SMSType"), QStringLiteral("DB"));
+        QFETCH(QString, type);
+        setOption(*c, QStringLiteral("SMSType"), type);
         setOption(*c, QStringLiteral("SMSCharControl"), QStringLiteral("70"));
         c->ExecSQL(QStringLiteral("DELETE FROM Sys_SMSOutbox"));
+        const QString marker = QStringLiteral("13999999999");
+        // Both paths' columns: one number per row (vMobile) or a batch per row (vMobiles).
+        const QString marked = QStringLiteral("(COALESCE(NEW.vMobile, '') LIKE '%%1%' OR COALESCE(NEW.vMobiles, '') LIKE '%%1%')")
+                                   .arg(marker);
+        c->ExecSQL(backend == QLatin1String("sqlite")
+                       ? QStringLiteral("CREATE TRIGGER refuse_marked BEFORE INSERT ON Sys_SMSOutbox WHEN %1 "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(marked)
+                       : QStringLiteral("CREATE TRIGGER refuse_marked BEFORE INSERT ON Sys_SMSOutbox FOR EACH ROW "
+                                        "BEGIN IF %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF; END")
+                             .arg(marked));
         THR_SMSFm form;
         QStringList list = numbers(250);
-        list[150] = QString(60, QLatin1Char('9')); // longer than a number can be: the procedure refuses that batch
+        list[150] = marker;
         form.MemoMobile->setPlainText(list.join(QLatin1Char('\n')));
         form.EditText->setPlainText(QStringLiteral("abc"));
         form.BtnConfirm->click();
+        c->ExecSQL(QStringLiteral("DROP TRIGGER refuse_marked"));
         QCOMPARE(messages().size(), 1);
         QVERIFY2(messages().first().startsWith(QStringLiteral("warning: 已提交短信101条，其余号码未发送！")),
                  qPrintable(messages().first()));
-        QCOMPARE(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM Sys_SMSOutbox")).toInt(), 101);
+        const QString sent = type == QLatin1String("DB") ? QStringLiteral("SELECT COUNT(*) FROM Sys_SMSOutbox")
+                                                         : QStringLiteral("SELECT SUM(iCount) FROM Sys_SMSOutbox");
+        QCOMPARE(scalar(*c, sent).toInt(), 101);
         QVERIFY(!form.BtnConfirm->isEnabled());
     }
 
