@@ -118,6 +118,7 @@ bool DocumentFtp::upload(const QString &localFile, const QString &remoteName, qi
 
 bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
 {
+    m_failedUntold = false;
     if (!connectToServer())
         return false;
     m_total = 0;
@@ -137,7 +138,11 @@ bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
     const QString part = localPath + QStringLiteral(".part");
     bool ok = run([&] { return m_client->download(remoteName, part); });
     // A short file is no copy: the server may close the data connection early without an error.
-    ok = ok && QFileInfo(part).size() == size;
+    const qint64 received = QFileInfo(part).size();
+    if (ok && received != size) {
+        ok = false;
+        m_error = QStringLiteral("收到的文件不完整（%1 / %2 字节）").arg(received).arg(size);
+    }
     if (ok) {
         std::error_code error;
         std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(localPath).toStdString(), error);
@@ -145,8 +150,10 @@ bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
         if (error)
             m_error = QString::fromStdString(error.message());
     }
-    if (!ok)
+    if (!ok) {
         QFile::remove(part);
+        m_failedUntold = !m_abortRequested;
+    }
     m_done = ok;
     return ok;
 }

@@ -334,7 +334,7 @@ bool TDocument_FTPFm::DownloadDocument(const QString &localPath)
     TFmFTP transfer(GetService());
     if (!localPath.isEmpty()) {
         QString target = localPath;
-        return transfer.DownloadFile(remote, target);
+        return DocumentOpener::download(transfer, remote, target);
     }
     // The cache always gets the file (a report that embeds the attachment reads it there); a copy
     // goes where the user wants it, when the user wants one.
@@ -343,7 +343,7 @@ bool TDocument_FTPFm::DownloadDocument(const QString &localPath)
         Dialogs::instance().warning(QStringLiteral("文件名无效：%1").arg(m_storedFileName));
         return false;
     }
-    if (!transfer.DownloadFile(remote, cache))
+    if (!DocumentOpener::download(transfer, remote, cache))
         return false;
     const QString copy = Dialogs::instance().getSaveFileName(QStringLiteral("保存文件"), remote);
     if (copy.isEmpty() || QFileInfo(copy).absoluteFilePath() == QFileInfo(cache).absoluteFilePath())

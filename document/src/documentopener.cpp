@@ -23,9 +23,18 @@ QString DocumentOpener::cachedCopy(IServicesInterface *services, qint64 number, 
     if (QFileInfo::exists(cache))
         return cache;
     TFmFTP dialog(services);
-    if (!dialog.DownloadFile(remote, cache))
+    if (!download(dialog, remote, cache))
         return {};
     return cache;
+}
+
+bool DocumentOpener::download(TFmFTP &dialog, const QString &remoteName, QString &localPath)
+{
+    if (dialog.DownloadFile(remoteName, localPath))
+        return true;
+    if (dialog.engine().failedUntold())
+        Dialogs::instance().warning(QStringLiteral("下载文档失败，文件未保存。\n原因：%1").arg(dialog.engine().errorString()));
+    return false;
 }
 
 bool DocumentOpener::open(IServicesInterface *services, qint64 number, const QString &fileName)

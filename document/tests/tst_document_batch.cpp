@@ -9,9 +9,14 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace tavro;
 
@@ -34,6 +39,25 @@ private:
         auto c = SqlConnection::open(m_db);
         const auto rows = c->OpenQuery(sql, params);
         return rows->IsEmpty() ? QVariant() : rows->FieldAt(0).Value();
+    }
+    // Uploads a file of the given size as a document of a demo customer with "--file" answering the
+    // file dialog; answers its number, or nothing when the run failed or left the editor editing.
+    QString uploadDocument(const QString &fileName, qint64 size)
+    {
+        const QString customer = scalar(QStringLiteral("SELECT iCustomerNo FROM Cust_Customer WHERE vCode = 'KH0004'")).toString();
+        const QString local = m_dir.filePath(fileName);
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(size, '\x5a')) != size)
+            return {};
+        f.close();
+        const test::HostRun r = asWangFang({"--file", local, "--open", "app://DocumentFTP?Action=insert&iCustomerNo=" + customer,
+                                            "--click", "BtnEditFileName", "--set", "ComboboxKind=图片", "--click", "BtnSave",
+                                            "--get", "BtnEdit.enabled"});
+        if (r.exitCode != 0 || r.lines != QStringList{QStringLiteral("BtnEdit.enabled=true")})
+            return {};
+        return scalar(QStringLiteral("SELECT MAX(iNo) FROM Doc_FTP WHERE iCustomerNo = :c AND vFileName = :f"),
+                      {{QStringLiteral("c"), customer}, {QStringLiteral("f"), fileName}})
+            .toString();
     }
     void setOption(const char *name, const QString &value)
     {
@@ -70,21 +94,7 @@ private slots:
 
     void uploadReadBackDownloadDelete()
     {
-        const QString customer = scalar(QStringLiteral("SELECT iCustomerNo FROM Cust_Customer WHERE vCode = 'KH0004'")).toString();
-        const QString local = m_dir.filePath(QStringLiteral("样品照片.jpg"));
-        {
-            QFile f(local);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(QByteArray(300000, '\x5a'));
-        }
-        test::HostRun r = asWangFang({"--file", local, "--open", "app://DocumentFTP?Action=insert&iCustomerNo=" + customer,
-                                      "--click", "BtnEditFileName", "--set", "ComboboxKind=图片", "--click", "BtnSave",
-                                      "--get", "BtnEdit.enabled"});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.lines, QStringList{QStringLiteral("BtnEdit.enabled=true")});
-        const QString number = scalar(QStringLiteral("SELECT MAX(iNo) FROM Doc_FTP WHERE iCustomerNo = :c AND vFileName = :f"),
-                                      {{QStringLiteral("c"), customer}, {QStringLiteral("f"), QStringLiteral("样品照片.jpg")}})
-                                   .toString();
+        const QString number = uploadDocument(QStringLiteral("样品照片.jpg"), 300000);
         QVERIFY(!number.isEmpty());
         QCOMPARE(scalar(QStringLiteral("SELECT vKind FROM Doc_FTP WHERE iNo = :n"), {{QStringLiteral("n"), number}}).toString(),
                  QStringLiteral("图片"));
@@ -94,7 +104,7 @@ private slots:
         QCOMPARE(QFileInfo(m_ftpRoot.filePath(remote)).size(), 300000);
 
         // "Down" as a Word report asks for it: into the cache of the client folder, no window.
-        r = asWangFang({"--open", "app://DocumentFTP?KeyField=" + number + "&Action=Down"});
+        test::HostRun r = asWangFang({"--open", "app://DocumentFTP?KeyField=" + number + "&Action=Down"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(QFileInfo(m_dir.filePath(QStringLiteral("Local/") + remote)).size(), 300000);
 
@@ -102,6 +112,37 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Doc_FTP WHERE iNo = :n"), {{QStringLiteral("n"), number}}).toInt(), 0);
         QVERIFY(!QFile::exists(m_ftpRoot.filePath(remote)));
+    }
+
+    // The program runs with a bound on the size of the files it writes, as on a disk with little
+    // room left: "Down" says that the download failed and leaves neither the file nor a part of it
+    // in the cache, where a later open would take it for a good copy. With room it works.
+    void fullDiskDownloadLeavesNothing()
+    {
+        const QString number = uploadDocument(QStringLiteral("大文件.bin"), 3000000);
+        QVERIFY(!number.isEmpty());
+        const QString remote = number + QStringLiteral("_大文件.bin");
+        const QString cache = m_dir.filePath(QStringLiteral("Local/") + remote);
+        QFile::remove(cache);
+        const QString link = "app://DocumentFTP?KeyField=" + number + "&Action=Down";
+        const rlim_t room = rlim_t(QFileInfo(m_dir.filePath(QStringLiteral("demo.sqlite"))).size() + 256 * 1024);
+
+        QProcess process;
+        process.setChildProcessModifier([room] {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the bound fails instead of ending the program
+            const rlimit bound{room, room};
+            ::setrlimit(RLIMIT_FSIZE, &bound);
+        });
+        m_host->start(process, test::HostProgram::batchArgs(m_db, m_dir.path(), {"--open", link}, QStringLiteral("wangfang"),
+                                                            QStringLiteral("123456")));
+        QVERIFY(process.waitForFinished(60000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.contains(QStringLiteral("warning: 下载文档失败，文件未保存。")), qPrintable(output));
+        QVERIFY(QDir(m_dir.filePath(QStringLiteral("Local"))).entryList({number + QStringLiteral("_*")}, QDir::Files).isEmpty());
+
+        const test::HostRun r = asWangFang({"--open", link});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(QFileInfo(cache).size(), 3000000);
     }
 };
 

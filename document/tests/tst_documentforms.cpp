@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include "queries.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -220,7 +221,14 @@ private slots:
         form->BtnEditFileName->button()->trigger();
         QCOMPARE(form->EditTopic->text(), QStringLiteral("report.doc"));
         QVERIFY(!form->IsFileReplaced());
+        // With the host's home page open, a saved document refreshes it.
+        QWidget homePage;
+        homePage.setObjectName(QStringLiteral("FmBrowser"));
+        m_services->setBrowserForm(&homePage);
+        QSignalSpy homePageRefreshed(m_services, &HostServices::browserRefreshRequested);
         form->BtnSave->trigger();
+        m_services->setBrowserForm(nullptr);
+        QCOMPARE(homePageRefreshed.count(), 1);
         QVERIFY2(form->DocExists, qPrintable(messages().join(QLatin1Char('\n'))));
         const qint64 number = form->DocNo;
         const QString remote = QStringLiteral("%1_report.doc").arg(number);
@@ -271,6 +279,7 @@ private slots:
         QCOMPARE(readFile(serverFile(QStringLiteral("%1_other.txt").arg(number))), QByteArray("second version"));
         QCOMPARE(scalar(*c, QStringLiteral("SELECT vFileName FROM Doc_FTP WHERE iNo = :n"), {{QStringLiteral("n"), number}}).toString(),
                  QStringLiteral("other.txt"));
+        QCOMPARE(homePageRefreshed.count(), 1); // no home page open, nothing asked of it
     }
 
     // "FTPLimit" is in units of 1,000,000 bytes: a file of exactly the limit goes, one byte more

@@ -232,10 +232,9 @@ private slots:
         QVERIFY(!ftp.errorString().contains(QStringLiteral("s3cret")));
     }
 
-    // A server that requires TLS gets it at login; its certificate is checked against the
-    // deployment's CA file, and without one against the system's store, which does not know it.
-    // (The test server's TLS data connections do not work with libcurl's passive mode, so the
-    // transfers themselves are tested in plain.)
+    // A server that requires TLS gets it at login and on the data connections; its certificate
+    // is checked against the deployment's CA file, and without one against the system's store,
+    // which does not know it.
     void explicitTlsWhenOffered()
     {
         QTemporaryDir root;
@@ -252,8 +251,18 @@ private slots:
         {
             DocumentFtp ftp(a);
             QVERIFY2(ftp.connectToServer(), qPrintable(ftp.errorString()));
+            const QByteArray data = pattern(3000000);
+            QVERIFY(writeFile(local(QStringLiteral("tls.bin")), data));
+            QVERIFY2(ftp.upload(local(QStringLiteral("tls.bin")), QStringLiteral("8_tls.bin"), data.size()),
+                     qPrintable(ftp.errorString()));
+            QCOMPARE(readFile(root.path() + QStringLiteral("/8_tls.bin")), data);
+            QVERIFY2(ftp.download(QStringLiteral("8_tls.bin"), local(QStringLiteral("tls-back.bin"))),
+                     qPrintable(ftp.errorString()));
+            QCOMPARE(readFile(local(QStringLiteral("tls-back.bin"))), data);
+            QVERIFY(ftp.deleteRemoteFile(QStringLiteral("8_tls.bin")));
+            QVERIFY(!QFile::exists(root.path() + QStringLiteral("/8_tls.bin")));
         }
-        QVERIFY(m_messages.lines.isEmpty());
+        QVERIFY2(m_messages.lines.isEmpty(), qPrintable(m_messages.lines.join(QLatin1Char('|'))));
 
         a.caFile.clear();
         DocumentFtp untrusted(a);

@@ -31,12 +31,18 @@ bool FtpTestServer::startTls(const QString &rootFolder, const QString &user, con
 {
     static const char script[] = R"(import sys
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import TLS_FTPHandler
+from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 port, user, password, root, cert, key = sys.argv[1:]
 authorizer = DummyAuthorizer()
 authorizer.add_user(user, password, root, perm="elradfmwMT")
+class DataChannel(TLS_DTPHandler):
+    # A client may start the data connection's TLS handshake before its transfer command has been
+    # read; the stock channel takes that early read for a hang-up and drops the connection.
+    def readable(self):
+        return self._ssl_accepting or super().readable()
 handler = TLS_FTPHandler
+handler.dtp_handler = DataChannel
 handler.certfile, handler.keyfile = cert, key
 handler.authorizer = authorizer
 handler.tls_control_required = True

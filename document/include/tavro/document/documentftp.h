@@ -54,8 +54,10 @@ public:
     // under a temporary name and takes its own name only once complete, so an interrupted
     // download never leaves a short file where a good copy is expected; a file there before
     // stays until then. "未找到该文件!" when the server has no such file; other failures answer
-    // false without a message.
+    // false without a message and leave failedUntold() set, for the caller to tell.
     bool download(const QString &remoteName, const QString &localPath);
+    // The last download failed (not aborted) and nobody was told why: errorString() says it.
+    bool failedUntold() const { return m_failedUntold; }
     // Deletes the remote file when the server has it; a missing file is no failure.
     bool deleteRemoteFile(const QString &remoteName);
 
@@ -79,6 +81,7 @@ private:
     bool m_done = false;
     bool m_running = false;
     bool m_abortRequested = false;
+    bool m_failedUntold = false;
     QString m_error;
 };
 
