@@ -48,10 +48,12 @@ parse() {
 measure() {
   job=$1 rows=$2
   shift 2
-  if out=$("$@" 2>"$work/stderr"); then
+  # A job that reports an error (an import stopped halfway) has no time to show.
+  if out=$("$@" 2>"$work/stderr") && ! printf '%s\n' "$out" | grep -q '^  error:'; then
     line=$(printf '%s\n' "$out" | parse)
   else
     line=
+    printf '%s\n' "$out" >>"$work/stderr"
   fi
   if [ -z "$line" ]; then
     echo "  $job ($rows): failed" >&2
