@@ -74,14 +74,15 @@ bool ExportRun::writePages()
 {
     const Dialect &dialect = m_connection.dialect();
     const QString table = dialect.quoteIdentifier(m_request.table);
-    std::unique_ptr<DataSet> pages[2] = {m_connection.NewDataSet(), m_connection.NewDataSet()};
-    m_connection.OpenInto(*pages[0], QStringLiteral(" Select count(*) as Total From ") + table);
-    const int total = pages[0]->IsEmpty() ? 0 : int(pages[0]->FieldAt(0).AsInteger());
-    pages[0]->Close();
+    auto page = m_connection.NewDataSet();
+    m_connection.OpenInto(*page, QStringLiteral(" Select count(*) as Total From ") + table);
+    const int total = page->IsEmpty() ? 0 : int(page->FieldAt(0).AsInteger());
+    page->Close();
     const int count = total / ExportJob::PageSize + (total % ExportJob::PageSize ? 1 : 0);
     const QString sql = QStringLiteral(" Select  * From ") + table;
-    // A page is written aside while the next one is read: the connection stays on this thread, the
-    // workbook is touched by one page's writing at a time.
+    // A page is written aside while the next one is read and converted: the connection stays on this
+    // thread, and one page's cells are written at a time.
+    ExportWorkbook::Page cells[2];
     std::future<bool> writing;
     const auto written = [this, &writing] {
         if (writing.valid() && !writing.get())
@@ -89,13 +90,15 @@ bool ExportRun::writePages()
     };
     int fetched = 0;
     for (int i = 1; i <= qMax(1, count); ++i) {
-        DataSet &page = *pages[i % 2];
-        m_connection.OpenPage(page, sql, m_request.keyField, qint64(i - 1) * ExportJob::PageSize, ExportJob::PageSize);
-        written();
+        m_connection.OpenPage(*page, sql, m_request.keyField, qint64(i - 1) * ExportJob::PageSize, ExportJob::PageSize);
         if (i == 1)
-            m_workbook.setCaptions(captionsFor(page));
-        writing = std::async(std::launch::async, [this, &page] { return m_workbook.addRows(page); });
-        fetched += page.RecordCount();
+            m_workbook.setCaptions(captionsFor(*page));
+        ExportWorkbook::Page &next = cells[i % 2];
+        if (!m_workbook.prepare(*page, next))
+            throw std::runtime_error(m_workbook.errorString().toStdString());
+        written();
+        writing = std::async(std::launch::async, [this, &next] { return m_workbook.addPage(next); });
+        fetched += page->RecordCount();
         if (i <= count && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched))) {
             writing.wait();
             return false;
