@@ -2,7 +2,8 @@
 // 100,000), then times opening the framework list form on it (structure, count, first page),
 // a search, a sort by a non-key column, and scrolling through every page.
 //
-//   listopen [rows] [database file]
+//   listopen [rows] [database file] [first-page]
+// With "first-page" it stops after opening the list and prints its time and the peak memory.
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace tavro;
 
@@ -91,6 +93,14 @@ int main(int argc, char **argv)
     TListModel *model = list->ListPanel->Model;
     std::printf("open list (count %lld, first page %d rows): %.1f ms\n", qlonglong(model->totalCount()),
                 model->rowCount(), ms(t));
+    if (argc > 3 && QLatin1String(argv[3]) == QLatin1String("first-page")) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("list first page: %lld rows  %.3f s  peak %.1f MiB\n", qlonglong(model->totalCount()), ms(t) / 1000,
+                    usage.ru_maxrss / 1024.0);
+        delete list;
+        return 0;
+    }
 
     t.start();
     list->ListPanel->EditSearch->setText(QStringLiteral("客户97"));

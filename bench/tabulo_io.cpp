@@ -1,9 +1,12 @@
 // Import and export of a 10-column table through the Tabulo jobs, with wall time and peak memory.
-//   tabulo_io prepare ROWS DIR   the SQLite file DIR/bench.db with B_Data (ROWS rows) and DIR/data.csv
-//   tabulo_io export DIR         B_Data to DIR/export.xlsx through the export job
-//   tabulo_io import DIR         DIR/export.xlsx into the empty B_Import through the import job
-// Each step runs in its own process so that its peak memory is its own. bench/tabulo_io.sh runs
-// them beside sqlite3's .import and the plain libxlsxwriter program.
+//   tabulo_io prepare ROWS DIR [URL]  B_Data (ROWS rows) and the empty B_Import in the database, DIR/data.csv
+//   tabulo_io export DIR [URL]        B_Data to DIR/export.xlsx through the export job
+//   tabulo_io import DIR [URL]        DIR/export.xlsx into the empty B_Import through the import job
+//   tabulo_io serve DIR               a private MariaDB server until standard input ends: its URL in
+//                                     DIR/mariadb.url, options for its command-line client in DIR/client.cnf
+// URL is the database (default: the SQLite file DIR/bench.db); on MariaDB prepare also creates the empty
+// B_Csv for the server's own LOAD DATA of DIR/data.csv. Each step runs in its own process so that its peak
+// memory is its own. bench/run.sh runs them beside their references.
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
@@ -12,11 +15,13 @@
 #include "tavro/io/exportjob.h"
 #include "tavro/io/importjob.h"
 #include "tavro/io/tabuloschema.h"
+#include "mariadbserver.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
+#include <QUrl>
 
 #include <sys/resource.h>
 
@@ -42,14 +47,26 @@ QString tableSql(const Dialect &d, const QString &name)
              d.columnType(FieldType::Boolean));
 }
 
-int prepare(int rows, const QString &dir)
+QString databaseUrl(const QStringList &args, int at, const QString &dir)
 {
-    QFile::remove(dir + QStringLiteral("/bench.db"));
-    auto conn = SqlConnection::open(QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db"));
+    return args.size() > at ? args[at] : QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db");
+}
+
+int prepare(int rows, const QString &dir, const QString &url)
+{
+    if (url.startsWith(QLatin1String("sqlite:")))
+        QFile::remove(url.mid(7));
+    auto conn = SqlConnection::open(url);
     tavro::registerTabuloSchema();
     Schema::install(*conn, false);
-    conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Data")));
-    conn->ExecSQL(tableSql(conn->dialect(), QStringLiteral("B_Import")));
+    for (const char *table : {"B_Data", "B_Import", "B_Csv"}) {
+        const QString name = QString::fromLatin1(table);
+        if (name == QLatin1String("B_Csv") && url.startsWith(QLatin1String("sqlite:")))
+            continue;
+        conn->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS ") + name);
+        conn->ExecSQL(tableSql(conn->dialect(), name));
+    }
+    conn->ExecSQL(QStringLiteral("DELETE FROM Sys_IO WHERE vType = 'bench'"));
     for (const char *kind : {"导入", "导出"})
         conn->InsertWithNewKey(QStringLiteral("Sys_IO"), QStringLiteral("iNo"),
                                {{QStringLiteral("vReceiptType"), QString::fromUtf8(kind)},
@@ -73,7 +90,9 @@ int prepare(int rows, const QString &dir)
             set->AppendRecord(values);
             QStringList fields;
             for (const QVariant &v : values)
-                fields.append(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+                fields.append(v.typeId() == QMetaType::QDate  ? v.toDate().toString(Qt::ISODate)
+                              : v.typeId() == QMetaType::Bool ? QString::number(int(v.toBool()))
+                                                              : v.toString());
             out << fields.join(QLatin1Char(',')) << '\n';
         }
         conn->SaveDataSet(*set, QStringLiteral("B_Data"), QStringLiteral("iNo"));
@@ -95,9 +114,9 @@ void printMessages(const JobMessages &messages)
             std::printf("  %s: %s\n", m.kind == JobMessage::Error ? "error" : "warning", qPrintable(m.text));
 }
 
-int run(bool exportRun, const QString &dir)
+int run(bool exportRun, const QString &dir, const QString &url)
 {
-    auto conn = SqlConnection::open(QStringLiteral("sqlite:") + dir + QStringLiteral("/bench.db"));
+    auto conn = SqlConnection::open(url);
     const QString file = dir + QStringLiteral("/export.xlsx");
     const QString user = QStringLiteral("bench");
     Progress progress;
@@ -132,6 +151,30 @@ int run(bool exportRun, const QString &dir)
     return 0;
 }
 
+int serve(const QString &dir)
+{
+    test::MariaDbServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "no MariaDB server: %s\n", qPrintable(server.error()));
+        return 1;
+    }
+    const QUrl url(server.url());
+    QFile cnf(dir + QStringLiteral("/client.cnf"));
+    QFile urlFile(dir + QStringLiteral("/mariadb.url"));
+    if (!cnf.open(QIODevice::WriteOnly) || !urlFile.open(QIODevice::WriteOnly))
+        return 1;
+    cnf.write(QStringLiteral("[client]\nuser=%1\npassword=%2\nsocket=%3\ndatabase=tavro_test\nlocal-infile=1\n")
+                  .arg(url.userName(), url.password(), server.socketPath())
+                  .toUtf8());
+    cnf.close();
+    // The URL file appears last: whoever waits for it finds the client options in place.
+    urlFile.write(server.url().toUtf8());
+    urlFile.close();
+    while (std::fgetc(stdin) != EOF) {
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,9 +182,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("prepare"))
-        return prepare(args[2].toInt(), args[3]);
+        return prepare(args[2].toInt(), args[3], databaseUrl(args, 4, args[3]));
     if (args.size() >= 3 && (args[1] == QLatin1String("export") || args[1] == QLatin1String("import")))
-        return run(args[1] == QLatin1String("export"), args[2]);
-    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR | export DIR | import DIR\n");
+        return run(args[1] == QLatin1String("export"), args[2], databaseUrl(args, 3, args[2]));
+    if (args.size() >= 3 && args[1] == QLatin1String("serve"))
+        return serve(args[2]);
+    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR [URL] | export DIR [URL] | import DIR [URL] | serve DIR\n");
     return 2;
 }

@@ -522,6 +522,62 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iMissing")));
     }
 
+    // Thousands of new rows in runs of differing columns (a value missing, a key given), an update and a
+    // delete among them: every row lands with its values, and each new key read back names its own row.
+    void saveDataSetWritesLongRunsOfNewRows_data() { test::addBackendRows(); }
+    void saveDataSetWritesLongRunsOfNewRows()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        addPerson(*c, QStringLiteral("old"));
+        addPerson(*c, QStringLiteral("gone"));
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person ORDER BY iNo"));
+        constexpr int count = 2600;
+        const auto addRows = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                ds->Append();
+                ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("名%1").arg(i));
+                if (i % 700 < 650) // runs with and without an amount
+                    ds->FieldByName(QStringLiteral("fAmount")).SetValue(i * 0.5);
+                if (i % 1000 == 999)
+                    ds->FieldByName(QStringLiteral("iNo")).SetValue(100000 + i);
+                ds->Post();
+            }
+        };
+        addRows(0, 1500);
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("old")));
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("改"));
+        ds->Post();
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("gone")));
+        ds->Delete();
+        addRows(1500, count);
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+
+        const auto stored = c->OpenQuery(QStringLiteral("SELECT iNo, vName, fAmount FROM T_Person"));
+        QHash<qint64, std::pair<QString, QVariant>> byKey;
+        for (stored->First(); !stored->Eof(); stored->Next())
+            byKey.insert(stored->FieldAt(0).AsInteger(), {stored->FieldAt(1).AsString(), stored->FieldAt(2).Value()});
+        QCOMPARE(byKey.size(), count + 1);
+        QSet<qint64> keys;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const qint64 key = ds->FieldByName(QStringLiteral("iNo")).AsInteger();
+            const QString name = ds->FieldByName(QStringLiteral("vName")).AsString();
+            QVERIFY2(byKey.contains(key), qPrintable(name));
+            QCOMPARE(byKey.value(key).first, name);
+            keys.insert(key);
+            if (name == QLatin1String("改"))
+                continue;
+            const int i = name.mid(1).toInt();
+            if (i % 1000 == 999)
+                QCOMPARE(key, qint64(100000 + i));
+            if (i % 700 < 650)
+                QCOMPARE(byKey.value(key).second.toDouble(), i * 0.5);
+            else
+                QVERIFY(byKey.value(key).second.isNull());
+        }
+        QCOMPARE(keys.size(), count + 1);
+    }
+
     void saveDataSetRollsBackOnFailure_data() { test::addBackendRows(); }
     void saveDataSetRollsBackOnFailure()
     {

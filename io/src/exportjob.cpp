@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -77,19 +78,33 @@ bool ExportRun::writePages()
     m_connection.OpenInto(*page, QStringLiteral(" Select count(*) as Total From ") + table);
     const int total = page->IsEmpty() ? 0 : int(page->FieldAt(0).AsInteger());
     page->Close();
-    const int pages = total / ExportJob::PageSize + (total % ExportJob::PageSize ? 1 : 0);
+    const int count = total / ExportJob::PageSize + (total % ExportJob::PageSize ? 1 : 0);
     const QString sql = QStringLiteral(" Select  * From ") + table;
+    // A page is written aside while the next one is read and converted: the connection stays on this
+    // thread, and one page's cells are written at a time.
+    ExportWorkbook::Page cells[2];
+    std::future<bool> writing;
+    const auto written = [this, &writing] {
+        if (writing.valid() && !writing.get())
+            throw std::runtime_error(m_workbook.errorString().toStdString());
+    };
     int fetched = 0;
-    for (int i = 1; i <= qMax(1, pages); ++i) {
+    for (int i = 1; i <= qMax(1, count); ++i) {
         m_connection.OpenPage(*page, sql, m_request.keyField, qint64(i - 1) * ExportJob::PageSize, ExportJob::PageSize);
         if (i == 1)
             m_workbook.setCaptions(captionsFor(*page));
-        if (!m_workbook.addRows(*page))
+        ExportWorkbook::Page &next = cells[i % 2];
+        if (!m_workbook.prepare(*page, next))
             throw std::runtime_error(m_workbook.errorString().toStdString());
+        written();
+        writing = std::async(std::launch::async, [this, &next] { return m_workbook.addPage(next); });
         fetched += page->RecordCount();
-        if (i <= pages && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched)))
+        if (i <= count && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched))) {
+            writing.wait();
             return false;
+        }
     }
+    written();
     return true;
 }
 

@@ -81,47 +81,55 @@ bool ExportWorkbook::writeHeader(const DataSet &rows)
     return ok;
 }
 
-bool ExportWorkbook::writePending(bool last)
+bool ExportWorkbook::writeRow(const Cell *cells, bool last)
 {
-    return writeRow([this](int c) { return m_hasPending ? m_pending.value(c) : QVariant(); }, last);
-}
-
-template <typename ValueAt>
-bool ExportWorkbook::writeRow(ValueAt valueAt, bool last)
-{
+    static const Cell blank;
     const int row = m_nextRow++;
     for (int c = 0; c < m_names.size(); ++c) {
-        if (!m_writer.writeValue(row, c, typedValue(valueAt(c), FieldType(m_types[c])),
-                                 styleFor(row, c, last, XlsxFill::White))) {
+        if (!m_writer.writePrepared(row, c, cells ? cells[c] : blank, styleFor(row, c, last, XlsxFill::White))) {
             m_error = m_writer.errorString();
             return false;
         }
     }
-    m_hasPending = false;
+    return true;
+}
+
+bool ExportWorkbook::prepare(const DataSet &rows, Page &page)
+{
+    if (!m_headerDone && !writeHeader(rows))
+        return false;
+    const int n = int(m_names.size());
+    page.rows = rows.RecordCount();
+    page.cells.resize(size_t(page.rows) * size_t(n));
+    for (int r = 0; r < page.rows; ++r)
+        for (int c = 0; c < n; ++c)
+            page.cells[size_t(r) * size_t(n) + size_t(c)] =
+                office::StreamingXlsxWriter::prepare(typedValue(rows.Value(r, c), FieldType(m_types[c])));
+    return true;
+}
+
+bool ExportWorkbook::addPage(Page &page)
+{
+    const size_t n = size_t(m_names.size());
+    if (page.rows == 0)
+        return true;
+    // A row is written once we know it is not the last: the last one carries the outline. Only the last
+    // row of each page waits for the next page (or finish()).
+    if (m_hasPending && !writeRow(m_pending.data(), false))
+        return false;
+    for (int r = 0; r + 1 < page.rows; ++r)
+        if (!writeRow(page.cells.data() + size_t(r) * n, false))
+            return false;
+    m_pending.assign(page.cells.end() - std::ptrdiff_t(n), page.cells.end());
+    m_hasPending = true;
+    m_rows += page.rows;
     return true;
 }
 
 bool ExportWorkbook::addRows(const DataSet &rows)
 {
-    if (!m_headerDone && !writeHeader(rows))
-        return false;
-    const int n = m_names.size();
-    const int count = rows.RecordCount();
-    if (count == 0)
-        return true;
-    // A row is written once we know it is not the last: the last one carries the outline. Only the last
-    // row of each batch waits for the next batch (or finish()).
-    if (m_hasPending && !writePending(false))
-        return false;
-    for (int r = 0; r + 1 < count; ++r)
-        if (!writeRow([&rows, r](int c) { return rows.Value(r, c); }, false))
-            return false;
-    m_pending.resize(n);
-    for (int c = 0; c < n; ++c)
-        m_pending[c] = rows.Value(count - 1, c);
-    m_hasPending = true;
-    m_rows += count;
-    return true;
+    Page page;
+    return prepare(rows, page) && addPage(page);
 }
 
 int ExportWorkbook::finish()
@@ -132,7 +140,7 @@ int ExportWorkbook::finish()
         return -1;
     }
     // An empty result keeps one empty white row inside the outline.
-    if (!writePending(true) || !m_writer.close()) {
+    if (!writeRow(m_hasPending ? m_pending.data() : nullptr, true) || !m_writer.close()) {
         if (m_error.isEmpty())
             m_error = m_writer.errorString();
         return -1;

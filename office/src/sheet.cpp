@@ -620,6 +620,7 @@ void Sheet::Data::applyShift(const RowShift &shift)
     walker.finish();
     shiftAttached(shift);
     book->shiftDefinedNames(own, shift);
+    book->shiftChartReferences(own, shift);
     for (size_t i = 0; i < book->sheets.size(); ++i) {
         if (i != index && book->sheets[i].sheet)
             book->sheets[i].sheet->d->shiftForeignReferences(own, shift);

@@ -19,6 +19,9 @@ namespace tavro::office {
 namespace {
 
 constexpr zip_int64_t kChunk = 256 * 1024;
+// How far a streamed sheet may inflate: spreadsheet XML packs about ten to one.
+constexpr qint64 kMaxStreamedRatio = 100;
+constexpr qint64 kMaxStreamedBytes = qint64(16) << 30;
 
 struct ZipCloser
 {
@@ -416,7 +419,15 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
     d->file.reset(zip_fopen_index(d->zip.get(), zip_uint64_t(index), 0));
     if (!d->file)
         return d->fail(d->broken);
-    d->maxBytes = limits.maxEntryBytes;
+    // The rows are parsed as they are unpacked and memory stays flat however long the sheet, so its size
+    // is bounded by how far it inflates rather than by the limit of parts read whole: a sheet of a million
+    // rows passes, a part packed a hundred times tighter than XML ever is does not.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const qint64 packed = zip_stat_index(d->zip.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE)
+                              ? qint64(stat.comp_size)
+                              : 0;
+    d->maxBytes = std::max(limits.maxEntryBytes, std::min(packed * kMaxStreamedRatio, kMaxStreamedBytes));
     // Find how the sheet spells its elements: "<sheetData" or with a prefix such as "<x:sheetData".
     for (;;) {
         const size_t at = d->sheetData.find(d->buffer, d->scan, d->examined);

@@ -137,14 +137,7 @@ void StreamingXlsxWriter::setColumnWidth(int col, double width)
 
 bool StreamingXlsxWriter::writeText(int row, int col, const QString &text, const CellStyle &style)
 {
-    if (!d->ready())
-        return false;
-    if (text.isEmpty())
-        return writeBlank(row, col, style);
-    const QByteArray utf8 = text.toUtf8();
-    const std::string encoded = encodeXstring(std::string_view(utf8.constData(), size_t(utf8.size())), true);
-    return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                           encoded.c_str(), d->format(style, NumberKind::None)));
+    return writePrepared(row, col, prepare(text), style);
 }
 
 bool StreamingXlsxWriter::writeNumber(int row, int col, double value, const CellStyle &style)
@@ -202,23 +195,71 @@ bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
     return d->check(worksheet_write_blank(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f));
 }
 
-bool StreamingXlsxWriter::writeValue(int row, int col, const QVariant &value, const CellStyle &style)
+StreamingXlsxWriter::PreparedValue StreamingXlsxWriter::prepare(const QVariant &value)
 {
+    PreparedValue out;
+    using Kind = PreparedValue::Kind;
     switch (variantKind(value)) {
     case VariantKind::Empty:
-        return writeBlank(row, col, style);
+        break;
     case VariantKind::Bool:
-        return writeBool(row, col, value.toBool(), style);
+        out.kind = Kind::Bool;
+        out.number = value.toBool() ? 1 : 0;
+        break;
     case VariantKind::Number:
-        return writeNumber(row, col, value.toDouble(), style);
+        out.kind = Kind::Number;
+        out.number = value.toDouble();
+        break;
     case VariantKind::Date:
-        return writeDate(row, col, value.toDate(), style);
-    case VariantKind::DateTime:
-        return writeDateTime(row, col, value.toDateTime(), style);
-    case VariantKind::Text:
+        out.date = value.toDate();
+        out.time = QTime(0, 0);
+        out.kind = out.date.isValid() ? Kind::Date : Kind::Blank;
+        break;
+    case VariantKind::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (dt.isValid()) {
+            out.kind = Kind::Date;
+            out.date = dt.date();
+            out.time = dt.time();
+        }
         break;
     }
-    return writeText(row, col, value.toString(), style);
+    case VariantKind::Text: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        if (!utf8.isEmpty()) {
+            out.kind = Kind::Text;
+            out.text = encodeXstring(std::string_view(utf8.constData(), size_t(utf8.size())), true);
+        }
+        break;
+    }
+    }
+    return out;
+}
+
+bool StreamingXlsxWriter::writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style)
+{
+    using Kind = PreparedValue::Kind;
+    switch (value.kind) {
+    case Kind::Blank:
+        return writeBlank(row, col, style);
+    case Kind::Bool:
+        return writeBool(row, col, value.number != 0, style);
+    case Kind::Number:
+        return writeNumber(row, col, value.number, style);
+    case Kind::Date:
+        return d->ready() && writeDayAndTime(row, col, value.date, value.time, style);
+    case Kind::Text:
+        break;
+    }
+    if (!d->ready())
+        return false;
+    return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                           value.text.c_str(), d->format(style, NumberKind::None)));
+}
+
+bool StreamingXlsxWriter::writeValue(int row, int col, const QVariant &value, const CellStyle &style)
+{
+    return writePrepared(row, col, prepare(value), style);
 }
 
 bool StreamingXlsxWriter::writeRow(int row, const QStringList &texts, const CellStyle &style)

@@ -44,6 +44,16 @@ bool validSheetName(const QString &name)
     return true;
 }
 
+// Shifts the formula an element holds as its text (references to other sheets stay); true when it changed.
+bool shiftFormulaText(pugi::xml_node node, const std::string &sheetName, const RowShift &shift)
+{
+    bool changed = false;
+    const std::string moved = shiftFormula(node.child_value(), shift, sheetName, false, &changed);
+    if (changed)
+        node.text().set(moved.c_str());
+    return changed;
+}
+
 } // namespace
 
 std::vector<Relationship> readRelationships(ZipPackage &package, const std::string &part, QString *error)
@@ -337,13 +347,50 @@ void WorkbookData::shiftDefinedNames(const std::string &sheetName, const RowShif
 {
     pugi::xml_node names = xml::child(workbookDoc.document_element(), "definedNames");
     for (pugi::xml_node n = names.first_child(); n; n = n.next_sibling()) {
-        if (!xml::isNamed(n, "definedName"))
-            continue;
-        bool changed = false;
-        const std::string moved = shiftFormula(n.child_value(), shift, sheetName, false, &changed);
-        if (changed) {
-            n.text().set(moved.c_str());
+        if (xml::isNamed(n, "definedName") && shiftFormulaText(n, sheetName, shift))
             workbookDirty = true;
+    }
+}
+
+void WorkbookData::loadCharts()
+{
+    m_chartsLoaded = true;
+    QString err;
+    std::string types;
+    pugi::xml_document ct;
+    if (!package.read("[Content_Types].xml", types, &err) || !xml::parse(ct, types))
+        return;
+    for (pugi::xml_node o = ct.document_element().first_child(); o; o = o.next_sibling()) {
+        const std::string_view type = o.attribute("ContentType").value();
+        const std::string_view partName = o.attribute("PartName").value();
+        if (!xml::isNamed(o, "Override") || partName.empty() || partName[0] != '/'
+            || (!endsWith(type, "drawingml.chart+xml") && !endsWith(type, "drawingml.chartex+xml")))
+            continue;
+        auto chart = std::make_unique<AttachedPart>();
+        chart->kind = AttachedPart::Chart;
+        chart->path = std::string(partName.substr(1));
+        std::string text;
+        if (package.contains(chart->path) && package.read(chart->path, text, &err) && xml::parse(chart->doc, text))
+            m_charts.push_back(std::move(chart));
+    }
+}
+
+void WorkbookData::shiftChartReferences(const std::string &sheetName, const RowShift &shift)
+{
+    if (!m_chartsLoaded)
+        loadCharts();
+    for (auto &chart : m_charts) {
+        // Every reference of a chart (values, categories, series names) is an "f" element holding a formula.
+        std::vector<pugi::xml_node> pending{chart->doc.document_element()};
+        while (!pending.empty()) {
+            const pugi::xml_node node = pending.back();
+            pending.pop_back();
+            for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element)
+                    pending.push_back(c);
+            }
+            if (xml::isNamed(node, "f") && shiftFormulaText(node, sheetName, shift))
+                chart->dirty = true;
         }
     }
 }
@@ -422,6 +469,10 @@ bool WorkbookData::save(const QString &path)
                 replaced["[Content_Types].xml"] = xml::serialize(ct);
             }
         }
+    }
+    for (const auto &chart : m_charts) {
+        if (chart->dirty)
+            replaced[chart->path] = xml::serialize(chart->doc);
     }
     if (workbookDirty)
         replaced[workbookPath] = xml::serialize(workbookDoc);

@@ -28,7 +28,7 @@ std::vector<Relationship> readRelationships(ZipPackage &package, const std::stri
 // A part that hangs off a sheet and names its cells (drawing anchors, notes), read when cells first move.
 struct AttachedPart
 {
-    enum Kind { Drawing, Comments, Table };
+    enum Kind { Drawing, Comments, Table, Chart };
     Kind kind;
     std::string path;
     pugi::xml_document doc;
@@ -76,12 +76,19 @@ public:
     int sheetIndexOf(const Sheet *sheet) const;
     // Defined names (print areas, print titles) follow cells moved on `sheetName`.
     void shiftDefinedNames(const std::string &sheetName, const struct RowShift &shift);
+    // The series and captions of every chart follow cells moved on `sheetName`.
+    void shiftChartReferences(const std::string &sheetName, const struct RowShift &shift);
     bool save(const QString &path);
 
 private:
+    // A chart names its cells with the sheet wherever it is drawn, so every chart of the package is
+    // read on the first move.
+    void loadCharts();
     bool loadSharedStrings(const std::string &path, const UnpackLimits &limits);
     bool loadStyles(const std::string &path);
     mutable std::map<int, NumberFormat> m_formatCache;
+    bool m_chartsLoaded = false;
+    std::vector<std::unique_ptr<AttachedPart>> m_charts;
 };
 
 } // namespace tavro::office

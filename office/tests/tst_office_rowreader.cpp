@@ -1,5 +1,6 @@
 // The row-by-row sheet reader against the whole-sheet reader, on the same files.
 
+#include "tavro/office/cellref.h"
 #include "tavro/office/rowprefetcher.h"
 #include "tavro/office/sheetreader.h"
 #include "tavro/office/sheetrowreader.h"
@@ -157,6 +158,48 @@ private slots:
         QCOMPARE(longest, qsizetype(std::max(longestText, 1)));
         QVERIFY2(reader.bytesExamined() <= 4 * partSize,
                  qPrintable(QStringLiteral("%1 bytes examined in a part of %2").arg(reader.bytesExamined()).arg(partSize)));
+    }
+
+    // A sheet larger than the limit of parts read whole still streams when it packs as XML does; one
+    // that inflates far beyond that is refused.
+    void streamedSheetIsBoundedByHowFarItInflates_data()
+    {
+        QTest::addColumn<bool>("varied");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("varied texts") << true << 20000 << false;
+        QTest::newRow("one letter over and over") << false << 60 << true;
+    }
+
+    void streamedSheetIsBoundedByHowFarItInflates()
+    {
+        QFETCH(bool, varied);
+        QFETCH(int, rows);
+        QFETCH(bool, refused);
+        std::string sheetData;
+        quint32 seed = 12345;
+        for (int r = 1; r <= rows; ++r) {
+            sheetData += "<row r=\"" + std::to_string(r) + "\">";
+            for (int c = 0; c < 4; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                const std::string text = varied ? std::to_string(seed) + std::to_string(seed >> 7) : std::string(15000, 'x');
+                sheetData += "<c r=\"" + columnName(c + 1) + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+            }
+            sheetData += "</row>";
+        }
+        QVERIFY(sheetData.size() > 2u << 20);
+        const QString path = m_dir.filePath(QStringLiteral("streamed.xlsx"));
+        QVERIFY(writeZip(path, templateParts(sheetData)));
+        UnpackLimits limits;
+        limits.maxEntryBytes = 1 << 20;
+        SheetRowReader reader;
+        QVERIFY2(reader.open(path, 0, limits), qPrintable(reader.errorString()));
+        SheetRowReader::Row row;
+        int seen = 0;
+        while (reader.readRow(row))
+            ++seen;
+        QCOMPARE(reader.errorString().isEmpty(), !refused);
+        QCOMPARE(seen == rows, !refused);
     }
 
     void brokenSheetStopsWithError_data()

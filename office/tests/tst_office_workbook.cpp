@@ -41,6 +41,21 @@ private:
         return readZip(out);
     }
 
+    // Writes the parts as NAME.xlsx, inserts three rows at row 5 of the first sheet and returns the saved parts.
+    Parts withRowsInserted(const Parts &parts, const QString &name)
+    {
+        const QString path = m_dir.filePath(name + QStringLiteral(".xlsx"));
+        if (!writeZip(path, parts))
+            qFatal("write %s", qPrintable(path));
+        Workbook wb;
+        if (!wb.open(path) || !wb.sheet(0).insertRows(5, 3))
+            qFatal("insert: %s", qPrintable(wb.errorString()));
+        const QString out = m_dir.filePath(name + QStringLiteral("-out.xlsx"));
+        if (!wb.save(out))
+            qFatal("save: %s", qPrintable(wb.errorString()));
+        return readZip(out);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -132,14 +147,7 @@ private slots:
             R"(<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><authors><author>a</author></authors>)"
             R"(<commentList><comment ref="A3" authorId="0"><text><t>x</t></text></comment>)"
             R"(<comment ref="B5" authorId="0"><text><t>y</t></text></comment></commentList></comments>)";
-        const QString path = m_dir.filePath(QStringLiteral("attached.xlsx"));
-        QVERIFY(writeZip(path, parts));
-        Workbook wb;
-        QVERIFY(wb.open(path));
-        QVERIFY(wb.sheet(0).insertRows(5, 3));
-        const QString out = m_dir.filePath(QStringLiteral("attached-out.xlsx"));
-        QVERIFY2(wb.save(out), qPrintable(wb.errorString()));
-        const Parts saved = readZip(out);
+        const Parts saved = withRowsInserted(parts, QStringLiteral("attached"));
         const std::string &drawing = saved.at("xl/drawings/drawing1.xml");
         QVERIFY(drawing.find("<xdr:row>0</xdr:row>") != std::string::npos); // the header picture stays
         QVERIFY(drawing.find("<xdr:row>10</xdr:row>") != std::string::npos); // row 8 moved to row 11
@@ -149,6 +157,27 @@ private slots:
         QVERIFY(notes.find(R"(ref="B8")") != std::string::npos);
         const std::string &table = saved.at("xl/tables/table1.xml");
         QVERIFY(table.find(R"(ref="A4:B9"><autoFilter ref="A4:B9"/>)") != std::string::npos);
+    }
+
+    // A chart drawn on the other sheet plots the list of the first: its series grow and move with the rows
+    // as cell formulas do, and what names no moved cell stays.
+    void chartsFollowTheirRows()
+    {
+        Parts parts = templateParts();
+        std::string &types = parts["[Content_Types].xml"];
+        types.insert(types.find("</Types>"),
+                     R"(<Override PartName="/xl/charts/chart1.xml" ContentType="application/vnd.openxmlformats-officedocument.drawingml.chart+xml"/>)");
+        parts["xl/charts/chart1.xml"] =
+            R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart"><c:chart><c:plotArea><c:barChart><c:ser>)"
+            R"(<c:tx><c:strRef><c:f>模板!$A$1</c:f></c:strRef></c:tx>)"
+            R"(<c:cat><c:strRef><c:f>'模板'!$A$4:$A$5</c:f></c:strRef></c:cat>)"
+            R"(<c:val><c:numRef><c:f>模板!$B$5:$B$6</c:f></c:numRef></c:val>)"
+            R"(</c:ser><c:ser><c:val><c:numRef><c:f>Other!$B$5:$B$6</c:f></c:numRef></c:val></c:ser>)"
+            R"(</c:barChart></c:plotArea></c:chart></c:chartSpace>)";
+        const std::string chart = withRowsInserted(parts, QStringLiteral("chart")).at("xl/charts/chart1.xml");
+        for (const char *reference : {"<c:f>模板!$A$1</c:f>", "<c:f>'模板'!$A$4:$A$8</c:f>", "<c:f>模板!$B$8:$B$9</c:f>",
+                                      "<c:f>Other!$B$5:$B$6</c:f>"})
+            QVERIFY2(chart.find(reference) != std::string::npos, reference);
     }
 
     void insertRowFormats_data()

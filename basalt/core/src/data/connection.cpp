@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 namespace tavro {
 
@@ -444,6 +445,13 @@ struct SqlConnection::Private {
         qsizetype keyPosition = -2; // of the key among the columns; -1 none, -2 not looked up yet
         QByteArray signature;       // of the row being inserted, kept to reuse its memory
         QVariantList bound;
+        // MySQL: rows of one signature waiting to go to the server in one statement, and the dataset
+        // rows among them whose key the server makes.
+        QByteArray runSignature;
+        QVariantList runBound;
+        QList<int> runNewKeyRows;
+        int runRows = 0;
+        qsizetype runBytes = 0;
 
         void clear()
         {
@@ -452,10 +460,10 @@ struct SqlConnection::Private {
         }
     };
 
-    // Inserts one row; an empty key and null values are left to the database and the new key returned.
-    // columns[i] names the column of values[i]; values whose column is empty are not written.
-    QVariant insertRow(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
-                       const QVariantList &values, InsertStatements &statements)
+    // Fills statements.signature and statements.bound for one row; key tells the key the row gives.
+    // Returns whether it gives one.
+    bool describeRow(const QString &keyColumn, const std::vector<QString> &columns, const QVariantList &values,
+                     InsertStatements &statements, QVariant &key) const
     {
         if (statements.keyPosition == -2) {
             statements.keyPosition = -1;
@@ -467,7 +475,6 @@ struct SqlConnection::Private {
         signature.fill('0', values.size());
         QVariantList &bound = statements.bound;
         bound.clear();
-        QVariant key;
         bool keyGiven = false;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const QVariant &value = values[i];
@@ -484,6 +491,131 @@ struct SqlConnection::Private {
             signature[i] = '1';
             bound << toDb(value);
         }
+        return keyGiven;
+    }
+
+    // A prepared insert of the statements, made on first use.
+    QSqlQuery &preparedInsert(InsertStatements &statements, const QByteArray &cacheKey, const QString &sql)
+    {
+        auto it = statements.bySignature.find(cacheKey);
+        if (it != statements.bySignature.end())
+            return it.value();
+        QSqlQuery fresh(db);
+        if (!fresh.prepare(sql)) {
+            const QSqlError error = fresh.lastError();
+            fresh.clear();
+            if (!mayRunAgain(error, true))
+                throw failure(error);
+            fresh = QSqlQuery(db);
+            if (!fresh.prepare(sql))
+                throw failure(fresh.lastError());
+        }
+        return statements.bySignature.insert(cacheKey, fresh).value();
+    }
+
+    QVariant insertedId(QSqlQuery &query)
+    {
+        QVariant id = query.lastInsertId();
+        if (!id.isValid() || id.isNull()) {
+            QSqlQuery last = run(dialect->lastInsertIdQuery(), {});
+            if (last.next())
+                id = last.value(0);
+        }
+        return id.isNull() ? QVariant() : QVariant(id.toLongLong());
+    }
+
+    // Whether inserted rows may go to the server many at a time: MySQL takes many rows per INSERT (one
+    // round trip instead of one per row), and gives such a statement consecutive keys from
+    // LAST_INSERT_ID() in steps of auto_increment_increment unless its lock mode interleaves them.
+    std::optional<qint64> multiRowKeyStep;
+    bool multiRowChecked = false;
+
+    bool multiRowInserts()
+    {
+        if (dialect->kind() != Dialect::Kind::MySQL)
+            return false;
+        if (!multiRowChecked) {
+            multiRowChecked = true;
+            try {
+                QSqlQuery q = run(QStringLiteral("SELECT @@auto_increment_increment, @@innodb_autoinc_lock_mode"), {});
+                if (q.next() && q.value(1).toInt() < 2 && q.value(0).toLongLong() > 0)
+                    multiRowKeyStep = q.value(0).toLongLong();
+            } catch (const DbError &) {
+                // A server without the variables takes the rows one by one.
+            }
+        }
+        return multiRowKeyStep.has_value();
+    }
+
+    // Adds one row to the run waiting for the server, sending the run first when the row names other
+    // columns; a full run is sent at once. The keys the server makes are appended to newKeys when sent.
+    void queueInsert(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
+                     const QVariantList &values, int row, InsertStatements &statements,
+                     QList<QPair<int, QVariant>> &newKeys)
+    {
+        QVariant key;
+        const bool keyGiven = describeRow(keyColumn, columns, values, statements, key);
+        if (statements.runRows > 0 && statements.runSignature != statements.signature)
+            sendRun(table, keyColumn, columns, statements, newKeys);
+        if (statements.runRows == 0)
+            statements.runSignature = statements.signature;
+        for (const QVariant &v : std::as_const(statements.bound)) {
+            statements.runBytes += 16;
+            if (v.typeId() == QMetaType::QString)
+                statements.runBytes += 3 * v.toString().size();
+            else if (v.typeId() == QMetaType::QByteArray)
+                statements.runBytes += v.toByteArray().size();
+        }
+        statements.runBound.append(statements.bound);
+        if (!keyGiven && !keyColumn.isEmpty())
+            statements.runNewKeyRows.append(row);
+        ++statements.runRows;
+        // Well inside the server's packet size and the protocol's count of placeholders.
+        constexpr int MaxRows = 1000;
+        constexpr qsizetype MaxBound = 30000;
+        constexpr qsizetype MaxBytes = 2 * 1024 * 1024;
+        if (statements.runRows >= MaxRows || statements.runBound.size() + statements.bound.size() > MaxBound
+            || statements.runBytes >= MaxBytes)
+            sendRun(table, keyColumn, columns, statements, newKeys);
+    }
+
+    void sendRun(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
+                 InsertStatements &statements, QList<QPair<int, QVariant>> &newKeys)
+    {
+        const int rows = statements.runRows;
+        if (rows == 0)
+            return;
+        QString sql = insertStatement(table, keyColumn, columns, statements.runSignature);
+        const QString tuple = QStringLiteral(", ") + sql.mid(sql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
+        sql.reserve(sql.size() + tuple.size() * (rows - 1));
+        for (int r = 1; r < rows; ++r)
+            sql += tuple;
+        QSqlQuery &query = preparedInsert(statements, statements.runSignature + ':' + QByteArray::number(rows), sql);
+        for (int i = 0; i < statements.runBound.size(); ++i)
+            query.bindValue(i, statements.runBound[i]);
+        if (!query.exec())
+            throw failure(query.lastError());
+        if (!statements.runNewKeyRows.isEmpty()) {
+            // Every row of the run had the server make its key (the key's presence is part of the signature).
+            const qint64 first = insertedId(query).toLongLong();
+            for (int i = 0; i < statements.runNewKeyRows.size(); ++i)
+                newKeys.append({statements.runNewKeyRows[i], first ? first + i * *multiRowKeyStep : 0});
+        }
+        statements.runBound.clear();
+        statements.runNewKeyRows.clear();
+        statements.runRows = 0;
+        statements.runBytes = 0;
+    }
+
+    // Inserts one row; an empty key and null values are left to the database and the new key returned.
+    // columns[i] names the column of values[i]; values whose column is empty are not written.
+    QVariant insertRow(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
+                       const QVariantList &values, InsertStatements &statements)
+    {
+        QVariant key;
+        const bool keyGiven = describeRow(keyColumn, columns, values, statements, key);
+        const QByteArray &signature = statements.signature;
+        const QVariantList &bound = statements.bound;
         if (sqlite3 *handle = sqliteHandle) {
             auto &statement = statements.sqliteBySignature[signature];
             if (!statement)
@@ -493,35 +625,14 @@ struct SqlConnection::Private {
                 return key;
             return statement->lastInsertId();
         }
-        auto it = statements.bySignature.find(signature);
-        if (it == statements.bySignature.end()) {
-            QSqlQuery fresh(db);
-            const QString sql = insertStatement(table, keyColumn, columns, signature);
-            if (!fresh.prepare(sql)) {
-                const QSqlError error = fresh.lastError();
-                fresh.clear();
-                if (!mayRunAgain(error, true))
-                    throw failure(error);
-                fresh = QSqlQuery(db);
-                if (!fresh.prepare(sql))
-                    throw failure(fresh.lastError());
-            }
-            it = statements.bySignature.insert(signature, fresh);
-        }
-        QSqlQuery &query = it.value();
+        QSqlQuery &query = preparedInsert(statements, signature, insertStatement(table, keyColumn, columns, signature));
         for (int i = 0; i < bound.size(); ++i)
             query.bindValue(i, bound[i]);
         if (!query.exec())
             throw failure(query.lastError());
         if (keyGiven || keyColumn.isEmpty())
             return key;
-        QVariant id = query.lastInsertId();
-        if (!id.isValid() || id.isNull()) {
-            QSqlQuery last = run(dialect->lastInsertIdQuery(), {});
-            if (last.next())
-                id = last.value(0);
-        }
-        return id.isNull() ? QVariant() : QVariant(id.toLongLong());
+        return insertedId(query);
     }
 
     QString insertStatement(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
@@ -692,10 +803,17 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
     const QList<DataSet::PendingRow> pending = dataSet.PendingChanges();
     QList<QPair<int, QVariant>> newKeys;
     Private::InsertStatements prepared;
+    const bool together = d->multiRowInserts();
     const bool own = d->transDepth == 0;
     d->begin(false);
     try {
         for (const DataSet::PendingRow &row : pending) {
+            if (together && row.state == DataSet::RowState::Inserted) {
+                d->queueInsert(table, keyColumn, columnOf, row.values, row.row, prepared, newKeys);
+                continue;
+            }
+            if (together && row.state != DataSet::RowState::Unchanged)
+                d->sendRun(table, keyColumn, columnOf, prepared, newKeys); // the changes keep their order
             switch (row.state) {
             case DataSet::RowState::Deleted: {
                 const QVariant key = row.original.value(keyIndex, row.values.value(keyIndex));
@@ -716,6 +834,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
                 break;
             }
         }
+        d->sendRun(table, keyColumn, columnOf, prepared, newKeys);
         prepared.clear(); // statements are finished before the transaction ends
         if (own)
             CommitTrans();

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
 namespace tavro {
 
 class DataSet;
@@ -16,22 +18,31 @@ class DataSet;
 // outline around the whole block. An empty result still gets one empty white row.
 class ExportWorkbook {
 public:
+    using Cell = office::StreamingXlsxWriter::PreparedValue;
+    // The cells of a dataset's rows converted for the workbook, row by row.
+    struct Page {
+        std::vector<Cell> cells;
+        int rows = 0;
+    };
+
     bool open(const QString &path);
     QString errorString() const { return m_error; }
 
     // Field names and types come from the first dataset added; captions[i] belongs to field i.
     void setCaptions(const QStringList &captions) { m_captions = captions; }
     bool addRows(const DataSet &rows);
+    // addRows in two steps, so that the next rows are converted while the ones before are written: the
+    // first prepare writes the header (no page may be being added then), later ones touch no file.
+    bool prepare(const DataSet &rows, Page &page);
+    bool addPage(Page &page);
     // Writes the last row and closes the file. Returns the number of data rows as logged
     // (1 for an empty result), or -1 on failure.
     int finish();
 
 private:
     bool writeHeader(const DataSet &rows);
-    bool writePending(bool last);
-    // Writes the next data row; valueAt(c) gives the value of column c.
-    template <typename ValueAt>
-    bool writeRow(ValueAt valueAt, bool last);
+    // Writes the next data row from its cells (a blank row when cells is null).
+    bool writeRow(const Cell *cells, bool last);
     office::XlsxCellStyle styleFor(int row, int col, bool lastRow, office::XlsxFill fill) const;
 
     office::StreamingXlsxWriter m_writer;
@@ -39,7 +50,7 @@ private:
     QStringList m_captions;
     QStringList m_names;
     QList<int> m_types; // FieldType of each column
-    QVariantList m_pending;
+    std::vector<Cell> m_pending;
     bool m_hasPending = false;
     bool m_headerDone = false;
     int m_nextRow = 2;

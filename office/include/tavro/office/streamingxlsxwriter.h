@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <string>
 
 namespace tavro::office {
 
@@ -49,6 +50,19 @@ public:
     bool writeBlank(int row, int col, const CellStyle &style = {});
     // By the variant's type; invalid and null values give a blank (styled) cell.
     bool writeValue(int row, int col, const QVariant &value, const CellStyle &style = {});
+
+    // A value converted the way writeValue takes it (its text encoded), so that the conversion can run on
+    // another thread than the writing.
+    struct PreparedValue
+    {
+        enum class Kind { Blank, Bool, Number, Date, Text } kind = Kind::Blank;
+        double number = 0; // Number; Bool as 0 or 1
+        QDate date;        // Date, with time
+        QTime time;
+        std::string text;  // Text, encoded for the sheet
+    };
+    static PreparedValue prepare(const QVariant &value);
+    bool writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style = {});
     bool writeRow(int row, const QStringList &texts, const CellStyle &style = {});
 
     bool close();
