@@ -27,18 +27,6 @@ namespace {
 const QString CaptionRegister = QStringLiteral("注册");
 const QString CaptionChange = QStringLiteral("修改");
 
-// Keeps a form disabled for the length of a request, whatever way the request ends.
-class DisabledWhile {
-public:
-    explicit DisabledWhile(QWidget *w) : m_widget(w) { m_widget->setEnabled(false); }
-    ~DisabledWhile() { m_widget->setEnabled(true); }
-    DisabledWhile(const DisabledWhile &) = delete;
-    DisabledWhile &operator=(const DisabledWhile &) = delete;
-
-private:
-    QWidget *m_widget;
-};
-
 QString beforeBar(const QString &text)
 {
     return text.section(QLatin1Char('|'), 0, 0);
@@ -189,6 +177,10 @@ void TCCUserFm::ReadMasterData()
 
 void TCCUserFm::SaveMasterData()
 {
+    // The service knows the seat by the trimmed number and name it was sent; the phone assistant
+    // later signs with the stored number, so the row must hold exactly those.
+    for (QLineEdit *edit : {EditvTelNo, EditCUserName})
+        edit->setText(edit->text().trimmed());
     TWListEditFm::SaveMasterData();
 }
 
@@ -201,6 +193,10 @@ void TCCUserFm::ControlEditState(bool readOnly)
 
 void TCCUserFm::closeEvent(QCloseEvent *event)
 {
+    if (m_sender.busy()) {
+        event->ignore();
+        return;
+    }
     TWListEditFm::closeEvent(event);
     if (event->isAccepted())
         m_service.setIni(nullptr);
@@ -224,8 +220,7 @@ int TCCUserFm::selectedUserType() const
 bool TCCUserFm::sendRequest(const DialoraRequest &request, DialoraReply *reply)
 {
     EditURL->setText(request.shownAddress);
-    DisabledWhile disabled(this);
-    return m_service.send(request, reply);
+    return m_sender.send(this, m_service, request, reply);
 }
 
 void TCCUserFm::btnEditvUserNameButtonClick()
