@@ -116,8 +116,7 @@ void TXLSExportFm::WriteWorkbook(ExportRequest &request)
     m_userName = request.userName;
     auto environment = std::make_shared<TDataEnvironment>(connection);
     request.caption = [environment](const QString &table, const QString &field) {
-        const QString title = environment->GetTitleCaption(table, field);
-        return title == TDataEnvironment::NotVisible ? QString() : title;
+        return environment->CaptionText(table, field);
     };
     m_progress.clear();
     if (request.sql.isEmpty())
