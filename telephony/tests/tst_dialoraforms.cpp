@@ -14,6 +14,8 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
 #include "tavro/telephony/dialoraschema.h"
@@ -386,6 +388,24 @@ private slots:
         m_dialogs->addAnswer(BatchDialogs::Yes);
         form->BtnDelete->trigger();
         QCOMPARE(seats()->RecordCount(), 0);
+    }
+
+    // The list names the user type, as the radio buttons do, instead of showing its code.
+    void listShowsUserTypeTexts()
+    {
+        m_conn->ExecSQL(QStringLiteral("INSERT INTO Sys_DialoraUser (vUserName, CUserName, vTelNo, vUserType, bRecording, bRegistered) "
+                                       "VALUES ('tester', 'zs', '8001', '4', 1, 0), ('admin', 'ad', '8002', '5', 1, 0), "
+                                       "('other', 'ot', '8003', '9', 1, 0)"));
+        auto *form = open<TCCUserFm>(QStringLiteral("app://CCUser"));
+        QVERIFY(form);
+        TListModel *model = form->ListPanel->Model;
+        const int column = model->rows().FieldIndex(QStringLiteral("vUserType"));
+        QVERIFY(column >= 0);
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->data(model->index(row, column)).toString();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"9", "座席", "班长"}));
     }
 
     void showUrlAndUserChoice()
