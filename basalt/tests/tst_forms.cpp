@@ -212,6 +212,32 @@ private slots:
         QCOMPARE(model->data(model->index(0, topic)).toString(), QStringLiteral("主题1049"));
     }
 
+    // An emptied search box shows every row again at once, and a refresh filters by what the box says.
+    void clearingTheSearchShowsAllRows()
+    {
+        insertRows(30);
+        auto *list = new TTestOrderListFm;
+        list->InitForm();
+        TListModel *model = list->ListPanel->Model;
+        QLineEdit *box = list->ListPanel->EditSearch;
+        box->setText(QStringLiteral("主题001"));
+        list->ListPanel->BtnSearch->click();
+        QCOMPARE(model->totalCount(), 10);
+
+        box->clear(); // what the box's ✕ does
+        QCOMPARE(model->totalCount(), 30);
+        QCOMPARE(list->StatusText(0), QStringLiteral("共 30 条记录"));
+
+        box->setText(QStringLiteral("主题002"));
+        list->BtnRefresh->trigger();
+        QCOMPARE(model->totalCount(), 10);
+        box->setText(QStringLiteral("  "));
+        QCOMPARE(model->totalCount(), 30);
+        box->setText(QStringLiteral("主题0"));
+        list->BtnRefresh->trigger();
+        QCOMPARE(model->totalCount(), 30);
+    }
+
     // The rights menu writes the current row of the data table, or says it cannot.
     void rightsMenuWritesTheCurrentRow()
     {

@@ -117,7 +117,8 @@ void THR_NoticeSignFm::accept()
         return;
     }
     m_newState = chosenState();
-    m_signer = TClientUtils::GetCurrentUserName(GetConnection());
+    // Stored records name their user by login, as the notice rules compare them.
+    m_signer = TClientUtils::GetCurrentUserCode(GetConnection());
     m_signTime = QDateTime::currentDateTime();
     m_opinion = RichEditNotion->toPlainText();
     QDialog::accept();

@@ -4,9 +4,11 @@
 #include "basalt/dataset.h"
 #include "tavro/io/exportworkbook.h"
 #include "tavro/io/runlog.h"
+#include "tavro/office/libreoffice.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -57,6 +59,35 @@ void replaceFile(const QString &from, const QString &to)
                             error);
     if (error)
         throw std::runtime_error(error.message());
+}
+
+bool wantsLegacyXls(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0;
+}
+
+// Puts the finished workbook in the target's place in the format the target's name asks for: a
+// name ending in ".xls" gets an Excel 97 workbook, converted by the office suite in headless mode,
+// since spreadsheet programs refuse or warn about .xlsx content under that name. The conversion is
+// written beside the target too, so the target is still replaced in one step.
+void placeWorkbook(const QString &workPath, const QString &target, JobProgress &progress)
+{
+    if (!wantsLegacyXls(target)) {
+        replaceFile(workPath, target);
+        return;
+    }
+    QTemporaryDir aside(QFileInfo(target).absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!aside.isValid())
+        throw std::runtime_error(aside.errorString().toStdString());
+    // The converter names its output after its input, so the input gets a plain name of its own.
+    const QString input = aside.filePath(QStringLiteral("workbook.xlsx"));
+    replaceFile(workPath, input);
+    office::ConversionResult converted;
+    progress.runAside([&] { converted = office::convertWithLibreOffice(input, QStringLiteral("xls"), aside.path()); });
+    if (!converted.ok)
+        throw std::runtime_error(QStringLiteral("无法写成 Excel 97 工作簿：%1").arg(converted.error).toStdString());
+    QFile::setPermissions(converted.outputPath, QFile::permissions(input));
+    replaceFile(converted.outputPath, target);
 }
 
 QStringList ExportRun::captionsFor(const DataSet &rows) const
@@ -128,7 +159,7 @@ int ExportRun::run()
         return -1;
     if (count < 0)
         throw std::runtime_error(m_workbook.errorString().toStdString());
-    replaceFile(m_workPath, m_request.fileName);
+    placeWorkbook(m_workPath, m_request.fileName, m_progress);
     m_replaced = true;
     m_progress.stage(QStringLiteral("导出成功！"));
     writeRunLog(m_connection, {m_request.typeName, QStringLiteral("导出"), m_request.table, count, m_request.userName});
@@ -136,6 +167,13 @@ int ExportRun::run()
 }
 
 } // namespace
+
+QString ExportJob::targetFileName(const QString &chosen)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QStringLiteral(".xlsx");
+}
 
 ExportResult ExportJob::run(IConnection &connection, const ExportRequest &request, JobProgress &progress)
 {

@@ -10,6 +10,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace tavro {
 
 namespace {
@@ -38,6 +40,8 @@ private:
     bool readRow(DataSet &target, const Row &row, QString &refusal) const;
     // One warning listing the rows refused for a cell that cannot be stored.
     void reportRefusals();
+    // One warning naming the cells that could not be read; they counted as empty.
+    void reportUnreadable();
     // Saves the rows read up to the sheet row given.
     bool savePoint(DataSet &target, int row);
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
@@ -66,6 +70,7 @@ private:
     int m_firstUnsavedRow = FirstDataRow;
     QString m_stopReason; // why the rows stopped, when they stopped on a failure
     bool m_cancelled = false; // the rows stopped on request
+    mutable QStringList m_unreadable; // "读取第%d行第%d列数据出错！" of each cell that did not read
 };
 
 void ImportRun::run()
@@ -106,11 +111,13 @@ void ImportRun::run()
         imported = importRows();
     } catch (const std::exception &e) {
         m_sheet.closeRows();
+        reportUnreadable();
         reportRefusals();
         stopped(QString::fromUtf8(e.what()));
         return;
     }
     m_sheet.closeRows();
+    reportUnreadable();
     reportRefusals();
     if (imported && m_oneTransaction) {
         try {
@@ -249,6 +256,12 @@ bool ImportRun::importRows()
     const QString keyField = m_handover ? QString() : m_definition.keyField;
     for (const QString &header : m_sheet.header())
         m_fieldOfColumn.append(header == keyField ? -1 : target->FieldIndex(header));
+    if (std::all_of(m_fieldOfColumn.cbegin(), m_fieldOfColumn.cend(), [](int f) { return f < 0; })) {
+        // Most often a sheet laid out for the eye, captions on top: say what the import reads.
+        m_result.messages.append({JobMessage::Warning, QStringLiteral("Excel 文件第1行没有目标表的字段名，未导入。\n")
+                                                           + ImportJob::layoutText()});
+        return false;
+    }
     const int keyIndex = m_handover ? -1 : target->FieldIndex(keyField);
     const QVariant newKey = keyIndex >= 0 ? m_connection.dialect().newRowKey() : QVariant();
     struct Preset {
@@ -342,6 +355,8 @@ bool ImportRun::readRow(DataSet &target, const Row &row, QString &refusal) const
             continue;
         // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
         const QString &text = row.text(col);
+        if (row.unreadable.contains(col))
+            m_unreadable.append(QStringLiteral("读取第%1行第%2列数据出错！").arg(row.index + 1).arg(col + 1));
         if (!m_checkField.isEmpty() && text.isEmpty() && header[col] == m_checkField)
             return false;
         if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid()) {
@@ -353,6 +368,18 @@ bool ImportRun::readRow(DataSet &target, const Row &row, QString &refusal) const
         }
     }
     return true;
+}
+
+void ImportRun::reportUnreadable()
+{
+    if (m_unreadable.isEmpty())
+        return;
+    // One box for the lot: a broken sheet may hold thousands of such cells.
+    constexpr int Listed = 10;
+    QStringList lines = m_unreadable.mid(0, Listed);
+    if (m_unreadable.size() > Listed)
+        lines.append(QStringLiteral("……（共%1处）").arg(m_unreadable.size()));
+    m_result.messages.append({JobMessage::Warning, lines.join(QLatin1Char('\n'))});
 }
 
 void ImportRun::reportRefusals()
@@ -432,6 +459,11 @@ ImportResult::ImportResult() = default;
 ImportResult::ImportResult(ImportResult &&) noexcept = default;
 ImportResult &ImportResult::operator=(ImportResult &&) noexcept = default;
 ImportResult::~ImportResult() = default;
+
+QString ImportJob::layoutText()
+{
+    return QStringLiteral("导入的 Excel 文件：第1行为字段名，第2行为标题（不导入），从第3行起为数据。");
+}
 
 ImportResult ImportJob::run(IConnection &connection, const ImportRequest &request, JobProgress &progress)
 {

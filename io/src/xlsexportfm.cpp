@@ -4,6 +4,7 @@
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/guardedconnect.h"
+#include "basalt/style.h"
 #include "basalt/forms/dataenvironment.h"
 #include "tavro/io/tabuloclient.h"
 #include "tavro/frame/applink.h"
@@ -11,10 +12,12 @@
 #include "basalt/statementnotes.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <memory>
@@ -28,6 +31,7 @@ TXLSExportFm::TXLSExportFm(QWidget *parent) : TXLSFm(parent)
     LabelCount->setText(QStringLiteral("请选择类型"));
     SpeedButtonExport = new QPushButton(QStringLiteral("导  出"), this);
     SpeedButtonExport->setObjectName(QStringLiteral("SpeedButtonExport"));
+    SpeedButtonExport->setIcon(Style::icon(QStringLiteral("export")));
     imgReading = new QLabel(this);
     imgReading->setObjectName(QStringLiteral("imgReading"));
     imgReading->setFixedSize(128, 128);
@@ -95,8 +99,14 @@ void TXLSExportFm::stage(const QString &text)
 
 void TXLSExportFm::WriteWorkbook(ExportRequest &request)
 {
-    request.fileName = Dialogs::instance().getSaveFileName(windowTitle(), QString(),
-                                                           QStringLiteral("EXCEL文档 (*.xlsx *.XLSX)"));
+    // The dialog proposes a name after what is exported; the chosen name decides the format.
+    QString proposed = ComboType->currentText().isEmpty() ? m_table : ComboType->currentText();
+    if (proposed.isEmpty())
+        proposed = QStringLiteral("导出");
+    proposed.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    request.fileName = ExportJob::targetFileName(Dialogs::instance().getSaveFileName(
+        windowTitle(), QDir(QDir::homePath()).filePath(proposed + QStringLiteral(".xlsx")),
+        QStringLiteral("EXCEL文档 (*.xlsx *.XLSX);;Excel 97-2003 文档 (*.xls *.XLS)")));
     if (request.fileName.isEmpty())
         return;
     IConnection *connection = GetConnection();
@@ -106,8 +116,7 @@ void TXLSExportFm::WriteWorkbook(ExportRequest &request)
     m_userName = request.userName;
     auto environment = std::make_shared<TDataEnvironment>(connection);
     request.caption = [environment](const QString &table, const QString &field) {
-        const QString title = environment->GetTitleCaption(table, field);
-        return title == TDataEnvironment::NotVisible ? QString() : title;
+        return environment->CaptionText(table, field);
     };
     m_progress.clear();
     if (request.sql.isEmpty())

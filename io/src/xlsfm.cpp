@@ -5,6 +5,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
+#include "basalt/style.h"
 #include "tavro/io/tabuloclient.h"
 #include "tavro/io/fileinuse.h"
 
@@ -53,6 +54,7 @@ TXLSFm::TXLSFm(QWidget *parent) : TApplinkForm(parent)
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     BitbtnCancel = new QPushButton(QStringLiteral("取 消"), this);
     BitbtnCancel->setObjectName(QStringLiteral("BitbtnCancel"));
+    BitbtnCancel->setIcon(Style::icon(QStringLiteral("close")));
     connect(BitbtnCancel, &QPushButton::clicked, this, [this] {
         if (m_running)
             m_cancelRequested = true;
@@ -72,6 +74,12 @@ TXLSFm::TXLSFm(QWidget *parent) : TApplinkForm(parent)
     m_layout->addWidget(ProgressBar, 9, 0, 1, 3);
     m_layout->addWidget(LabelCount, 10, 0, 1, 2);
     m_layout->addWidget(BitbtnCancel, 10, 2);
+    // In a wide tab the choices stay together at the top, the progress line at the bottom, and the
+    // type list takes the width.
+    m_layout->setRowStretch(8, 1);
+    m_layout->setColumnStretch(1, 1);
+    // Without its picture the banner would be an empty strip across the form.
+    RzPanel1->hide();
 
     m_settings = TTabuloClient::settings(QStringLiteral("setting.ini"));
 }
@@ -84,8 +92,10 @@ void TXLSFm::loadBanner(const QString &fileName)
         return;
     const QString path = TTabuloClient::clientFolder() + QStringLiteral("/images/") + fileName;
     QPixmap picture;
-    if (QFile::exists(path) && picture.load(path))
+    if (QFile::exists(path) && picture.load(path)) {
         ImgSmart->setPixmap(picture);
+        RzPanel1->show();
+    }
 }
 
 IConnection *TXLSFm::GetConnection() const

@@ -9,6 +9,7 @@
 #include "tavro/io/tabuloclient.h"
 #include "basalt/inifile.h"
 #include "basalt/shell.h"
+#include "basalt/style.h"
 #include "tavro/io/importjob.h"
 #include "tavro/io/importresultfm.h"
 
@@ -52,6 +53,13 @@ TXLSImportFm::TXLSImportFm(QWidget *parent) : TXLSFm(parent)
     BitBtnDown = new QPushButton(QStringLiteral("下载模板"), this);
     BitBtnDown->setObjectName(QStringLiteral("BitBtnDown"));
     BitBtnDown->hide();
+    SpeedButtonImport->setIcon(Style::icon(QStringLiteral("import")));
+    BitBtnDown->setIcon(Style::icon(QStringLiteral("download")));
+    // Told before a run, so that a sheet laid out for the eye is not the first thing tried.
+    LabelLayout = new QLabel(ImportJob::layoutText(), this);
+    LabelLayout->setObjectName(QStringLiteral("LabelLayout"));
+    LabelLayout->setWordWrap(true);
+    formLayout()->addWidget(LabelLayout, 5, 0, 1, 3);
     formLayout()->addWidget(RzLabel1, 2, 0);
     formLayout()->addWidget(EditFileName, 2, 1, 1, 2);
     formLayout()->addWidget(CheckBoxClear, 3, 1);

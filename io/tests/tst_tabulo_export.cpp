@@ -11,9 +11,12 @@
 #include "sqlitedb.h"
 #include "tavro/io/xlsexportfm.h"
 #include "tavro/io/xlsimportfm.h"
+#include "tavro/office/libreoffice.h"
 #include "tavro/office/sheetreader.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +53,19 @@ void prepare(IConnection &connection)
                                       "('T_Person', 'vName', '姓名'), ('T_Person', 'iAge', 'NotVisible')"));
 }
 
+// Batch dialogs that also keep what the save dialog was offered.
+class OfferRecordingDialogs : public BatchDialogs {
+public:
+    QString getSaveFileName(const QString &caption, const QString &dir, const QString &filter) override
+    {
+        offeredName = dir;
+        offeredFilter = filter;
+        return BatchDialogs::getSaveFileName(caption, dir, filter);
+    }
+    QString offeredName;
+    QString offeredFilter;
+};
+
 } // namespace
 
 class TstTabuloExport : public QObject {
@@ -62,6 +78,8 @@ private slots:
     void sqlTextLink_data() { test::addBackendRows(); }
     void sqlTextLink();
     void cancelKeepsTheFile();
+    void fileNameDecidesFormat_data();
+    void fileNameDecidesFormat();
 };
 
 void TstTabuloExport::pagesAndLayout()
@@ -195,6 +213,56 @@ void TstTabuloExport::cancelKeepsTheFile()
     QCOMPARE(sheet.rowCount(), 1);
     QCOMPARE(sheet.text(0, 0), QStringLiteral("old"));
     QVERIFY(form.ComboType->isEnabled());
+}
+
+void TstTabuloExport::fileNameDecidesFormat_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("xlsx") << "人员.xlsx" << "人员.xlsx" << int(office::SpreadsheetKind::Xlsx);
+    QTest::newRow("xls") << "人员.xls" << "人员.xls" << int(office::SpreadsheetKind::LegacyXls);
+    QTest::newRow("xls in capitals") << "人员.XLS" << "人员.XLS" << int(office::SpreadsheetKind::LegacyXls);
+    QTest::newRow("no extension") << "人员" << "人员.xlsx" << int(office::SpreadsheetKind::Xlsx);
+}
+
+// The chosen name says what the file holds: an .xls name gets an Excel 97 workbook, a name
+// without an extension the default .xlsx one; the dialog proposes a name after the export.
+void TstTabuloExport::fileNameDecidesFormat()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(int, kind);
+    if (kind == int(office::SpreadsheetKind::LegacyXls) && office::libreOfficeProgram().isEmpty())
+        QSKIP("the office suite that writes Excel 97 workbooks is not installed");
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    prepare(*conn);
+    test::fillPersons(*conn, 3);
+    test::Session session(*conn);
+    auto *dialogs = new OfferRecordingDialogs;
+    dialogs->setEcho(false);
+    Dialogs::install(dialogs);
+    QTemporaryDir dir;
+    dialogs->addFile(dir.filePath(chosen));
+    TXLSExportFm form;
+    bool show = true;
+    form.ApplinkInit(QString(), show);
+    form.SpeedButtonExportClick();
+    QCOMPARE(dialogs->lines(), QStringList());
+    QCOMPARE(QFileInfo(dialogs->offeredName).fileName(), QStringLiteral("人员导出.xlsx"));
+    QVERIFY(dialogs->offeredFilter.contains(QLatin1String("(*.xls *.XLS)")));
+
+    const QString file = dir.filePath(written);
+    QCOMPARE(int(office::spreadsheetKind(file)), kind);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{written}); // nothing left beside it
+    office::SheetReader sheet;
+    QVERIFY2(sheet.open(file), qPrintable(sheet.errorString()));
+    QCOMPARE(sheet.rowCount(), 5);
+    QCOMPARE(sheet.rowTexts(1).mid(0, 2), (QStringList{"iNo", "姓名"}));
+    QCOMPARE(sheet.text(4, 1), QStringLiteral("人员3"));
+    QCOMPARE(exportLog(*conn).size(), 1);
 }
 
 QTEST_MAIN(TstTabuloExport)

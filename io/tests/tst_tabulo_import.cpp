@@ -9,6 +9,8 @@
 #include "basalt/global.h"
 #include "mariadbserver.h"
 #include "sqlitedb.h"
+#include "tavro/io/importjob.h"
+#include "tavro/io/xlsexportfm.h"
 #include "tavro/io/xlsimportfm.h"
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
@@ -16,6 +18,7 @@
 #include "tavro/office/workbook.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QTimer>
@@ -112,6 +115,7 @@ private slots:
     void legacyWorkbookMarkedAsCopy();
     void missingHandedOverDataset();
     void cancelStopsTheRun();
+    void formsUseTheSpace();
 };
 
 void TstTabuloImport::batchesOf100()
@@ -346,6 +350,36 @@ void TstTabuloImport::refusesBeforeStarting()
     run.import(file);
     QCOMPARE(session.dialogs->lines(), (QStringList{"info: 未选择类型！", "info: 未选择文件！", "info: 导入前请先关闭该文件！"}));
     QCOMPARE(test::countRows(*conn, "T_Person"), 0);
+}
+
+// In a wide tab the import and export forms keep their choices together at the top, let the type
+// list take the width, show no empty banner, and the import form states the layout it reads.
+void TstTabuloImport::formsUseTheSpace()
+{
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    test::createPersonTable(*conn);
+    test::addDefinition(*conn, {});
+    test::Session session(*conn);
+    TXLSImportFm importForm;
+    TXLSExportFm exportForm;
+    for (TXLSFm *form : std::initializer_list<TXLSFm *>{&importForm, &exportForm}) {
+        bool show = true;
+        form->ApplinkInit(QString(), show);
+        form->resize(1200, 700);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(form->RzPanel1->isHidden()); // no picture in the client folder
+        QVERIFY2(form->ComboType->width() > 700, qPrintable(QString::number(form->ComboType->width())));
+        QVERIFY(form->ComboType->geometry().top() < 100);
+        QVERIFY(form->LabelCount->geometry().top() > 600);
+        form->hide();
+    }
+    QVERIFY(importForm.SpeedButtonImport->geometry().bottom() < 250);
+    QVERIFY(exportForm.SpeedButtonExport->geometry().bottom() < 250);
+    QVERIFY(!importForm.LabelLayout->isHidden());
+    QCOMPARE(importForm.LabelLayout->text(), ImportJob::layoutText());
+    QVERIFY(importForm.LabelLayout->text().contains(QStringLiteral("第1行为字段名")));
 }
 
 void TstTabuloImport::legacyWorkbookMarkedAsCopy()

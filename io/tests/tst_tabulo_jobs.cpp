@@ -103,6 +103,19 @@ bool rewriteCell(const QString &file, const std::string &ref, const std::string 
     return office::test::writeZip(file, parts);
 }
 
+// A workbook of three persons with real dates, the cell at ref replaced as rewriteCell does; empty
+// when it cannot be written.
+QString personsWithCell(const QTemporaryDir &dir, const QString &ref, const QString &cell)
+{
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QList<QVariantList> sheet = personSheet(3);
+    for (int row = 2; row < sheet.size(); ++row)
+        sheet[row][3] = QDate(2013, 6, 7);
+    if (!test::writeSheet(file, sheet).isEmpty() || !rewriteCell(file, ref.toStdString(), cell.toStdString()))
+        return {};
+    return file;
+}
+
 ExportRequest personExport(const QString &file)
 {
     ExportRequest r;
@@ -138,6 +151,9 @@ private slots:
     void handoverSavesNothing();
     void unstorableCellRejectsItsRow_data();
     void unstorableCellRejectsItsRow();
+    void unreadableCellCountsAsEmpty_data();
+    void unreadableCellCountsAsEmpty();
+    void sheetWithoutFieldNamesIsRefused();
     void importStopsOnRequest_data() { test::addBackendRows(); }
     void importStopsOnRequest();
     void exportByDefinitionReadsBack_data() { test::addBackendRows(); }
@@ -421,12 +437,8 @@ void TstTabuloJobs::unstorableCellRejectsItsRow()
     QFETCH(QString, reason);
     test::createPersonTable(*conn);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
-    QList<QVariantList> sheet = personSheet(3);
-    for (int row = 2; row < sheet.size(); ++row)
-        sheet[row][3] = QDate(2013, 6, 7);
-    QCOMPARE(test::writeSheet(file, sheet), QString());
-    QVERIFY(rewriteCell(file, ref.toStdString(), cell.toStdString()));
+    const QString file = personsWithCell(dir, ref, cell);
+    QVERIFY(!file.isEmpty());
 
     Recorder progress;
     const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
@@ -443,6 +455,72 @@ void TstTabuloJobs::unstorableCellRejectsItsRow()
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName IN ('人员1', '人员3') AND iAge IN (1, 3) "
                                                                 "AND dBirth = '2013-06-07'")),
              2);
+}
+
+void TstTabuloJobs::unreadableCellCountsAsEmpty_data()
+{
+    QTest::addColumn<QString>("ref");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored"); // the condition the imported row meets
+    QTest::newRow("shared text that is not there") << "A4" << "<c r=\"A4\" t=\"s\"><v>9999</v></c>"
+                                                   << "读取第4行第1列数据出错！" << "vName IS NULL AND iAge = 2";
+    QTest::newRow("number that is no number") << "B4" << "<c r=\"B4\"><v>zwölf</v></c>" << "读取第4行第2列数据出错！"
+                                              << "vName = '人员2' AND iAge IS NULL";
+    QTest::newRow("date that is no date") << "D4" << "<c r=\"D4\" t=\"d\"><v>2013-13-45</v></c>"
+                                          << "读取第4行第4列数据出错！" << "vName = '人员2' AND dBirth IS NULL";
+}
+
+// A cell whose stored content does not read is named by its row and column, counts as empty, and
+// the run goes on.
+void TstTabuloJobs::unreadableCellCountsAsEmpty()
+{
+    QFETCH(QString, ref);
+    QFETCH(QString, cell);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    test::SqliteDb db;
+    auto conn = SqlConnection::open(db.url());
+    test::createPersonTable(*conn);
+    QTemporaryDir dir;
+    const QString file = personsWithCell(dir, ref, cell);
+    QVERIFY(!file.isEmpty());
+
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    QCOMPARE(result.outcome, Outcome::Imported);
+    QCOMPARE(result.imported, 3);
+    QCOMPARE(result.messages.size(), 1);
+    QCOMPARE(result.messages.first().kind, JobMessage::Warning);
+    QCOMPARE(result.messages.first().text, message);
+    QCOMPARE(test::countRows(*conn, "T_Person", stored), 1);
+    QCOMPARE(test::countRows(*conn, "T_Person"), 3);
+}
+
+// A sheet laid out for the eye (captions in the first row) names no field: nothing is imported and
+// the message says which layout the import reads.
+void TstTabuloJobs::sheetWithoutFieldNamesIsRefused()
+{
+    test::SqliteDb db;
+    auto conn = SqlConnection::open(db.url());
+    test::createPersonTable(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
+    QCOMPARE(test::writeSheet(file, {{QStringLiteral("姓名"), QStringLiteral("年龄")},
+                                     {QStringLiteral("张三"), 30.0},
+                                     {QStringLiteral("李四"), 40.0},
+                                     {QStringLiteral("王五"), 50.0}}),
+             QString());
+    Recorder progress;
+    const ImportResult result = ImportJob::run(*conn, importRequest(file), progress);
+    QCOMPARE(result.outcome, Outcome::Stopped);
+    QCOMPARE(result.messages.size(), 1);
+    QCOMPARE(result.messages.first().kind, JobMessage::Warning);
+    const QString text = result.messages.first().text;
+    QVERIFY2(text.contains(QStringLiteral("第1行为字段名")) && text.contains(QStringLiteral("第2行为标题"))
+                 && text.contains(QStringLiteral("从第3行起为数据")),
+             qPrintable(text));
+    QCOMPARE(test::countRows(*conn, "T_Person"), 0);
 }
 
 void TstTabuloJobs::importStopsOnRequest()

@@ -258,15 +258,23 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         if (raw.empty())
             return;
         double v = 0;
-        std::from_chars(raw.data(), raw.data() + raw.size(), v);
+        const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+        if (ec != std::errc() || end != raw.data() + raw.size()) {
+            row.unreadable.append(col);
+            return;
+        }
         text = fmt.format(v, book.date1904);
         value = fmt.typedValue(v, book.date1904);
         break;
     }
     case kShared: {
         size_t idx = 0;
-        std::from_chars(raw.data(), raw.data() + raw.size(), idx);
-        value = idx < book.sharedStrings.size() ? QString::fromStdString(book.sharedStrings[idx]) : QString();
+        const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), idx);
+        if (ec != std::errc() || end != raw.data() + raw.size() || idx >= book.sharedStrings.size()) {
+            row.unreadable.append(col);
+            return;
+        }
+        value = QString::fromStdString(book.sharedStrings[idx]);
         text = fmt.formatText(value.toString());
         break;
     }
@@ -289,6 +297,10 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
     }
     case kIsoDate: {
         const QDateTime dt = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODate);
+        if (!dt.isValid()) {
+            row.unreadable.append(col);
+            return;
+        }
         value = dt;
         text = dt.isValid() ? fmt.format(NumberFormat::fromDateTime(dt, book.date1904), book.date1904) : QString();
         break;
@@ -319,6 +331,7 @@ bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
     row.values.clear();
     row.texts.clear();
     row.errors.clear();
+    row.unreadable.clear();
     int rowNumber = lastRow + 1;
     int col = -1;
     while (scan.next(tag)) {

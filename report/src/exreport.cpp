@@ -323,8 +323,13 @@ void TExReport::ExportToExcel(QIODevice &templateStream, const QString &targetPa
 
     Shell &shell = Shell::instance();
     const bool handed = DirectPrint ? shell.printFile(targetPath) : shell.openDocument(targetPath);
-    if (!handed)
-        Messages::instance().warning(QStringLiteral("未安装EXCEL程序!"));
+    // The report is written either way; the user needs to know where it is and what is missing.
+    if (!handed) {
+        const QString kind = QFileInfo(targetPath).suffix().toLower();
+        Messages::instance().warning(
+            QStringLiteral("报表已写入：%1\n本机没有设置%2 .%3 文件的程序，请用表格程序打开该文件。")
+                .arg(QDir::toNativeSeparators(targetPath), DirectPrint ? QStringLiteral("打印") : QStringLiteral("打开"), kind));
+    }
 }
 
 } // namespace tavro

@@ -8,16 +8,20 @@
 #include "basalt/errors.h"
 #include "basalt/guardedconnect.h"
 #include "basalt/shell.h"
+#include "basalt/style.h"
 #include "basalt/widgets/buttonedit.h"
 #include "tavro/frame/applink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QVBoxLayout>
 
 namespace tavro {
 
@@ -34,26 +38,37 @@ QByteArray readWhole(const QString &path)
 }
 
 template <class W>
-W *place(QWidget *parent, const char *name, int x, int y, int w, int h)
+W *named(QWidget *parent, const char *name)
 {
     W *widget = new W(parent);
     widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(x, y, w, h);
     return widget;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, int x, int y)
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const char *icon)
 {
-    QLabel *l = place<QLabel>(parent, name, x, y, 70, 16);
-    l->setText(text);
-    return l;
+    QPushButton *b = named<QPushButton>(parent, name);
+    b->setText(text);
+    b->setIcon(Style::icon(QLatin1String(icon)));
+    return b;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, int x, int w)
+// A stored path as the editor writes it on this machine: paths were stored as typed on the
+// machine that uploaded them, often relative ("Reports/a.xlsx") or with a drive letter and
+// backslashes; those go below the client folder instead of the folder the program started in.
+QString localPath(const QString &stored)
 {
-    QPushButton *b = place<QPushButton>(parent, name, x, 381, w, 27);
-    b->setText(text);
-    return b;
+    QString path = stored;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool drive = path.size() > 1 && path.at(1) == QLatin1Char(':');
+    if (!drive && QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    if (drive)
+        path = path.mid(2);
+    // A stored "../" must not climb out of the client folder.
+    const QString folder = QDir::cleanPath(TXLReportClient::clientFolder());
+    const QString joined = QDir::cleanPath(folder + QLatin1Char('/') + path);
+    return joined.startsWith(folder + QLatin1Char('/')) ? joined : folder + QLatin1Char('/') + QFileInfo(path).fileName();
 }
 
 } // namespace
@@ -62,29 +77,55 @@ TReportEditForm::TReportEditForm(QWidget *parent) : TApplinkForm(parent)
 {
     setObjectName(QStringLiteral("ReportEditForm"));
     setWindowTitle(QStringLiteral("Excel报表编辑"));
-    resize(540, 476);
     // The application's CJK font at the designed size; a Western-only family would lose the Chinese glyphs.
     QFont f = font();
     f.setPixelSize(13);
     setFont(f);
 
-    Label2 = label(this, "Label2", QStringLiteral("所属组"), 24, 39);
-    EditReportGroup = place<QLineEdit>(this, "EditReportGroup", 96, 35, 233, 21);
-    Label1 = label(this, "Label1", QStringLiteral("报表名称"), 24, 69);
-    EditReportName = place<QLineEdit>(this, "EditReportName", 96, 65, 233, 21);
-    Label4 = label(this, "Label4", QStringLiteral("格式文件"), 24, 130);
-    EditButtonFormats = place<TButtonEdit>(this, "EditButtonFormats", 96, 126, 400, 21);
-    Label3 = label(this, "Label3", QStringLiteral("数据文件"), 24, 161);
-    EditButtonDatas = place<TButtonEdit>(this, "EditButtonDatas", 96, 157, 400, 21);
+    auto label = [this](const char *name, const QString &text) {
+        QLabel *l = named<QLabel>(this, name);
+        l->setText(text);
+        return l;
+    };
+    Label2 = label("Label2", QStringLiteral("所属组"));
+    EditReportGroup = named<QLineEdit>(this, "EditReportGroup");
+    Label1 = label("Label1", QStringLiteral("报表名称"));
+    EditReportName = named<QLineEdit>(this, "EditReportName");
+    Label4 = label("Label4", QStringLiteral("格式文件"));
+    EditButtonFormats = named<TButtonEdit>(this, "EditButtonFormats");
+    Label3 = label("Label3", QStringLiteral("数据文件"));
+    EditButtonDatas = named<TButtonEdit>(this, "EditButtonDatas");
     connect(EditButtonFormats, &TButtonEdit::ButtonClick, this, &TReportEditForm::EditButtonFormatsButtonClick);
     connect(EditButtonDatas, &TButtonEdit::ButtonClick, this, &TReportEditForm::EditButtonDatasButtonClick);
 
-    ButtonDown = button(this, "ButtonDown", QStringLiteral("下载到本地"), 24, 97);
-    ButtonUpload = button(this, "ButtonUpload", QStringLiteral("从本地上传"), 24, 97);
+    ButtonDown = button(this, "ButtonDown", QStringLiteral("下载到本地"), "download");
+    ButtonUpload = button(this, "ButtonUpload", QStringLiteral("从本地上传"), "upload");
     ButtonUpload->setVisible(false);
-    BitBtnFolder = button(this, "BitBtnFolder", QStringLiteral("打开文件夹"), 128, 97);
-    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("确定"), 336, 79);
-    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("关闭"), 424, 79);
+    BitBtnFolder = button(this, "BitBtnFolder", QStringLiteral("打开文件夹"), "folder");
+    BitBtnOK = button(this, "BitBtnOK", QStringLiteral("确定"), "save");
+    BitBtnOK->setDefault(true);
+    BitBtnCancel = button(this, "BitBtnCancel", QStringLiteral("关闭"), "close");
+
+    // The form lives in a tab of the main window: the edits take the width there is, the buttons
+    // stay at the bottom.
+    auto *fields = new QFormLayout;
+    fields->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    fields->addRow(Label2, EditReportGroup);
+    fields->addRow(Label1, EditReportName);
+    fields->addItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    fields->addRow(Label4, EditButtonFormats);
+    fields->addRow(Label3, EditButtonDatas);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {ButtonDown, ButtonUpload, BitBtnFolder})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtnOK);
+    buttons->addWidget(BitBtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addStretch(1);
+    layout->addLayout(buttons);
+
     // Handlers may meet database errors; those go to the error display, not through Qt.
     connectGuarded(ButtonDown, &QPushButton::clicked, this, &TReportEditForm::ButtonDownClick);
     connectGuarded(ButtonUpload, &QPushButton::clicked, this, &TReportEditForm::ButtonUploadClick);
@@ -126,8 +167,9 @@ void TReportEditForm::ApplinkInit(const QString &params, bool &show)
 void TReportEditForm::initFromLink(const QString &params, bool &show)
 {
     const ApplinkParams values(params);
-    const bool hasAction = values.contains(QStringLiteral("Action"));
-    const QString action = values.value(QStringLiteral("Action")).toUpper();
+    // "Action=" with nothing after it is no action: a key then shows the row.
+    const QString action = values.value(QStringLiteral("Action")).trimmed().toUpper();
+    const bool hasAction = !action.isEmpty();
     KeyField = values.value(QStringLiteral("KeyField"));
     if (KeyField.isEmpty())
         KeyField = QStringLiteral("0");
@@ -142,11 +184,12 @@ void TReportEditForm::initFromLink(const QString &params, bool &show)
         EditMode = Edit;
         setEditsEnabled(true);
     } else if (action == QLatin1String("DELETE")) {
+        // Whatever the answer, a delete link has nothing to show afterwards.
+        show = false;
         if (Dialogs::instance().question(QStringLiteral("确定删除报表模板?"))) {
             connection().ExecSQL(QStringLiteral("delete from sys_ExcelReports where iNo = :key"),
                                  {{QStringLiteral("key"), key()}});
             Dialogs::instance().information(QStringLiteral("删除成功！"));
-            show = false;
         }
     } else if (!hasAction) {
         EditMode = View;
@@ -285,7 +328,8 @@ void TReportEditForm::ButtonUploadClick()
         return;
     const QString dataPath = EditButtonDatas->text();
     const QString formatPath = EditButtonFormats->text();
-    if (!QFileInfo(formatPath).isFile() || (!dataPath.isEmpty() && !QFileInfo(dataPath).isFile())) {
+    // An empty data path would replace the stored definition with nothing.
+    if (!QFileInfo(formatPath).isFile() || dataPath.isEmpty() || !QFileInfo(dataPath).isFile()) {
         Dialogs::instance().information(QStringLiteral("目标文件不存在，不能更新！"));
         return;
     }
@@ -313,27 +357,31 @@ void TReportEditForm::ButtonUploadClick()
     close();
 }
 
-void TReportEditForm::downloadBlob(const QString &column, const QString &path)
+QString TReportEditForm::downloadBlob(const QString &column, const QString &storedPath)
 {
+    const QString path = localPath(storedPath);
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray bytes = connection().LoadBlob(kTable, column, keyCondition());
     // Written aside and moved over the old file only when complete.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DbError(QStringLiteral("无法写入文件: %1").arg(path));
+    return path;
 }
 
 void TReportEditForm::ButtonDownClick()
 {
-    downloadBlob(QStringLiteral("imgFormats"), EditButtonFormats->text());
+    QStringList written{downloadBlob(QStringLiteral("imgFormats"), EditButtonFormats->text())};
     if (!EditButtonDatas->text().isEmpty())
-        downloadBlob(QStringLiteral("imgDatas"), EditButtonDatas->text());
-    Dialogs::instance().information(QStringLiteral("下载成功！"));
+        written << downloadBlob(QStringLiteral("imgDatas"), EditButtonDatas->text());
+    for (QString &path : written)
+        path = QDir::toNativeSeparators(path);
+    Dialogs::instance().information(QStringLiteral("下载成功！\n文件保存在：\n") + written.join(QLatin1Char('\n')));
 }
 
 void TReportEditForm::BitBtnFolderClick()
 {
-    const QString folder = QFileInfo(EditButtonFormats->text()).absolutePath();
+    const QString folder = QFileInfo(localPath(EditButtonFormats->text())).absolutePath();
     QDir().mkpath(folder);
     Shell::instance().openDocument(folder);
 }

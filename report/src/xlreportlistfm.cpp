@@ -3,6 +3,7 @@
 #include "tavro/report/xlreportclient.h"
 
 #include "basalt/dataset.h"
+#include "basalt/style.h"
 
 #include <QAction>
 
@@ -12,8 +13,11 @@ TXLReportListfm::TXLReportListfm(QWidget *parent) : TModuleForm(parent)
 {
     setObjectName(QStringLiteral("XLReportListfm"));
     setWindowTitle(QStringLiteral("Excel报表列表"));
+    // The two commands carry files to and from the database, not an edit or a search.
     BtnEdit->setText(QStringLiteral("上传"));
+    BtnEdit->setIcon(Style::icon(QStringLiteral("upload")));
     BtnDetail->setText(QStringLiteral("下载"));
+    BtnDetail->setIcon(Style::icon(QStringLiteral("download")));
 }
 
 void TXLReportListfm::InitData()

@@ -15,6 +15,7 @@
 #include "tavro/report/printschema.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
+#include "basalt/style.h"
 #include "basalt/widgets/buttonedit.h"
 #include "tavro/frame/gbk.h"
 #include "tavro/office/workbook.h"
@@ -245,6 +246,11 @@ private slots:
         list.InitForm();
         QCOMPARE(list.BtnEdit->text(), QStringLiteral("上传"));
         QCOMPARE(list.BtnDetail->text(), QStringLiteral("下载"));
+        const auto looksLike = [](const QIcon &icon, const QString &name) {
+            return !icon.isNull() && icon.pixmap(24).toImage() == Style::icon(name).pixmap(24).toImage();
+        };
+        QVERIFY(looksLike(list.BtnEdit->icon(), QStringLiteral("upload")));
+        QVERIFY(looksLike(list.BtnDetail->icon(), QStringLiteral("download")));
         QCOMPARE(list.EditorApplink, QStringLiteral("EXReportEdit"));
         QCOMPARE(list.DataSetList->RecordCount(), 1);
         list.KELDBGridListDblClick();
@@ -268,6 +274,8 @@ private slots:
                                 << false << false << QString();
         QTest::newRow("view") << QStringLiteral("KeyField=%1") << int(TReportEditForm::View) << false << false << true
                               << false << QStringLiteral("模式");
+        QTest::newRow("empty action with a key") << QStringLiteral("KeyField=%1&Action=") << int(TReportEditForm::View)
+                                                 << false << false << true << false << QStringLiteral("模式");
         QTest::newRow("edit") << QStringLiteral("KeyField=%1&Action=edit") << int(TReportEditForm::Edit) << true
                               << false << false << true << QStringLiteral("模式");
     }
@@ -366,7 +374,8 @@ private slots:
         rec.dialogs->clearLines();
         form = editor(QStringLiteral("KeyField=%1").arg(key));
         form->ButtonDown->click();
-        QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: 下载成功！")});
+        QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: 下载成功！\\n文件保存在：\\n%1\\n%2")
+                                                       .arg(QDir::toNativeSeparators(format), QDir::toNativeSeparators(data))});
         QCOMPARE(readFile(data), definition);
         QCOMPARE(readFile(format), m_template);
 
@@ -419,6 +428,74 @@ private slots:
         QCOMPARE(column(key, QStringLiteral("vFormatFileName")).toString(), format);
         QCOMPARE(column(key, QStringLiteral("imgDatas")).toByteArray(), QByteArray("new definition"));
         QCOMPARE(column(key, QStringLiteral("imgFormats")).toByteArray(), QByteArray("new template"));
+
+        // Without a data file the stored definition would be replaced by nothing.
+        rec.dialogs->clearLines();
+        QVERIFY(writeFile(format, "newer template"));
+        form->EditButtonDatas->clear();
+        form->ButtonUpload->click();
+        QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: 目标文件不存在，不能更新！")});
+        QCOMPARE(column(key, QStringLiteral("imgDatas")).toByteArray(), QByteArray("new definition"));
+        QCOMPARE(column(key, QStringLiteral("imgFormats")).toByteArray(), QByteArray("new template"));
+        QCOMPARE(column(key, QStringLiteral("vDataFileName")).toString(), data);
+
+        // Outside edit mode there is no stored row to replace: nothing is stored and nothing claimed.
+        rec.dialogs->clearLines();
+        auto viewer = editor(QStringLiteral("KeyField=%1").arg(key));
+        viewer->EditButtonDatas->setText(data);
+        viewer->EditButtonFormats->setText(format);
+        viewer->ButtonUpload->click();
+        QCOMPARE(rec.dialogs->lines(), QStringList());
+        QCOMPARE(column(key, QStringLiteral("imgFormats")).toByteArray(), QByteArray("new template"));
+    }
+
+    // Paths stored relative or with a drive letter land below the client folder, never in the
+    // folder the program was started from, and the message says where.
+    void downloadBelowClientFolder_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("local"); // below the client folder
+        QTest::newRow("relative") << "Reports/周报.xlsx" << "Reports/周报.xlsx";
+        QTest::newRow("drive letter") << "C:\\报表\\周报.xlsx" << "报表/周报.xlsx";
+        QTest::newRow("climbing out") << "../../周报.xlsx" << "周报.xlsx";
+    }
+    void downloadBelowClientFolder()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, local);
+        test::Recorders rec;
+        const int key = m_conn
+                            ->InsertWithNewKey(QStringLiteral("sys_ExcelReports"), QStringLiteral("iNo"),
+                                               {{QStringLiteral("vReportType"), QStringLiteral("下载")},
+                                                {QStringLiteral("vReportName"), QStringLiteral("位置")},
+                                                {QStringLiteral("vDataFileName"), QString()},
+                                                {QStringLiteral("vFormatFileName"), stored},
+                                                {QStringLiteral("imgFormats"), m_template}})
+                            .toInt();
+        const QString expected = QDir(m_client.path()).filePath(local);
+        QFile::remove(expected);
+        const auto form = editor(QStringLiteral("KeyField=%1").arg(key));
+        form->ButtonDown->click();
+        QCOMPARE(readFile(expected), m_template);
+        QCOMPARE(rec.dialogs->lines(),
+                 QStringList{QStringLiteral("info: 下载成功！\\n文件保存在：\\n") + QDir::toNativeSeparators(expected)});
+        QVERIFY(!QFile::exists(QDir::current().filePath(stored)));
+        form->BitBtnFolder->click();
+        QCOMPARE(rec.shell->lines(), QStringList{QStringLiteral("open: ") + QFileInfo(expected).absolutePath()});
+    }
+
+    // In a wide tab the file edits take the width and the buttons sit at the bottom edge.
+    void editorUsesTheSpace()
+    {
+        const auto form = editor(QString());
+        form->resize(1200, 700);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->EditButtonFormats->width() > 900);
+        QVERIFY(form->EditReportName->width() > 900);
+        QVERIFY(form->BitBtnCancel->geometry().right() > 1100);
+        QVERIFY(form->BitBtnCancel->geometry().bottom() > 600);
+        QVERIFY(form->EditReportGroup->geometry().top() < 100);
     }
 
     void deleteAsks_data()
@@ -441,7 +518,7 @@ private slots:
         if (yes)
             expected << QStringLiteral("info: 删除成功！");
         QCOMPARE(rec.dialogs->lines(), expected);
-        QCOMPARE(shown, !yes);
+        QVERIFY(!shown); // answered either way, there is nothing left to show
         QCOMPARE(column(key, QStringLiteral("iNo")).isValid(), !yes);
         QVERIFY(column(other, QStringLiteral("iNo")).isValid());
     }

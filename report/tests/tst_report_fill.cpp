@@ -301,7 +301,11 @@ private slots:
                      QStringList{(directPrint ? QStringLiteral("print: ") : QStringLiteral("open: ")) + out.target});
             QVERIFY(rec.dialogs->lines().isEmpty());
         } else {
-            QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("warning: 未安装EXCEL程序!")});
+            // Where the report is, and that no program is set for it: no claim that a product is missing.
+            QCOMPARE(rec.dialogs->lines(),
+                     QStringList{QStringLiteral("warning: 报表已写入：%1\\n本机没有设置%2 .xlsx 文件的程序，请用表格程序打开该文件。")
+                                     .arg(QDir::toNativeSeparators(out.target),
+                                          directPrint ? QStringLiteral("打印") : QStringLiteral("打开"))});
         }
         // The file handed over (or left for the user) is the filled one.
         office::Workbook book;

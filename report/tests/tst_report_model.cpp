@@ -53,7 +53,7 @@ private slots:
     void initTestCase()
     {
         SessionInfo user = test::SignedInSession::user(QStringLiteral("zhang'3"));
-        user.userName = QStringLiteral("张三'");
+        user.displayName = QStringLiteral("张三'");
         m_session = std::make_unique<test::SignedInSession>(nullptr, QString(), user);
     }
 
@@ -105,6 +105,37 @@ private slots:
             << QStringList{size0, QStringLiteral("cell Q->1|"), QStringLiteral("cell |"),
                            QStringLiteral("cell select 1 | remark"), QStringLiteral("cell Q.name|备注"),
                            QStringLiteral("cell A|")};
+    }
+
+    // The name macros give the person's name, the code macros the login; the framework's user
+    // name stays the login.
+    void userMacros_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named user") << "li4" << "李四" << false << "李四";
+        QTest::newRow("administrator") << "admin" << "系统管理员" << true << "系统管理员";
+        QTest::newRow("administrator without a name") << "root" << "" << true << "系统管理员";
+        QTest::newRow("user without a name") << "wang5" << "" << false << "wang5";
+    }
+    void userMacros()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, name);
+        QFETCH(bool, admin);
+        QFETCH(QString, shown);
+        SessionInfo user = test::SignedInSession::user(login);
+        user.displayName = name;
+        user.admin = admin;
+        test::SignedInSession session(nullptr, QString(), user);
+        TExReport report;
+        test::loadDefinition(report, QStringLiteral("[REPPARA]\nA=a TEXT DEFAULT=[REG_ZBR]\n"));
+        QCOMPARE(report.GetParamDefault(0), shown);
+        QCOMPARE(report.ReplaceUserMacros(QStringLiteral("[%用户姓名%]|[%用户名称%]|[%用户名%]|[%用户代码%]"), nullptr),
+                 QStringList({shown, shown, login, login}).join(QLatin1Char('|')));
+        QCOMPARE(TGlobal::GetInstance().CurrentUserName, login);
     }
 
     void parse()

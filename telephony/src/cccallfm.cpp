@@ -8,6 +8,7 @@
 #include "basalt/guardedconnect.h"
 #include "basalt/shell.h"
 #include "tavro/frame/applink.h"
+#include "tavro/net/maskedurl.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -185,9 +186,7 @@ void TCCCallFm::log(const QString &line)
 bool TCCCallFm::sendLogged(const DialoraRequest &request, DialoraReply *reply)
 {
     log(request.shownAddress);
-    setEnabled(false);
-    const bool ok = m_service.send(request, reply);
-    setEnabled(true);
+    const bool ok = m_sender.send(this, m_service, request, reply);
     if (!ok)
         log(m_service.errorString());
     return ok;
@@ -262,12 +261,19 @@ void TCCCallFm::playRecording(const QString &callId)
         return;
     log(fileName);
     const QString address = m_service.playbackAddress(fileName);
-    if (isWebAddress(address))
-        Shell::instance().openDocument(address);
+    if (!isWebAddress(address) || !Shell::instance().openDocument(address)) {
+        const QString line = QStringLiteral("无法打开录音：") + net::maskedUrl(address);
+        log(line);
+        Dialogs::instance().warning(line);
+    }
 }
 
 void TCCCallFm::closeEvent(QCloseEvent *event)
 {
+    if (m_sender.busy()) {
+        event->ignore();
+        return;
+    }
     m_service.setIni(nullptr);
     m_seatRow = nullptr;
     TApplinkForm::closeEvent(event);

@@ -4,6 +4,8 @@
 
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
 #include "basalt/errors.h"
 #include "basalt/guardedconnect.h"
 #include "basalt/widgets/buttonedit.h"
@@ -26,18 +28,6 @@ namespace {
 
 const QString CaptionRegister = QStringLiteral("注册");
 const QString CaptionChange = QStringLiteral("修改");
-
-// Keeps a form disabled for the length of a request, whatever way the request ends.
-class DisabledWhile {
-public:
-    explicit DisabledWhile(QWidget *w) : m_widget(w) { m_widget->setEnabled(false); }
-    ~DisabledWhile() { m_widget->setEnabled(true); }
-    DisabledWhile(const DisabledWhile &) = delete;
-    DisabledWhile &operator=(const DisabledWhile &) = delete;
-
-private:
-    QWidget *m_widget;
-};
 
 QString beforeBar(const QString &text)
 {
@@ -144,6 +134,11 @@ void TCCUserFm::InitPageData()
     TWListEditFm::InitPageData();
     if (BtnCopy)
         BtnCopy->setVisible(false);
+    // The list shows the user type by the radio buttons' captions, not by the code it stores.
+    QHash<QString, QString> userTypes;
+    for (QRadioButton *radio : {RadioUserType1, RadioUserType2})
+        userTypes.insert(radio->property("value").toString(), radio->text());
+    ListPanel->Model->setCodeTexts(GroupUserType->property("column").toString(), userTypes);
     m_service.setIni(TCCClient::settings(QStringLiteral("Dialora.ini")));
 }
 
@@ -189,6 +184,10 @@ void TCCUserFm::ReadMasterData()
 
 void TCCUserFm::SaveMasterData()
 {
+    // The service knows the seat by the trimmed number and name it was sent; the phone assistant
+    // later signs with the stored number, so the row must hold exactly those.
+    for (QLineEdit *edit : {EditvTelNo, EditCUserName})
+        edit->setText(edit->text().trimmed());
     TWListEditFm::SaveMasterData();
 }
 
@@ -201,6 +200,10 @@ void TCCUserFm::ControlEditState(bool readOnly)
 
 void TCCUserFm::closeEvent(QCloseEvent *event)
 {
+    if (m_sender.busy()) {
+        event->ignore();
+        return;
+    }
     TWListEditFm::closeEvent(event);
     if (event->isAccepted())
         m_service.setIni(nullptr);
@@ -224,8 +227,7 @@ int TCCUserFm::selectedUserType() const
 bool TCCUserFm::sendRequest(const DialoraRequest &request, DialoraReply *reply)
 {
     EditURL->setText(request.shownAddress);
-    DisabledWhile disabled(this);
-    return m_service.send(request, reply);
+    return m_sender.send(this, m_service, request, reply);
 }
 
 void TCCUserFm::btnEditvUserNameButtonClick()

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace tavro {
 
@@ -197,7 +198,9 @@ DialoraRequest TDialoraService::hangup(const QString &seatPhone) const
 
 QString TDialoraService::playbackAddress(const QString &fileName) const
 {
-    return actionTemplate(QStringLiteral("PlayURL"), QString()) + fileName;
+    // The service answers a plain file name; a blank or other reserved character in it would make
+    // the address invalid, so it goes in percent-encoded (folders keep their slashes).
+    return actionTemplate(QStringLiteral("PlayURL"), QString()) + QString::fromLatin1(QUrl::toPercentEncoding(fileName, "/"));
 }
 
 bool TDialoraService::send(const DialoraRequest &request, DialoraReply *reply)

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace tavro::test {
@@ -43,6 +45,22 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_replies.insert(page, body);
+    }
+    // The next requests of the page wait for release() before they are answered, as a slow
+    // service would (at most a few seconds, so a client that never lets go does not hang the test).
+    void hold(const QString &page)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = page;
+        m_released = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_releasedChanged.notify_all();
     }
     void clear()
     {
@@ -80,6 +98,11 @@ private:
                 count = m_requests.size();
                 body = m_replies.value(r.page, body);
             }
+            {
+                std::unique_lock lock(m_mutex);
+                if (r.page == m_held)
+                    m_releasedChanged.wait_for(lock, std::chrono::seconds(5), [this] { return m_released; });
+            }
             // A session cookie, as the service sets one, to see it come back per form.
             if (r.cookie.isEmpty())
                 res.set_header("Set-Cookie", "JSESSIONID=s" + std::to_string(count) + "; Path=/");
@@ -93,6 +116,9 @@ private:
 
     std::unique_ptr<net::test::HttpTestServer> m_http;
     mutable std::mutex m_mutex;
+    std::condition_variable m_releasedChanged;
+    QString m_held;
+    bool m_released = false;
     QHash<QString, QByteArray> m_replies;
     QList<ServiceRequest> m_requests;
 };

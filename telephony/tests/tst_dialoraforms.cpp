@@ -14,6 +14,8 @@
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/forms/keldbgrid.h"
+#include "basalt/forms/listmodel.h"
+#include "basalt/forms/listpanel.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
 #include "tavro/telephony/dialoraschema.h"
@@ -36,7 +38,9 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace tavro;
 using tavro::test::DialoraServer;
@@ -306,6 +310,51 @@ private slots:
         writeIni(m_server.url());
     }
 
+    // The row keeps the number and seat name exactly as the service got them: the phone assistant
+    // signs later with the stored number.
+    void seatStoredAsSent()
+    {
+        TCCUserFm *form = newSeat(QStringLiteral("tester"), QStringLiteral(" 8020 "), QStringLiteral(" zs "));
+        QVERIFY(form);
+        form->bitbtnAddUser->click();
+        const test::ServiceRequest add = m_server.last();
+        QCOMPARE(add.params.value(QStringLiteral("telNo")), QStringLiteral("8020"));
+        QCOMPARE(add.params.value(QStringLiteral("userName")), QStringLiteral("zs"));
+        auto rows = seats();
+        QCOMPARE(rows->RecordCount(), 1);
+        QCOMPARE(rows->FieldByName(QStringLiteral("vTelNo")).AsString(), QStringLiteral("8020"));
+        QCOMPARE(rows->FieldByName(QStringLiteral("CUserName")).AsString(), QStringLiteral("zs"));
+    }
+
+    // While a slow service has not answered, the window keeps handling events, shows that it
+    // waits, and the form neither takes input nor closes; afterwards all is back.
+    void slowServiceKeepsWindowAlive()
+    {
+        TCCUserFm *form = newSeat(QStringLiteral("tester"), QStringLiteral("8001"), QStringLiteral("zs"));
+        QVERIFY(form);
+        m_server.setReply(QStringLiteral("checkUser.jsp"), "{\"userName\":\"zs\"}");
+        m_server.hold(QStringLiteral("checkUser.jsp"));
+        bool ranWhileWaiting = false;
+        bool busyCursor = false;
+        bool formLocked = false;
+        bool closeRefused = false;
+        QTimer::singleShot(0, form, [&] {
+            ranWhileWaiting = m_dialogs->lines().isEmpty(); // the reply has not been shown yet
+            busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            formLocked = !form->isEnabled();
+            closeRefused = !form->close();
+            m_server.release();
+        });
+        form->BitBtnCheckUser->click();
+        QVERIFY(ranWhileWaiting);
+        QVERIFY(busyCursor);
+        QVERIFY(formLocked);
+        QVERIFY(closeRefused);
+        QCOMPARE(m_dialogs->lines(), QStringList{QStringLiteral("info: 座席名：zs")});
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(form->isEnabled());
+    }
+
     // Unregistering stores the row as unregistered; a registered row cannot be deleted.
     void unregisterAndDelete()
     {
@@ -339,6 +388,24 @@ private slots:
         m_dialogs->addAnswer(BatchDialogs::Yes);
         form->BtnDelete->trigger();
         QCOMPARE(seats()->RecordCount(), 0);
+    }
+
+    // The list names the user type, as the radio buttons do, instead of showing its code.
+    void listShowsUserTypeTexts()
+    {
+        m_conn->ExecSQL(QStringLiteral("INSERT INTO Sys_DialoraUser (vUserName, CUserName, vTelNo, vUserType, bRecording, bRegistered) "
+                                       "VALUES ('tester', 'zs', '8001', '4', 1, 0), ('admin', 'ad', '8002', '5', 1, 0), "
+                                       "('other', 'ot', '8003', '9', 1, 0)"));
+        auto *form = open<TCCUserFm>(QStringLiteral("app://CCUser"));
+        QVERIFY(form);
+        TListModel *model = form->ListPanel->Model;
+        const int column = model->rows().FieldIndex(QStringLiteral("vUserType"));
+        QVERIFY(column >= 0);
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->data(model->index(row, column)).toString();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"9", "座席", "班长"}));
     }
 
     void showUrlAndUserChoice()
@@ -483,15 +550,22 @@ private slots:
         QTest::addColumn<QString>("playUrl");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("refused"); // the warning when the recording cannot be opened
         QTest::newRow("found") << QByteArray("[{\"svmixfilename\":\"2014/a.mp3\"}]") << "http://play.test/rec/" << ""
-                               << "http://play.test/rec/2014/a.mp3";
+                               << "http://play.test/rec/2014/a.mp3" << "";
         QTest::newRow("https") << QByteArray("{\"svmixfilename\":\"a.mp3\"}") << "https://play.test/" << ""
-                               << "https://play.test/a.mp3";
-        QTest::newRow("no record") << QByteArray("-1") << "http://play.test/rec/" << "无通话记录！" << "";
-        QTest::newRow("bad parameters") << QByteArray("-3") << "http://play.test/rec/" << "参数有误！" << "";
-        QTest::newRow("no file name") << QByteArray("{\"x\":1}") << "http://play.test/rec/" << "" << "";
-        QTest::newRow("local address not opened") << QByteArray("{\"svmixfilename\":\"a.mp3\"}") << "file:///tmp/" << "" << "";
-        QTest::newRow("no play address") << QByteArray("{\"svmixfilename\":\"a.mp3\"}") << "" << "" << "";
+                               << "https://play.test/a.mp3" << "";
+        QTest::newRow("blank in file name") << QByteArray("{\"svmixfilename\":\"2014/rec 01.wav\"}")
+                                            << "http://play.test/rec/" << "" << "http://play.test/rec/2014/rec%2001.wav" << "";
+        QTest::newRow("reserved characters") << QByteArray("{\"svmixfilename\":\"a#1?.wav\"}") << "http://play.test/"
+                                             << "" << "http://play.test/a%231%3F.wav" << "";
+        QTest::newRow("no record") << QByteArray("-1") << "http://play.test/rec/" << "无通话记录！" << "" << "";
+        QTest::newRow("bad parameters") << QByteArray("-3") << "http://play.test/rec/" << "参数有误！" << "" << "";
+        QTest::newRow("no file name") << QByteArray("{\"x\":1}") << "http://play.test/rec/" << "" << "" << "";
+        QTest::newRow("local address not opened") << QByteArray("{\"svmixfilename\":\"a.mp3\"}") << "file:///tmp/" << ""
+                                                  << "" << "无法打开录音：file:///tmp/a.mp3";
+        QTest::newRow("no play address") << QByteArray("{\"svmixfilename\":\"a.mp3\"}") << "" << "" << ""
+                                         << "无法打开录音：a.mp3";
     }
     void recording()
     {
@@ -499,6 +573,7 @@ private slots:
         QFETCH(QString, playUrl);
         QFETCH(QString, message);
         QFETCH(QString, opened);
+        QFETCH(QString, refused);
         writeIni(m_server.url(), playUrl);
         m_server.setReply(QStringLiteral("getCallRecords.jsp"), reply);
         const qsizetype before = m_shell->lines().size();
@@ -513,6 +588,10 @@ private slots:
         QCOMPARE(saw(QStringLiteral("info: ") + message), !message.isEmpty());
         const QStringList shell = m_shell->lines().mid(before);
         QCOMPARE(shell, opened.isEmpty() ? QStringList() : QStringList{QStringLiteral("open: ") + opened});
+        if (!opened.isEmpty())
+            QVERIFY(QUrl(opened, QUrl::StrictMode).isValid());
+        QStringList warnings = m_dialogs->lines().filter(QStringLiteral("warning: "));
+        QCOMPARE(warnings, refused.isEmpty() ? QStringList() : QStringList{QStringLiteral("warning: ") + refused});
         delete form;
         writeIni(m_server.url());
     }

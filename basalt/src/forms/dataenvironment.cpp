@@ -61,6 +61,16 @@ QString TDataEnvironment::DisplayCaption(const QString &table, const QString &fi
     return caption.isEmpty() || caption == NotVisible ? field : caption;
 }
 
+QString TDataEnvironment::CaptionText(const QString &table, const QString &field)
+{
+    const auto &map = captions(table);
+    const auto it = map.find(field.toLower());
+    // Older rows hide a field by writing "NotVisible" as its caption: that is no text to show.
+    if (it == map.end() || it->text == NotVisible)
+        return QString();
+    return it->text;
+}
+
 bool TDataEnvironment::IsFieldVisible(const QString &table, const QString &field)
 {
     return GetTitleCaption(table, field) != NotVisible;
@@ -70,7 +80,8 @@ void TDataEnvironment::ApplyCaptions(DataSet &dataSet, const QString &table)
 {
     for (Field *field : dataSet.Fields()) {
         field->SetDisplayLabel(DisplayCaption(table, field->FieldName()));
-        field->SetVisible(IsFieldVisible(table, field->FieldName()));
+        // A file's content means nothing in a cell of a list.
+        field->SetVisible(field->DataType() != FieldType::Blob && IsFieldVisible(table, field->FieldName()));
     }
 }
 

@@ -74,6 +74,11 @@ void TListModel::setSearchText(const QString &text)
     m_search = text.trimmed();
 }
 
+void TListModel::setCodeTexts(const QString &field, const QHash<QString, QString> &texts)
+{
+    m_codeTexts.insert(field.toLower(), texts);
+}
+
 void TListModel::clear()
 {
     beginResetModel();
@@ -349,6 +354,11 @@ QVariant TListModel::data(const QModelIndex &index, int role) const
         const QVariant v = m_rows->Value(index.row(), index.column());
         if (role == Qt::EditRole || v.isNull())
             return v;
+        if (!m_codeTexts.isEmpty()) {
+            const auto codes = m_codeTexts.constFind(m_rows->FieldAt(index.column()).FieldName().toLower());
+            if (codes != m_codeTexts.cend())
+                return codes->value(v.toString().trimmed(), v.toString());
+        }
         switch (m_rows->FieldAt(index.column()).DataType()) {
         case FieldType::Date:
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));

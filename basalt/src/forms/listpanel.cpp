@@ -57,6 +57,12 @@ TListPanel::TListPanel(QWidget *parent)
     });
 
     connectGuarded(EditSearch, &QLineEdit::returnPressed, this, &TListPanel::search);
+    // An empty box searches for nothing: the ✕ or deleting the text shows every row again, else a
+    // record just saved outside the old filter would seem lost under an empty search box.
+    connectGuarded(EditSearch, &QLineEdit::textChanged, this, [this] {
+        if (EditSearch->text().trimmed().isEmpty() && Model->isSearching())
+            search();
+    });
     connectGuarded(BtnSearch, &QPushButton::clicked, this, &TListPanel::search);
     connect(Grid, &TKELDBGrid::currentRowChanged, this, &TListPanel::currentRowChanged);
     connect(Grid, &TKELDBGrid::rowDoubleClicked, this, &TListPanel::rowDoubleClicked);

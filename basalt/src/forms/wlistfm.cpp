@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStringConverter>
 #include <QTextStream>
@@ -84,6 +85,8 @@ void TWListFm::RefreshData()
     if (ListTable.isEmpty())
         return;
     ListPanel->Model->setSource(GetConnection(), ListTable, ListKey, ListCondition, ListParams);
+    // The rows shown always answer what the search box says.
+    ListPanel->Model->setSearchText(ListPanel->EditSearch->text());
     ListPanel->refresh(ListPanel->currentKey());
     DataSetListAfterScroll();
 }

@@ -27,7 +27,10 @@ public:
     static QString GetReceiptNo(IConnection &connection, const QString &kind);
 
     // Signed-in user (from TGlobal); the connection is accepted for the callers' convenience.
+    // The login of the signed-in user.
     static QString GetCurrentUserCode(IConnection *connection = nullptr);
+    // The person's name of the signed-in user ("系统管理员" for an administrator without one; the
+    // login for a user without one).
     static QString GetCurrentUserName(IConnection *connection = nullptr);
 
     // Replaces items with the first column (or the named column) of the statement's rows.

@@ -101,7 +101,17 @@ QString TClientUtils::GetReceiptNo(IConnection &connection, const QString &kind)
 }
 
 QString TClientUtils::GetCurrentUserCode(IConnection *) { return TGlobal::GetInstance().CurrentUserCode; }
-QString TClientUtils::GetCurrentUserName(IConnection *) { return TGlobal::GetInstance().CurrentUserName; }
+QString TClientUtils::GetCurrentUserName(IConnection *)
+{
+    // The person's name, for what people read (the maker of a report, a signer); records that
+    // name their user keep the login of TGlobal::CurrentUserName.
+    const SessionInfo &session = TGlobal::GetInstance().session();
+    if (!session.displayName.isEmpty())
+        return session.displayName;
+    if (session.admin)
+        return QStringLiteral("系统管理员");
+    return TGlobal::GetInstance().CurrentUserName;
+}
 
 void TClientUtils::SetItemsBySQL(QStringList &items, IConnection &connection, const QString &sql,
                                  const QVariantMap &params, const QString &column)

@@ -38,8 +38,12 @@ public:
     QString GetTitleCaption(const QString &table, const QString &field);
     // The caption to show: the stored one, else the field name.
     QString DisplayCaption(const QString &table, const QString &field);
+    // The caption's text also for a field that lists hide (a workbook names every column it holds);
+    // empty when there is none.
+    QString CaptionText(const QString &table, const QString &field);
     bool IsFieldVisible(const QString &table, const QString &field);
-    // Sets display labels and visibility of every field of dataSet from the captions of table.
+    // Sets display labels and visibility of every field of dataSet from the captions of table; blob
+    // fields are never visible.
     void ApplyCaptions(DataSet &dataSet, const QString &table);
 
     DocKindInfo GetDocKind(const QString &docKind);

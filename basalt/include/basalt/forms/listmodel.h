@@ -4,6 +4,7 @@
 #include "basalt/uiexport.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -36,6 +37,8 @@ public:
     void setEnvironment(TDataEnvironment *environment) { m_environment = environment; }
     // Rows whose visible columns contain text (case as the database compares); empty shows all.
     void setSearchText(const QString &text);
+    // The texts a column shows for the codes it stores ("4" shows "座席"); other values show as stored.
+    void setCodeTexts(const QString &field, const QHash<QString, QString> &texts);
     void setPageSize(int size) { m_pageSize = qMax(1, size); }
     int pageSize() const { return m_pageSize; }
 
@@ -91,6 +94,7 @@ private:
     QString m_condition;
     QVariantMap m_params;
     QString m_search;
+    QHash<QString, QHash<QString, QString>> m_codeTexts; // by lower-case field name
     int m_pageSize = 200;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -40,6 +40,10 @@ class ExportJob {
 public:
     static constexpr int PageSize = 1000;
 
+    // A file name without an extension becomes an .xlsx workbook; a name ending in ".xls" gets an
+    // Excel 97 workbook, any other name the .xlsx content it names.
+    static QString targetFileName(const QString &chosen);
+
     static ExportResult run(IConnection &connection, const ExportRequest &request, JobProgress &progress);
 };
 

@@ -68,6 +68,9 @@ public:
     static constexpr int BatchSize = 100;
     static constexpr int MaxRejectedInARow = 500;
 
+    // The layout of the workbook the import reads, as the user is told it.
+    static QString layoutText();
+
     static ImportResult run(IConnection &connection, const ImportRequest &request, JobProgress &progress);
 };
 

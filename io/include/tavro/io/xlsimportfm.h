@@ -36,6 +36,7 @@ public:
     QCheckBox *CheckBoxClear = nullptr;
     QPushButton *SpeedButtonImport = nullptr;
     QPushButton *BitBtnDown = nullptr;
+    QLabel *LabelLayout = nullptr; // the layout of the workbook the import reads
 
 private:
     bool ValidateInput();

@@ -21,6 +21,9 @@ public:
         QVariantList values; // by column; invalid for empty cells and error values
         QStringList texts;   // the displayed texts, through the cells' number formats
         QStringList errors;  // by column: the code of an error value ("#N/A"), empty for other cells
+        // Columns whose stored content does not read (a number that is no number, a shared text that
+        // is not there, a date that is no date); such a cell holds no value and no text.
+        QList<int> unreadable;
 
         // References, not copies: rows may be read on another thread, and copying a text or value
         // touches a reference count that thread also wrote.

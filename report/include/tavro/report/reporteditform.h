@@ -70,7 +70,8 @@ private:
     void setEditsEnabled(bool enabled);
     bool fail(const QString &message, QWidget *focus);
     void addTemplate();
-    void downloadBlob(const QString &column, const QString &path);
+    // Writes the blob where the stored path lands on this machine; answers that place.
+    QString downloadBlob(const QString &column, const QString &storedPath);
 };
 
 } // namespace tavro

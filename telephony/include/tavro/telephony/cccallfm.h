@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavro/telephony/asidesender.h"
 #include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/applinkform.h"
@@ -59,6 +60,7 @@ private:
     void log(const QString &line);
 
     TDialoraService m_service;
+    AsideSender m_sender;
     DataSet *m_seatRow = nullptr; // the framework's dictionary dataset
     QString m_seatPhone;
     QString m_numberToDial;

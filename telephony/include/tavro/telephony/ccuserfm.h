@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tavro/telephony/asidesender.h"
 #include "tavro/telephony/dialoraservice.h"
 
 #include "basalt/forms/wlisteditfm.h"
@@ -69,6 +70,7 @@ private:
     bool sendRequest(const DialoraRequest &request, DialoraReply *reply);
 
     TDialoraService m_service;
+    AsideSender m_sender;
 };
 
 } // namespace tavro
