@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl libfreexl-dev libxlsxwriter-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev libsqlite3-dev libmariadb-dev
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
+  libreoffice-writer-nogui poppler-utils python3-docx  # Word templates: legacy .doc conversion, PDF checks, the bench peer
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
   python3-openssl curl  # the FTPS test server; the transfer benchmark's peer
 )

@@ -318,8 +318,10 @@ void TDocument_FTPFm::ApplinkInit(const QString &params, bool &show)
             press(BtnOpen);
             show = false;
         } else if (action == QLatin1String("DOWN")) {
+            // "SaveAs=No": the caller only needs the cached copy (a report embedding the file).
             if (DocExists)
-                DownloadDocument(QString());
+                DownloadDocument(QString(), p.value(QStringLiteral("SaveAs")).trimmed().compare(
+                                                QLatin1String("No"), Qt::CaseInsensitive) != 0);
             show = false;
         } else if (action == QLatin1String("DELETE")) {
             press(BtnDelete);
@@ -328,7 +330,7 @@ void TDocument_FTPFm::ApplinkInit(const QString &params, bool &show)
     });
 }
 
-bool TDocument_FTPFm::DownloadDocument(const QString &localPath)
+bool TDocument_FTPFm::DownloadDocument(const QString &localPath, bool offerCopy)
 {
     const QString remote = DocumentFiles::remoteName(DocNo, m_storedFileName);
     TFmFTP transfer(GetService());
@@ -345,6 +347,8 @@ bool TDocument_FTPFm::DownloadDocument(const QString &localPath)
     }
     if (!DocumentOpener::download(transfer, remote, cache))
         return false;
+    if (!offerCopy)
+        return true;
     const QString copy = Dialogs::instance().getSaveFileName(QStringLiteral("保存文件"), remote);
     if (copy.isEmpty() || QFileInfo(copy).absoluteFilePath() == QFileInfo(cache).absoluteFilePath())
         return true;

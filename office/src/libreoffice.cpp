@@ -34,7 +34,7 @@ QString libreOfficeProgram()
 }
 
 ConversionResult convertWithLibreOffice(const QString &path, const QString &target, const QString &outDir,
-                                        int timeoutMs)
+                                        int timeoutMs, const QString &inputFilter)
 {
     ConversionResult result;
     const QString program = libreOfficeProgram();
@@ -65,9 +65,12 @@ ConversionResult convertWithLibreOffice(const QString &path, const QString &targ
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     // The input goes as an absolute path so that a name starting with "-" cannot read as an option.
-    process.start(program, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
-                            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                            target, QStringLiteral("--outdir"), dir, input.absoluteFilePath()});
+    QStringList args{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--norestore")};
+    if (!inputFilter.isEmpty())
+        args << QStringLiteral("--infilter=") + inputFilter;
+    args << QStringLiteral("--convert-to") << target << QStringLiteral("--outdir") << dir << input.absoluteFilePath();
+    process.start(program, args);
     if (!process.waitForStarted()) {
         result.error = QStringLiteral("无法启动 LibreOffice：%1").arg(process.errorString());
         return result;

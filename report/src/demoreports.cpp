@@ -4,6 +4,7 @@
 
 #include "tavro/frame/gbk.h"
 #include "tavro/office/streamingxlsxwriter.h"
+#include "tavro/office/wordwriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,6 +85,44 @@ QByteArray buildTemplate(const DemoReport &report)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+std::string wordParagraph(const char *utf8, bool bold = false)
+{
+    return std::string("<w:p><w:r>") + (bold ? "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr>" : "") +
+           "<w:t xml:space=\"preserve\">" + utf8 + "</w:t></w:r></w:p>";
+}
+
+std::string wordRow(const char *caption, const char *marker)
+{
+    return "<w:tr><w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"dxa\"/></w:tcPr>" + wordParagraph(caption) +
+           "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/></w:tcPr>" + wordParagraph(marker) + "</w:tc></w:tr>";
+}
+
+// The Word template of the document type "客户单", number 1: a customer's card with the first
+// attached picture of the kind "图片".
+QByteArray customerCard()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("card.docx"));
+    const std::string table =
+        "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+        "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+        "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+        "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"6000\"/></w:tblGrid>" +
+        wordRow("客户编号", "&lt;#vCode&gt;") + wordRow("客户名称", "&lt;#vCustomerName&gt;") +
+        wordRow("联系人", "&lt;#vContact&gt;") + wordRow("电话", "&lt;#vTel&gt;") + wordRow("地址", "&lt;#vAddress&gt;") +
+        "</w:tbl>";
+    office::WordDocumentParts parts;
+    parts.body = wordParagraph("客户资料卡", true) + table + wordParagraph("现场图片：") + wordParagraph("&lt;#Pic=图片&gt;") +
+                 wordParagraph("&lt;#PicEnd&gt;");
+    parts.header = wordParagraph("&lt;#vCustomerName&gt;（&lt;#vCode&gt;）");
+    parts.footer = wordParagraph("打印管理 · 导出Word");
+    QString error;
+    if (!dir.isValid() || !office::writeWordDocument(path, parts, &error))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 void DemoReports::install(const SeedWriter &writer)
@@ -102,6 +141,12 @@ void DemoReports::install(const SeedWriter &writer)
                               {QStringLiteral("imgFormats"), buildTemplate(report)}};
                       });
     }
+    writer.ensure(QStringLiteral("sys_ExcelReports"), {{QStringLiteral("vReportName"), text("客户单1")}}, [&] {
+        return QVariantMap{{QStringLiteral("vReportType"), QStringLiteral("Word")},
+                           {QStringLiteral("vReportName"), text("客户单1")},
+                           {QStringLiteral("vFormatFileName"), text("Reports/客户单1.docx")},
+                           {QStringLiteral("imgFormats"), customerCard()}};
+    });
 }
 
 } // namespace tavro

@@ -1,6 +1,7 @@
 #include "tavro/report/xlreportclient.h"
 
 #include "tavro/report/reporteditform.h"
+#include "tavro/report/wordreport.h"
 #include "tavro/report/xlreportexecuteobject.h"
 #include "tavro/report/xlreportlistfm.h"
 
@@ -25,6 +26,7 @@ const RegistrationTable &TXLReportClient::registrationTable()
         {"打印管理.报表编辑", formClass<TReportEditForm>("TReportEditForm", ClassDescriptor::Form), "EXReportEdit"},
         {"打印管理.报表执行",
          formClass<TXLReportExecuteObject>("TXLReportExecuteObject", ClassDescriptor::Object), "ExecuteReport"},
+        {"打印管理.导出Word", formClass<TWordReport>("TWordReport", ClassDescriptor::Object), "WordReport"},
     };
     static const char *const unregisterPaths[] = {"打印管理.Excel报表列表", "打印管理.报表编辑", "打印管理.报表执行",
                                                   "打印管理.单据打印"};

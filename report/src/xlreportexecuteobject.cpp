@@ -1,7 +1,9 @@
 #include "tavro/report/xlreportexecuteobject.h"
 
 #include "tavro/report/exreport.h"
+#include "tavro/report/localfolder.h"
 #include "tavro/report/reporterror.h"
+#include "tavro/report/reportrunner.h"
 #include "tavro/report/xlreportclient.h"
 
 #include "basalt/clientutils.h"
@@ -18,19 +20,6 @@ namespace tavro {
 
 namespace {
 
-// A report name becomes a file name in the local folder; one that names a path could write
-// anywhere, so it is refused.
-bool isPlainFileName(const QString &name)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (forbidden.contains(c) || c.unicode() < 32)
-            return false;
-    return true;
-}
-
 // Closes the record sets on every way out of a run.
 struct QueriesCloser {
     TExReport &report;
@@ -46,16 +35,7 @@ struct QueriesCloser {
 
 HResult TXLReportExecuteObject::QueryInterface(const TGuid &iid, void **out)
 {
-    if (iid == IID_IReportExecutor || iid == IID_IInterface)
-        *out = static_cast<IReportExecutor *>(this);
-    else if (iid == IID_IApplinkTarget)
-        *out = static_cast<IApplinkTarget *>(this);
-    else {
-        *out = nullptr;
-        return E_NoInterface;
-    }
-    AddRef();
-    return S_Ok;
+    return queryRunnerInterface(this, iid, out);
 }
 
 void TXLReportExecuteObject::ApplinkInit(IInterface *, const char *params, bool *)
@@ -75,7 +55,7 @@ void TXLReportExecuteObject::ApplinkInit(const QString &params)
 
 QString TXLReportExecuteObject::LocalFolder()
 {
-    return QDir(TXLReportClient::clientFolder()).filePath(QStringLiteral("Local"));
+    return localFolder(TXLReportClient::clientFolder());
 }
 
 bool TXLReportExecuteObject::directPrint(IConnection &connection) const

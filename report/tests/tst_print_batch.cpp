@@ -1,6 +1,8 @@
 // The built host program in batch mode with the built Print module on a fresh demo database:
 // the demo reports run by link, and the template editor deletes by link.
 
+#include "../../office/tests/docxreadback.h"
+
 #include "hostprogram.h"
 #include "sqlitedb.h"
 
@@ -99,6 +101,28 @@ private slots:
     {
         const Run run = tavro({QStringLiteral("--open"), QStringLiteral("app://ExecuteReport?ReportName=人事.无此报表")});
         QCOMPARE(run.lines, QStringList{QStringLiteral("info: 尚未加载模板！")});
+    }
+
+    // The demo's Word template filled from a customer: header, table and the picture marker (a
+    // blank, as no flow editor lends attachments to a link from the command line).
+    void wordDocumentOfTheDemo()
+    {
+        const Run run = tavro({QStringLiteral("--open"),
+                               QStringLiteral("app://WordReport?FReceiptType=客户单&SQL=select * from Cust_Customer "
+                                              "where vCode = 'KH0001'")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 1);
+        const QString file = run.lines.front().mid(QStringLiteral("open: ").size());
+        QVERIFY2(file.startsWith(local(QStringLiteral("客户单1_"))) && file.endsWith(QStringLiteral(".docx")),
+                 qPrintable(run.lines.front()));
+        const auto customer = m_conn->OpenQuery(QStringLiteral("select * from Cust_Customer where vCode = 'KH0001'"));
+        const QString name = customer->FieldByName(QStringLiteral("vCustomerName")).AsString();
+        const office::test::Parts parts = office::test::readZip(file);
+        QCOMPARE(office::test::partText(parts.at("word/header1.xml")).text, name + QStringLiteral("（KH0001）|"));
+        const QString body = office::test::partText(parts.at("word/document.xml")).text;
+        for (const QString &column : {QStringLiteral("vCode"), QStringLiteral("vCustomerName"), QStringLiteral("vTel")})
+            QVERIFY2(body.contains(customer->FieldByName(column).AsString() + QLatin1Char('|')), qPrintable(body));
+        QVERIFY2(!body.contains(QStringLiteral("<#")), qPrintable(body));
     }
 
     void deleteByLink_data()

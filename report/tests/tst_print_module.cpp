@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(rows, (QStringList{
                            QStringLiteral("打印管理.Excel报表列表|EXReportList|TXLReportListfm|%1").arg(ClassDescriptor::ListForm),
                            QStringLiteral("打印管理.报表编辑|EXReportEdit|TReportEditForm|%1").arg(ClassDescriptor::Form),
-                           QStringLiteral("打印管理.报表执行|ExecuteReport|TXLReportExecuteObject|%1").arg(ClassDescriptor::Object)}));
+                           QStringLiteral("打印管理.报表执行|ExecuteReport|TXLReportExecuteObject|%1").arg(ClassDescriptor::Object),
+                           QStringLiteral("打印管理.导出Word|WordReport|TWordReport|%1").arg(ClassDescriptor::Object)}));
         for (const ServiceEntry &e : m_services.entries())
             QCOMPARE(e.module, static_cast<ModuleRef>(static_cast<IModuleClient *>(client)));
     }
@@ -573,11 +574,13 @@ private slots:
                  m_template);
     }
 
-    // Unregister removes the module's paths; the print-form path it names is simply absent here.
+    // Unregister removes the module's paths but leaves the Word export registered; the print-form
+    // path it names is simply absent here.
     void unregisterRemovesEntries()
     {
         TXLReportClient::instance()->Unregister(&m_services);
-        QCOMPARE(m_services.entries().size(), 0);
+        QCOMPARE(m_services.entries().size(), 1);
+        QCOMPARE(m_services.entries().front().menuPath, QStringLiteral("打印管理.导出Word"));
     }
 
     void cleanupTestCase()

@@ -52,8 +52,9 @@ public:
 
     void LoadOwnerContext();
     // Fetches the document's file; an empty localPath first fills the cache, then offers to save
-    // a copy elsewhere. True when the file is in the cache (and the copy, if asked for, made).
-    bool DownloadDocument(const QString &localPath);
+    // a copy elsewhere (unless offerCopy is false). True when the file is in the cache (and the
+    // copy, if asked for, made).
+    bool DownloadDocument(const QString &localPath, bool offerCopy = true);
     void ShowStatus();
 
     // The editor's state, for the module's own use and its tests.

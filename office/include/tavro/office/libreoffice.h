@@ -21,8 +21,10 @@ struct ConversionResult
 
 // Converts `path` headless with its own profile folder, writing into `outDir` (the input's folder when empty).
 // `target` is what --convert-to takes: "xlsx", "xls", "csv:Text - txt - csv (StarCalc):44,34,76".
+// `inputFilter` names the import filter to use; without one the suite guesses, and takes a file it
+// cannot read for plain text.
 ConversionResult convertWithLibreOffice(const QString &path, const QString &target, const QString &outDir = {},
-                                        int timeoutMs = 180000);
+                                        int timeoutMs = 180000, const QString &inputFilter = {});
 
 // A legacy .xls template turned into .xlsx, or an error saying LibreOffice is needed for it.
 ConversionResult convertXlsToXlsx(const QString &path, const QString &outDir = {});

@@ -1,0 +1,156 @@
+// A Word template of 30 field markers (every third split over runs, as a word processor leaves
+// them) and one picture marker, filled from one record with an 800x600 JPEG:
+//   engine   the .docx engine alone, in this process (mean of many fills);
+//   peer     python-docx (the Debian package python3-docx) on the same template and values, inside
+//            its interpreter and as a whole process;
+//   process  the whole request through the batch runner: the host program signs in to a SQLite
+//            demo database, runs "app://WordReport?FReceiptType=...&SQL=..." and hands the file over.
+// Usage: word_fill [RUNS]     (the host program is looked for beside this one)
+#include "basalt/connection.h"
+#include "basalt/schema.h"
+#include "tavro/office/wordtemplate.h"
+#include "tavro/office/wordwriter.h"
+#include "tavro/report/printschema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace tavro;
+
+namespace {
+
+constexpr int kFields = 30;
+
+std::string run(const std::string &text, bool bold = false)
+{
+    return std::string("<w:r>") + (bold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" + text +
+           "</w:t></w:r>";
+}
+
+office::WordDocumentParts templateParts()
+{
+    office::WordDocumentParts parts;
+    for (int i = 0; i < kFields; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "F%02d", i);
+        const std::string marker = "&lt;#" + std::string(name) + "&gt;";
+        const std::string runs = i % 3 == 0 ? run("&lt;", true) + "<w:proofErr w:type=\"spellStart\"/>" +
+                                                  run("#" + std::string(name)) + run("&gt;")
+                                            : run(marker);
+        parts.body += "<w:p>" + run("字段" + std::to_string(i) + "：") + runs + "</w:p>";
+    }
+    parts.body += "<w:p>" + run("&lt;#Pic=照片&gt;") + "</w:p>";
+    parts.header = "<w:p>" + run("&lt;#F00&gt;") + "</w:p>";
+    return parts;
+}
+
+office::WordFields record()
+{
+    office::WordFields fields;
+    for (int i = 0; i < kFields; ++i)
+        fields.set(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("值%1 & <%2>").arg(i, 2, 10, QLatin1Char('0')).arg(i));
+    return fields;
+}
+
+double engineMs(const QString &templ, const QString &picture, const QString &out, int runs)
+{
+    const office::WordFields fields = record();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runs; ++i) {
+        office::WordTemplate doc;
+        QString error;
+        if (!doc.open(templ, &error) ||
+            !doc.fill(fields, [&](const QString &) { return std::optional<QString>(picture); }, &error) ||
+            !doc.save(out, &error)) {
+            std::fprintf(stderr, "engine: %s\n", qPrintable(error));
+            return -1;
+        }
+    }
+    return timer.nsecsElapsed() / 1e6 / runs;
+}
+
+// Wall milliseconds of one process, with what it printed.
+double processMs(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, args);
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("template.docx"));
+    const QString picture = dir.filePath(QStringLiteral("photo.jpg"));
+    QString error;
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (!office::writeWordDocument(templ, templateParts(), &error) || !image.save(picture, "JPEG")) {
+        std::fprintf(stderr, "cannot write the template: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    std::printf("engine   %8.2f ms per fill (mean of %d)\n", engineMs(templ, picture, dir.filePath("engine.docx"), runs), runs);
+
+    const QString peerScript = QStringLiteral(TAVRO_SOURCE_DIR "/bench/word_fill_peer.py");
+    QString inside;
+    const double peerProcess = processMs(QStringLiteral("/usr/bin/python3"),
+                                         {peerScript, templ, picture, dir.filePath("peer.docx"), QStringLiteral("1")}, &inside);
+    QString many;
+    processMs(QStringLiteral("/usr/bin/python3"),
+              {peerScript, templ, picture, dir.filePath("peer.docx"), QString::number(runs)}, &many);
+    std::printf("peer     %8s ms per fill inside python-docx (mean of %d)\n", qPrintable(many), runs);
+    std::printf("peer     %8.2f ms whole process (one fill)\n", peerProcess);
+
+    // The whole request: a demo database with the template stored and one record to fill.
+    const QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/tavro");
+    if (!QFile::exists(host)) {
+        std::printf("process  (the host program is not built beside this one)\n");
+        return 0;
+    }
+    const QString db = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.sqlite"));
+    if (processMs(host, {QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}) < 0)
+        return 1;
+    {
+        auto connection = SqlConnection::open(db);
+        QFile file(templ);
+        file.open(QIODevice::ReadOnly);
+        connection->ExecSQL(QStringLiteral("delete from sys_ExcelReports where vReportName = 'bench1'"));
+        connection->InsertWithNewKey(QStringLiteral("sys_ExcelReports"), QStringLiteral("iNo"),
+                                     {{QStringLiteral("vReportType"), QStringLiteral("Word")},
+                                      {QStringLiteral("vReportName"), QStringLiteral("bench1")},
+                                      {QStringLiteral("imgFormats"), file.readAll()}});
+        QStringList columns;
+        for (int i = 0; i < kFields; ++i)
+            columns << QStringLiteral("'值%1 & <%2>' as F%1").arg(i, 2, 10, QLatin1Char('0')).arg(i);
+        connection->ExecSQL(QStringLiteral("create table bench_record as select ") + columns.join(QStringLiteral(", ")));
+    }
+    const QStringList args{QStringLiteral("--batch"), QStringLiteral("--db"), db, QStringLiteral("--client-dir"),
+                           dir.path(), QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
+                           QStringLiteral("admin"), QStringLiteral("--open"),
+                           QStringLiteral("app://WordReport?FReceiptType=bench&SQL=select * from bench_record")};
+    QString opened;
+    const double whole = processMs(host, args, &opened);
+    std::printf("process  %8.2f ms whole request through the batch runner (%s)\n", whole, qPrintable(opened));
+    return 0;
+}
