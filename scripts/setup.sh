@@ -11,6 +11,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev libsqlite3-dev libmariadb-dev
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
+  qt6-translations-l10n  # Qt's own dialogs and context menus in Chinese
   python3-openssl curl  # the FTPS test server; the transfer benchmark's peer
 )
 
