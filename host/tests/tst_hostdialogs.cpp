@@ -2,6 +2,7 @@
 // error display, and TApplinkForm's link interfaces.
 
 #include "basalt/applinkform.h"
+#include "basalt/busycursor.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/shell.h"
@@ -164,6 +165,28 @@ private slots:
         QCOMPARE(hasYes, yesNo);
         const int titleBar = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 3 * 32 + 24;
         QVERIFY2(width >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleBar)));
+    }
+
+    // Long work shows the busy pointer; a question asked in the middle of it has the normal one,
+    // and the busy one comes back until the work ends.
+    void questionsDuringLongWorkHaveTheNormalPointer()
+    {
+        DesktopDialogs desktop;
+        int duringQuestion = -1;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                duringQuestion = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1;
+                box->close();
+            }
+        });
+        {
+            const BusyCursor busy;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            desktop.question(QStringLiteral("继续吗？"));
+            QCOMPARE(duringQuestion, int(Qt::ArrowCursor));
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void frameMessagesReachInstalledDialogs()

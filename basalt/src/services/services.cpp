@@ -1,4 +1,5 @@
 #include "basalt/services.h"
+#include "basalt/busycursor.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/global.h"
@@ -301,6 +302,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
         } else if (IReportExecutor *report = queryInterface<IReportExecutor>(object, IID_IReportExecutor)) {
             // A report runs inside ApplinkInit; dropping the references frees it afterwards.
             const LinkReference held(report, widget);
+            const BusyCursor busy;
             report->ApplinkInit(sender, gbkParams.constData(), &show);
         } else {
             Dialogs::instance().warning(QStringLiteral("链接的类不能打开: ") + QString::fromUtf8(entry.cls->className));

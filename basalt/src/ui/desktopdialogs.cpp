@@ -1,4 +1,5 @@
 #include "basalt/dialogs.h"
+#include "basalt/busycursor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -33,6 +34,7 @@ int messageBox(QMessageBox::Icon icon, const QString &title, const QString &text
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    const AskingCursor asking;
     return box.exec();
 }
 
@@ -78,26 +80,31 @@ int DesktopDialogs::questionYesNoCancel(const QString &text)
 
 QString DesktopDialogs::getOpenFileName(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QStringList DesktopDialogs::getOpenFileNames(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString DesktopDialogs::getSaveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString DesktopDialogs::getExistingDirectory(const QString &caption, const QString &dir)
 {
+    const AskingCursor asking;
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
 }
 
 int DesktopDialogs::execModal(QDialog &dialog)
 {
+    const AskingCursor asking;
     return dialog.exec();
 }
 
