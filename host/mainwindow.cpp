@@ -1,8 +1,11 @@
 #include "mainwindow.h"
+#include "aboutdialog.h"
 #include "browserform.h"
 
+#include "basalt/dialogs.h"
 #include "basalt/services.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
@@ -13,12 +16,18 @@
 
 namespace tavro {
 
+namespace {
+
+const char *const ProgramTitle = "Tavro 客户端";
+
+} // namespace
+
 MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, const QString &databaseText,
                        QWidget *parent)
-    : QMainWindow(parent), m_services(services)
+    : QMainWindow(parent), m_services(services), m_modules(modules), m_databaseText(databaseText)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("Tavro 客户端"));
+    setWindowTitle(QString::fromUtf8(ProgramTitle));
     resize(1100, 720);
 
     m_tabs = new QTabWidget(this);
@@ -30,12 +39,33 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     m_tabs->addTab(m_browser, m_browser->windowTitle());
     // The home form stays open: no close button on its tab.
     m_tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    m_current = m_browser;
     services.setBrowserForm(m_browser);
     connect(m_tabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &MainWindow::currentTabChanged);
+
+    // Window shortcuts work wherever the focus is inside the window, also with the menu closed.
+    m_closeTab = new QAction(QStringLiteral("关闭当前窗口"), this);
+    m_closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(m_closeTab, &QAction::triggered, this, [this] { closeTab(m_tabs->currentIndex()); });
+    m_nextTab = new QAction(QStringLiteral("下一个窗口"), this);
+    m_nextTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    connect(m_nextTab, &QAction::triggered, this,
+            [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); });
+    m_previousTab = new QAction(QStringLiteral("上一个窗口"), this);
+    m_previousTab->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab));
+    connect(m_previousTab, &QAction::triggered, this, [this] {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
+    });
+    addActions({m_closeTab, m_nextTab, m_previousTab});
 
     QMenu *system = menuBar()->addMenu(QStringLiteral("系统"));
+    system->setObjectName(QStringLiteral("MenuSystem"));
     system->addAction(QStringLiteral("主页"), this, [this] { m_tabs->setCurrentWidget(m_browser); });
     system->addAction(QStringLiteral("刷新主页"), m_browser, &BrowserForm::refresh);
+    system->addSeparator();
+    system->addAction(QStringLiteral("切换用户"), this, &MainWindow::switchUserRequested);
+    system->addAction(QStringLiteral("关于"), this, &MainWindow::showAbout);
     system->addSeparator();
     system->addAction(QStringLiteral("退出"), this, &QWidget::close);
     m_windowMenu = new QMenu(QStringLiteral("窗口"), this);
@@ -49,16 +79,49 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
             addForm(*form);
     });
 
-    const SessionInfo &session = services.session();
-    statusBar()->addWidget(new QLabel(QStringLiteral("用户: %1 (%2)").arg(session.displayName, session.userCode), this));
-    if (!session.department.isEmpty())
-        statusBar()->addWidget(new QLabel(QStringLiteral("部门: %1").arg(session.department), this));
+    m_userLabel = new QLabel(this);
+    m_departmentLabel = new QLabel(this);
+    statusBar()->addWidget(m_userLabel);
+    statusBar()->addWidget(m_departmentLabel);
     statusBar()->addPermanentWidget(new QLabel(QStringLiteral("数据库: %1").arg(databaseText), this));
+    updateSessionLabels();
+    currentTabChanged();
 }
 
 MainWindow::~MainWindow()
 {
     m_services.setBrowserForm(nullptr);
+}
+
+void MainWindow::updateSessionLabels()
+{
+    const SessionInfo &session = m_services.session();
+    m_userLabel->setText(QStringLiteral("用户: %1 (%2)").arg(session.displayName, session.userCode));
+    m_departmentLabel->setText(QStringLiteral("部门: %1").arg(session.department));
+    m_departmentLabel->setVisible(!session.department.isEmpty());
+}
+
+void MainWindow::sessionChanged()
+{
+    updateSessionLabels();
+    rebuildMenus();
+    m_browser->refresh();
+}
+
+bool MainWindow::closeForms()
+{
+    for (int i = m_tabs->count() - 1; i >= 0; --i) {
+        QWidget *form = m_tabs->widget(i);
+        if (form != m_browser && !form->close())
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog dialog(m_modules, m_databaseText, this);
+    Dialogs::instance().execModal(dialog);
 }
 
 void MainWindow::rebuildMenus()
@@ -91,7 +154,7 @@ void MainWindow::fillWindowMenu()
         action->setChecked(i == m_tabs->currentIndex());
     }
     m_windowMenu->addSeparator();
-    m_windowMenu->addAction(QStringLiteral("关闭当前窗口"), this, [this] { closeTab(m_tabs->currentIndex()); });
+    m_windowMenu->addActions({m_nextTab, m_previousTab, m_closeTab});
     m_windowMenu->addAction(QStringLiteral("关闭全部窗口"), this, [this] {
         for (int i = m_tabs->count() - 1; i >= 0; --i)
             closeTab(i);
@@ -105,10 +168,44 @@ void MainWindow::addForm(QWidget &form)
         m_tabs->setCurrentIndex(existing);
         return;
     }
+    // Openers of forms that left earlier, so a new form at a reused address inherits nothing.
+    m_openers.removeIf([this](const auto &it) { return m_tabs->indexOf(it.key()) < 0; });
+    m_openers.insert(&form, m_tabs->currentWidget());
     form.setParent(m_tabs, Qt::Widget);
     form.installEventFilter(this);
+    // One status bar for the window: the form's own panels move into it and show while its tab
+    // is current; they go with the form.
+    if (auto *own = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"), Qt::FindDirectChildrenOnly)) {
+        own->setStyleSheet(QStringLiteral("QStatusBar { border: none; background: transparent; }"));
+        statusBar()->insertWidget(0, own, 1);
+        m_formStatus.insert(&form, own);
+        connect(&form, &QObject::destroyed, own, &QObject::deleteLater);
+    }
     m_tabs->setCurrentIndex(m_tabs->addTab(&form, form.windowTitle()));
     form.show();
+    currentTabChanged();
+}
+
+void MainWindow::currentTabChanged()
+{
+    QWidget *previous = m_current;
+    QWidget *current = m_tabs->currentWidget();
+    m_current = current;
+    // The current form went away (closed by its tab, Ctrl+W or by itself): back to its opener.
+    if (previous && previous != current && m_tabs->indexOf(previous) < 0) {
+        const QPointer<QWidget> opener = m_openers.take(previous);
+        m_formStatus.remove(previous);
+        if (opener && opener != current && m_tabs->indexOf(opener) >= 0) {
+            m_tabs->setCurrentWidget(opener); // comes back here through currentChanged
+            return;
+        }
+    }
+    for (auto it = m_formStatus.cbegin(); it != m_formStatus.cend(); ++it)
+        if (it.value())
+            it.value()->setVisible(it.key() == current);
+    const QString title = current ? m_tabs->tabText(m_tabs->currentIndex()) : QString();
+    setWindowTitle(title.isEmpty() ? QString::fromUtf8(ProgramTitle)
+                                   : QStringLiteral("%1 - %2").arg(title, QString::fromUtf8(ProgramTitle)));
 }
 
 // The home form stays; any other form decides itself whether it may close (unsaved changes).
@@ -126,22 +223,21 @@ void MainWindow::closeTab(int index)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::WindowTitleChange) {
-        if (auto *form = qobject_cast<QWidget *>(watched); form && m_tabs->indexOf(form) >= 0)
+        if (auto *form = qobject_cast<QWidget *>(watched); form && m_tabs->indexOf(form) >= 0) {
             m_tabs->setTabText(m_tabs->indexOf(form), form->windowTitle());
+            if (form == m_tabs->currentWidget())
+                currentTabChanged();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    for (int i = m_tabs->count() - 1; i >= 0; --i) {
-        QWidget *form = m_tabs->widget(i);
-        if (form != m_browser && !form->close()) {
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    if (closeForms())
+        event->accept();
+    else
+        event->ignore();
 }
 
 } // namespace tavro

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
+class QAction;
+class QLabel;
 class QMenu;
+class QStatusBar;
 class QTabWidget;
 
 namespace tavro {
@@ -12,8 +17,8 @@ class HostServices;
 class ModuleLoader;
 
 // The client shell: one menu per group of registered paths (only the items the user holds the
-// right of), forms in tabs next to the home form, the window list "窗口", and the signed-in user
-// and database in the status bar.
+// right of), forms in tabs next to the home form, the window list "窗口", and one status bar with
+// the current form's panels, the signed-in user and the database.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -21,8 +26,17 @@ public:
                QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Puts a form window in a tab (or brings its tab forward).
+    // Puts a form window in a tab (or brings its tab forward). The tab current until then is its
+    // opener: closing the form returns there.
     void addForm(QWidget &form);
+    // Closes every form but the home form; false when one of them refuses (unsaved changes).
+    bool closeForms();
+    // Another user signed in: menus, rights, status bar and home form follow.
+    void sessionChanged();
+
+signals:
+    // "系统.切换用户": the host asks for the new user and calls sessionChanged().
+    void switchUserRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,12 +46,27 @@ private:
     void rebuildMenus();
     void fillWindowMenu();
     void closeTab(int index);
+    void currentTabChanged();
+    void showAbout();
+    void updateSessionLabels();
 
     HostServices &m_services;
+    const ModuleLoader &m_modules;
+    QString m_databaseText;
     QTabWidget *m_tabs;
     BrowserForm *m_browser;
     QMenu *m_windowMenu;
     QList<QMenu *> m_groupMenus;
+    QAction *m_closeTab;
+    QAction *m_nextTab;
+    QAction *m_previousTab;
+    QLabel *m_userLabel;
+    QLabel *m_departmentLabel;
+    // Keys are compared only, never used: the form may be gone when its opener is looked up.
+    QHash<QWidget *, QPointer<QWidget>> m_openers;
+    QWidget *m_current = nullptr;
+    // Each form's own status bar, shown in the window's one while its tab is current.
+    QHash<QWidget *, QPointer<QStatusBar>> m_formStatus;
 };
 
 } // namespace tavro

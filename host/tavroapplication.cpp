@@ -1,7 +1,10 @@
 #include "tavroapplication.h"
+#include "qttranslations.h"
 
 #include "basalt/errors.h"
 #include "basalt/style.h"
+
+#include <QIcon>
 
 namespace tavro {
 
@@ -10,8 +13,13 @@ TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, 
     setOrganizationName(QStringLiteral("Tavro"));
     setApplicationName(QStringLiteral("tavro"));
     setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
+    setApplicationVersion(QStringLiteral(TAVRO_VERSION));
+    // The launcher entry installed beside the program (tavro.desktop) and its icon.
+    setDesktopFileName(QStringLiteral("tavro"));
+    setWindowIcon(QIcon(QStringLiteral(":/tavro/tavro.svg")));
     // One look for every form of every module: palette, CJK font, toolbar shape.
     Style::apply(*this);
+    installQtTranslations(*this);
 }
 
 bool TavroApplication::notify(QObject *receiver, QEvent *event)

@@ -143,7 +143,12 @@ bool TavroHost::signInWithDialog()
 {
     if (m_options.hasUser && m_options.hasPassword)
         return signIn();
-    SignInDialog dialog(m_options.user);
+    return askSignIn(m_options.user);
+}
+
+bool TavroHost::askSignIn(const QString &login)
+{
+    SignInDialog dialog(login);
     for (;;) {
         if (Dialogs::instance().execModal(dialog) != QDialog::Accepted)
             return false;
@@ -171,6 +176,7 @@ int TavroHost::runBatch()
 int TavroHost::runDesktop()
 {
     MainWindow window(m_services, m_modules, HostDatabase::displayUrl(m_dbUrl));
+    QObject::connect(&window, &MainWindow::switchUserRequested, &window, [this, &window] { switchUser(window); });
     if (auto *desktop = dynamic_cast<DesktopDialogs *>(&Dialogs::instance()))
         desktop->setWindowHost([&window](QWidget &form) { window.addForm(form); });
     window.show();
@@ -181,6 +187,17 @@ int TavroHost::runDesktop()
         desktop->setWindowHost({});
     shutdown();
     return status;
+}
+
+// The forms of the user leaving close first (each may refuse over unsaved work); cancelling the
+// sign-in keeps the user who was there.
+void TavroHost::switchUser(MainWindow &window)
+{
+    if (!window.closeForms() || !askSignIn(QString()))
+        return;
+    const SessionInfo &session = m_services.session();
+    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
+    window.sessionChanged();
 }
 
 void TavroHost::shutdown()

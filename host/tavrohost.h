@@ -10,6 +10,7 @@
 namespace tavro {
 
 class BatchDialogs;
+class MainWindow;
 class SqlConnection;
 
 // One run of the client: database, modules, sign-in, then the batch steps or the main window.
@@ -32,6 +33,8 @@ private:
     void seedDemoClientFiles();
     bool signIn();
     bool signInWithDialog();
+    bool askSignIn(const QString &login);
+    void switchUser(MainWindow &window);
     int runBatch();
     int runDesktop();
     void shutdown();

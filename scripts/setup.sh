@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
   libreoffice-writer-nogui poppler-utils python3-docx  # Word templates: legacy .doc conversion, PDF checks, the bench peer
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
+  qt6-translations-l10n  # Qt's own dialogs and context menus in Chinese
   python3-openssl curl  # the FTPS test server; the transfer benchmark's peer
 )
 

@@ -327,8 +327,10 @@ private slots:
         child<QRadioButton>(editor, "RadioLevel2")->setChecked(true);
         child<TDateTimeEdit>(editor, "DateOrder")->SetValue(QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
         child<QPlainTextEdit>(editor, "MemoText")->setPlainText(QStringLiteral("备注内容"));
+        QVERIFY(editor->StatusBar->currentMessage().isEmpty()); // a refused save confirms nothing
         editor->BtnSave->trigger();
         QVERIFY(editor->DocExists);
+        QCOMPARE(editor->StatusBar->currentMessage(), QStringLiteral("已保存，编号：%1").arg(editor->DocNo));
         QVERIFY(!editor->IsEditing());
         QCOMPARE(editor->Code, QStringLiteral("CS0001"));
         auto stored = row(editor->DocNo);
@@ -368,7 +370,7 @@ private slots:
         m_dialogs->clearLines();
         m_dialogs->addAnswer(BatchDialogs::No);
         list->BtnDelete->trigger();
-        QVERIFY(saw(QStringLiteral("question: 确定要删除当前记录吗？")));
+        QVERIFY(saw(QStringLiteral("question: 确定要删除当前记录吗？\\n测试单据，编号：%1").arg(key)));
         QCOMPARE(count(), 1);
         m_dialogs->addAnswer(BatchDialogs::Yes);
         list->BtnDelete->trigger();

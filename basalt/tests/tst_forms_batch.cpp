@@ -78,7 +78,7 @@ private slots:
 
         m_conn->ExecSQL(QStringLiteral("UPDATE Test_Order SET fAmount = 10"));
         r = tavro({"--answer", "no", "--open", "app://TestOrder?KeyField=" + key + "&Action=Delete"});
-        QVERIFY(r.lines.contains(QStringLiteral("question: 确定要删除当前记录吗？")));
+        QVERIFY(r.lines.contains(QStringLiteral("question: 确定要删除当前记录吗？\\n测试单据，编号：") + key));
         QCOMPARE(orders()->RecordCount(), 1);
         r = tavro({"--answer", "yes", "--open", "app://TestOrder?KeyField=" + key + "&Action=Delete"});
         QVERIFY2(r.exitCode == 0, qPrintable(r.lines.join(QLatin1Char('\n'))));

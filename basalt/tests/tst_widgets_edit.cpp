@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <cstring>
 
@@ -49,6 +52,8 @@ private slots:
     void shortcutsAndActions();
     void chineseGlyphsRender();
     void fitToScreen();
+    void readOnlyFieldsLookReadOnly_data();
+    void readOnlyFieldsLookReadOnly();
 };
 
 void TestWidgetsEdit::initTestCase()
@@ -415,3 +420,48 @@ void TestWidgetsEdit::fitToScreen()
 
 QTEST_MAIN(TestWidgetsEdit)
 #include "tst_widgets_edit.moc"
+
+// A field that shows but takes no input must not look like one to type in, also when it turns
+// read-only after it was shown (editors switch between view and edit).
+void TestWidgetsEdit::readOnlyFieldsLookReadOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line edit") << "line";
+    QTest::newRow("memo") << "memo";
+    QTest::newRow("plain memo") << "plain";
+}
+
+void TestWidgetsEdit::readOnlyFieldsLookReadOnly()
+{
+    QFETCH(QString, kind);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    const auto make = [&]() -> QWidget * {
+        if (kind == QLatin1String("line"))
+            return new QLineEdit(&window);
+        if (kind == QLatin1String("memo"))
+            return new QTextEdit(&window);
+        return new QPlainTextEdit(&window);
+    };
+    QWidget *editable = make();
+    QWidget *readOnly = make();
+    layout->addWidget(editable);
+    layout->addWidget(readOnly);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto setReadOnly = [](QWidget *w) {
+        if (auto *line = qobject_cast<QLineEdit *>(w))
+            line->setReadOnly(true);
+        else if (auto *memo = qobject_cast<QTextEdit *>(w))
+            memo->setReadOnly(true);
+        else
+            qobject_cast<QPlainTextEdit *>(w)->setReadOnly(true);
+    };
+    setReadOnly(readOnly);
+    // The colour inside the field, away from its frame.
+    const auto inside = [](QWidget *w) { return w->grab().toImage().pixelColor(w->width() - 8, w->height() / 2); };
+    const QColor typed = inside(editable);
+    const QColor shown = inside(readOnly);
+    QVERIFY2(typed != shown, qPrintable(typed.name()));
+    QCOMPARE(typed, window.palette().color(QPalette::Base));
+}

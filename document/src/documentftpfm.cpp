@@ -134,11 +134,11 @@ bool TDocument_FTPFm::CheckCanDelete()
 bool TDocument_FTPFm::CheckInputData()
 {
     if (ComboboxKind->currentText().isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("类型未选择！"));
+        Dialogs::instance().inputError(QStringLiteral("类型未选择！"));
         return false;
     }
     if (!DocExists && m_localFile.isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("未选择文件！"));
+        Dialogs::instance().inputError(QStringLiteral("未选择文件！"));
         return false;
     }
     return true;

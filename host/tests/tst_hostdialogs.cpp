@@ -2,15 +2,18 @@
 // error display, and TApplinkForm's link interfaces.
 
 #include "basalt/applinkform.h"
+#include "basalt/busycursor.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/shell.h"
 #include "tavro/frame/gbk.h"
 #include "tavro/frame/interfacedclient.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <QtTest>
 
 #include <stdexcept>
@@ -115,6 +118,75 @@ private slots:
         QCOMPARE(m_dialogs->lines(), (QStringList{QStringLiteral("info: 第一行\\n第二行"), QStringLiteral("warning: 小心"),
                                                   QStringLiteral("error: 出错了")}));
         QCOMPARE(m_dialogs->errorCount(), 1);
+    }
+
+    // On the desktop each kind of message carries its own title and icon; a short text must not
+    // leave the box too narrow for its title bar (the window's icon and three buttons besides).
+    void desktopBoxesCarryTitleAndIcon_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<bool>("yesNo");
+        QTest::newRow("input check") << 0 << "错误提示" << int(QMessageBox::Warning) << false;
+        QTest::newRow("delete question") << 1 << "提示" << int(QMessageBox::Warning) << true;
+        QTest::newRow("plain question") << 2 << "询问" << int(QMessageBox::Question) << true;
+        QTest::newRow("information") << 3 << "提示" << int(QMessageBox::Information) << false;
+    }
+    void desktopBoxesCarryTitleAndIcon()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        QFETCH(int, icon);
+        QFETCH(bool, yesNo);
+        DesktopDialogs desktop;
+        QString seenTitle;
+        int seenIcon = -1;
+        int width = 0;
+        bool hasYes = false;
+        QTimer::singleShot(0, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                seenTitle = box->windowTitle();
+                seenIcon = box->icon();
+                width = box->width();
+                hasYes = box->button(QMessageBox::Yes) != nullptr;
+                box->reject();
+            }
+        });
+        const QString text = QStringLiteral("未填");
+        switch (kind) {
+        case 0: desktop.inputError(text); break;
+        case 1: desktop.warningQuestion(QStringLiteral("提示"), text); break;
+        case 2: desktop.question(text); break;
+        default: desktop.information(text); break;
+        }
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenIcon, icon);
+        QCOMPARE(hasYes, yesNo);
+        const int titleBar = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 3 * 32 + 24;
+        QVERIFY2(width >= titleBar, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleBar)));
+    }
+
+    // Long work shows the busy pointer; a question asked in the middle of it has the normal one,
+    // and the busy one comes back until the work ends.
+    void questionsDuringLongWorkHaveTheNormalPointer()
+    {
+        DesktopDialogs desktop;
+        int duringQuestion = -1;
+        QTimer::singleShot(0, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                duringQuestion = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : -1;
+                box->close();
+            }
+        });
+        {
+            const BusyCursor busy;
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+            desktop.question(QStringLiteral("继续吗？"));
+            QCOMPARE(duringQuestion, int(Qt::ArrowCursor));
+            QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void frameMessagesReachInstalledDialogs()

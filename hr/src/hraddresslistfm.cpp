@@ -41,7 +41,7 @@ bool THR_AddresslistFM::CheckInputData()
     } required[] = {{EditCompany, "公司未填写"}, {EditMobile, "手机未填写"}};
     for (const auto &r : required) {
         if (r.edit->text().trimmed().isEmpty()) {
-            Dialogs::instance().warningTitled(QStringLiteral("错误提示"), QString::fromUtf8(r.message));
+            Dialogs::instance().inputError(QString::fromUtf8(r.message));
             r.edit->setFocus();
             return false;
         }

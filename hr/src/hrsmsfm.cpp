@@ -162,18 +162,18 @@ void THR_SMSFm::BtnNewClick()
 void THR_SMSFm::BtnConfirmClick()
 {
     if (MemoMobile->toPlainText().trimmed().isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("未输入手机号码！"));
+        Dialogs::instance().inputError(QStringLiteral("未输入手机号码！"));
         MemoMobile->setFocus();
         return;
     }
     const QString text = EditText->toPlainText();
     if (text.trimmed().isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("未输入发送内容！"));
+        Dialogs::instance().inputError(QStringLiteral("未输入发送内容！"));
         EditText->setFocus();
         return;
     }
     if (sms::computedLength(text) > m_limit) {
-        Dialogs::instance().warning(QStringLiteral("计算字数超过上限：%1").arg(m_limit));
+        Dialogs::instance().inputError(QStringLiteral("计算字数超过上限：%1").arg(m_limit));
         EditText->setFocus();
         return;
     }

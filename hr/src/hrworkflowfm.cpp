@@ -137,18 +137,18 @@ bool THR_WorkflowFm::CheckInputData()
     DateStart->SetValue(start);
     DateEnd->SetValue(end);
     if (!end.isValid() || !start.isValid() || end <= start) {
-        Dialogs::instance().warning(QString::fromUtf8("%1应大于%2").arg(LabelEnd->text(), LabelStart->text()));
+        Dialogs::instance().inputError(QString::fromUtf8("%1应大于%2").arg(LabelEnd->text(), LabelStart->text()));
         DateEnd->setFocus();
         return false;
     }
     if (MemoText->toPlainText().isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("内容尚未填写！"));
+        Dialogs::instance().inputError(QStringLiteral("内容尚未填写！"));
         MemoText->setFocus();
         return false;
     }
     const QString tooLong = noticerules::tooLongMessage(MemoText->toPlainText(), noticerules::WorkflowTextBytes);
     if (!tooLong.isEmpty()) {
-        Dialogs::instance().warning(tooLong);
+        Dialogs::instance().inputError(tooLong);
         return false;
     }
     return true;

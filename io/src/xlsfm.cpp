@@ -1,5 +1,6 @@
 #include "tavro/io/xlsfm.h"
 
+#include "basalt/busycursor.h"
 #include "basalt/clientutils.h"
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
@@ -208,7 +209,9 @@ std::shared_ptr<void> TXLSFm::beginRun()
             disabled.append(child);
         }
     ProgressBar->show();
-    return std::shared_ptr<void>(nullptr, [this, disabled](void *) {
+    auto busy = std::make_shared<BusyCursor>();
+    return std::shared_ptr<void>(nullptr, [this, disabled, busy](void *) mutable {
+        busy.reset();
         for (QWidget *child : disabled)
             child->setEnabled(true);
         ProgressBar->hide();

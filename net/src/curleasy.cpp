@@ -51,12 +51,66 @@ CURLcode CurlEasy::perform(const Sink &sink, const ProgressCallback &progress, Q
     return code;
 }
 
+namespace {
+
+// What went wrong, in the words of the people using the client; libcurl's own sentence follows
+// as the detail an administrator needs.
+QString summary(CURLcode code)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return QStringLiteral("服务器地址无效");
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("找不到服务器（无法解析服务器名称）");
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("无法连接到服务器");
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("服务器响应超时");
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("无法建立安全连接（服务器证书未通过验证）");
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("服务器拒绝登录，请检查用户名和密码");
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return QStringLiteral("服务器拒绝访问");
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return QStringLiteral("服务器上没有这个文件");
+    case CURLE_WRITE_ERROR:
+        return QStringLiteral("无法保存收到的数据");
+    case CURLE_READ_ERROR:
+        return QStringLiteral("无法读取要发送的文件");
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+        return QStringLiteral("与服务器的连接中断");
+    case CURLE_TOO_MANY_REDIRECTS:
+        return QStringLiteral("服务器转向次数过多");
+    case CURLE_QUOTE_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_REMOTE_DISK_FULL:
+    case CURLE_REMOTE_FILE_EXISTS:
+        return QStringLiteral("服务器拒绝了这个操作");
+    default:
+        return QStringLiteral("网络错误");
+    }
+}
+
+} // namespace
+
 QString CurlEasy::errorText(CURLcode code) const
 {
     if (m_aborted)
         return QStringLiteral("传输已中止");
-    const QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
+    QString detail = QString::fromUtf8(m_errorBuffer).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(code));
+    return QStringLiteral("%1（详细信息：%2）").arg(summary(code), detail);
 }
 
 size_t CurlEasy::onWrite(char *data, size_t size, size_t count, void *self)

@@ -166,7 +166,7 @@ bool HttpClient::run(const QString &url, const std::function<bool(const char *, 
         return false;
     }
     if (m_status >= 400) {
-        m_error = QStringLiteral("HTTP 错误 %1").arg(m_status);
+        m_error = QStringLiteral("服务器返回错误（HTTP 状态 %1）").arg(m_status);
         return false;
     }
     m_error.clear();

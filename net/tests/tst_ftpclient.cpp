@@ -140,8 +140,9 @@ void TestFtpClient::refusedLoginHidesPassword()
     client.setSettings(s);
     QVERIFY(!client.connectToServer());
     QVERIFY(!client.isConnected());
-    QVERIFY(!client.errorString().isEmpty());
     QVERIFY(!client.errorString().contains(s.password));
+    QVERIFY2(client.errorString().startsWith(QStringLiteral("服务器拒绝登录，请检查用户名和密码（详细信息：")),
+             qPrintable(client.errorString()));
 }
 
 void TestFtpClient::lineBreaksInNamesRefused()

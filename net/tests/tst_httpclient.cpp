@@ -128,10 +128,11 @@ void TestHttpClient::failures_data()
     QTest::addColumn<int>("timeout");
     QTest::addColumn<int>("status");
 
-    QTest::newRow("http error keeps no body") << "/missing" << 0 << 404;
-    QTest::newRow("too many redirects") << "/hop/4" << 0 << 302;
-    QTest::newRow("total time-out") << "/slow" << 300 << 0;
-    QTest::newRow("nobody listens") << "closed" << 0 << 0;
+    QTest::addColumn<QString>("said");
+    QTest::newRow("http error keeps no body") << "/missing" << 0 << 404 << "服务器返回错误（HTTP 状态 404）";
+    QTest::newRow("too many redirects") << "/hop/4" << 0 << 302 << "服务器转向次数过多（详细信息：";
+    QTest::newRow("total time-out") << "/slow" << 300 << 0 << "服务器响应超时（详细信息：";
+    QTest::newRow("nobody listens") << "closed" << 0 << 0 << "无法连接到服务器（详细信息：";
 }
 
 void TestHttpClient::failures()
@@ -139,6 +140,7 @@ void TestHttpClient::failures()
     QFETCH(QString, path);
     QFETCH(int, timeout);
     QFETCH(int, status);
+    QFETCH(QString, said);
 
     HttpClient client;
     client.setMaxRedirects(3);
@@ -151,7 +153,12 @@ void TestHttpClient::failures()
     QVERIFY(!client.get(url, &body));
     QVERIFY(body.isEmpty());
     QCOMPARE(client.statusCode(), status);
-    QVERIFY(!client.errorString().isEmpty());
+    // People read these texts: Chinese first, libcurl's words only as the detail after it, and
+    // never the address itself (it may carry a password in its query).
+    const QString error = client.errorString();
+    QVERIFY2(!error.isEmpty() && error.at(0).script() == QChar::Script_Han, qPrintable(error));
+    QVERIFY2(!error.contains(url), qPrintable(error));
+    QVERIFY2(error.startsWith(said), qPrintable(error));
     QVERIFY(!client.aborted());
 }
 
@@ -160,6 +167,8 @@ void TestHttpClient::verifiesTlsAgainstGivenCa()
     QByteArray body;
     HttpClient systemStore; // the throw-away CA is in no system store
     QVERIFY(!systemStore.get(m_https->baseUrl() + QStringLiteral("/echo"), &body));
+    QVERIFY2(systemStore.errorString().startsWith(QStringLiteral("无法建立安全连接（服务器证书未通过验证）（详细信息：")),
+             qPrintable(systemStore.errorString()));
 
     HttpClient trusting;
     trusting.setCaFile(m_certs.caFile);

@@ -186,7 +186,7 @@ void TReportEditForm::initFromLink(const QString &params, bool &show)
     } else if (action == QLatin1String("DELETE")) {
         // Whatever the answer, a delete link has nothing to show afterwards.
         show = false;
-        if (Dialogs::instance().question(QStringLiteral("确定删除报表模板?"))) {
+        if (Dialogs::instance().warningQuestion(QStringLiteral("提示"), QStringLiteral("确定删除报表模板?"))) {
             connection().ExecSQL(QStringLiteral("delete from sys_ExcelReports where iNo = :key"),
                                  {{QStringLiteral("key"), key()}});
             Dialogs::instance().information(QStringLiteral("删除成功！"));

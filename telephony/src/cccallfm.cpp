@@ -208,7 +208,7 @@ void TCCCallFm::loginSeat()
 void TCCCallFm::W7BtnCallClick()
 {
     if (m_numberToDial.isEmpty()) {
-        Dialogs::instance().warning(QStringLiteral("未选择呼叫号码！"));
+        Dialogs::instance().inputError(QStringLiteral("未选择呼叫号码！"));
         return;
     }
     DialoraReply reply;

@@ -160,7 +160,7 @@ bool TCCUserFm::CheckInputData()
     };
     for (const auto &[edit, message] : required) {
         if (edit->text().trimmed().isEmpty()) {
-            Dialogs::instance().warning(QString::fromUtf8(message));
+            Dialogs::instance().inputError(QString::fromUtf8(message));
             edit->setFocus();
             return false;
         }

@@ -58,6 +58,17 @@ QString text(void (TCCClient::*get)(char *, int *), TCCClient *client)
 
 } // namespace
 
+// Batch answers, and the title each titled warning would carry on the desktop.
+class TitleDialogs : public BatchDialogs {
+public:
+    void warningTitled(const QString &title, const QString &text) override
+    {
+        titles.append(title);
+        BatchDialogs::warningTitled(title, text);
+    }
+    QStringList titles;
+};
+
 class TestDialoraForms : public QObject {
     Q_OBJECT
 
@@ -67,7 +78,7 @@ private:
     std::unique_ptr<test::SignedInSession> m_session;
     DialoraServer m_server;
     HostServices *m_services = nullptr;
-    BatchDialogs *m_dialogs = nullptr;
+    TitleDialogs *m_dialogs = nullptr;
     BatchShell *m_shell = nullptr;
     TCCClient *m_client = nullptr;
 
@@ -126,7 +137,7 @@ private slots:
         Schema::install(*m_conn, false);
         m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_db.folder());
         writeIni(m_server.url());
-        m_dialogs = new BatchDialogs;
+        m_dialogs = new TitleDialogs;
         m_dialogs->setEcho(false);
         Dialogs::install(m_dialogs);
         m_shell = new BatchShell;
@@ -145,6 +156,7 @@ private slots:
     {
         m_server.clear();
         m_dialogs->clearLines();
+        m_dialogs->titles.clear();
         m_conn->ExecSQL(QStringLiteral("DELETE FROM Sys_DialoraUser"));
         TGlobal::GetInstance().SetVariables(QStringLiteral("DialoraState"), QString());
     }
@@ -207,6 +219,7 @@ private slots:
         for (QPushButton *b : {form->bitbtnAddUser, form->BitBtnCheckUser, form->BitBtnDeleteUser})
             b->click();
         QCOMPARE(m_dialogs->lines(), QStringList(3, QStringLiteral("warning: ") + message));
+        QCOMPARE(m_dialogs->titles, QStringList(3, QStringLiteral("错误提示")));
         QVERIFY(m_server.requests().isEmpty());
     }
 
@@ -527,6 +540,8 @@ private slots:
         QCOMPARE(form->ListboxPhone->count(), 0);
         QCOMPARE(TGlobal::GetInstance().GetVariables(QStringLiteral("DialoraState")).toString(), QString());
 
+        // The same link would bring the open assistant forward: this one starts anew.
+        form->close();
         writeIni(closedUrl());
         auto *offline = open<TCCCallFm>(QStringLiteral("app://CCCall"));
         QVERIFY(offline);
@@ -537,6 +552,7 @@ private slots:
 
         // Without a number, placing a call is refused before anything is sent.
         TGlobal::GetInstance().SetVariables(QStringLiteral("DialoraState"), TCCCallFm::LoginState);
+        offline->close();
         auto *empty = open<TCCCallFm>(QStringLiteral("app://CCCall"));
         m_server.clear();
         empty->W7BtnCall->click();

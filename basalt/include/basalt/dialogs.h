@@ -59,6 +59,7 @@ public:
     void warningTitled(const QString &title, const QString &text) override;
     void error(const QString &text) override;
     bool question(const QString &text) override;
+    bool warningQuestion(const QString &title, const QString &text) override;
     int questionYesNoCancel(const QString &text) override;
     QString getOpenFileName(const QString &caption, const QString &dir, const QString &filter) override;
     QStringList getOpenFileNames(const QString &caption, const QString &dir, const QString &filter) override;

@@ -87,7 +87,8 @@ public:
 
     // The host's home form, answered by HasForm(BrowserFormName).
     void setBrowserForm(QWidget *form) { m_browser = form; }
-    // Windows opened through links that are still alive, oldest first.
+    // Windows opened through links that are still alive, oldest first (a window brought forward
+    // by its link again counts as opened last).
     QList<QWidget *> openWindows() const;
     // The window opened last that is still alive, or null.
     QWidget *lastOpenedWindow() const;
@@ -105,7 +106,8 @@ private:
     bool openEntry(const ServiceEntry &entry, const QString &params, IInterface *sender);
     bool openHostTarget(const QString &params);
     void trackWindow(QWidget *window);
-    void announceShown(QWidget *window);
+    void announceShown(QWidget *window, const QString &identity);
+    QWidget *openWindowFor(const QString &identity) const;
 
     QList<ServiceEntry> m_entries;
     QHash<QString, IConnection *> m_connections;

@@ -143,6 +143,13 @@ void TWBaseFm::SetStatusText(int panel, const QString &text)
     m_panels[panel]->setText(text);
 }
 
+QString TWBaseFm::DeleteQuestion(const QVariant &key) const
+{
+    const QString record = DocKind.isEmpty() ? QStringLiteral("编号：%1").arg(key.toString())
+                                             : QStringLiteral("%1，编号：%2").arg(DocKind, key.toString());
+    return QStringLiteral("确定要删除当前记录吗？\n") + record;
+}
+
 QString TWBaseFm::StatusText(int panel) const
 {
     return panel < m_panels.size() ? m_panels[panel]->text() : QString();

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -361,7 +362,10 @@ void TWEditorFm::BtnSaveClick()
 {
     if (!CheckInputData())
         return;
-    DoSave();
+    // Saving ends the edit mode quietly; the status line says it happened, without a box to
+    // click away.
+    if (DoSave())
+        StatusBar->showMessage(QStringLiteral("已保存，编号：%1").arg(DocNo), SavedNoticeMs);
 }
 
 // ---- deleting
@@ -400,7 +404,7 @@ void TWEditorFm::BtnDeleteClick()
 {
     if (!DocExists || !CheckCanDelete())
         return;
-    if (!Dialogs::instance().question(QStringLiteral("确定要删除当前记录吗？")))
+    if (!Dialogs::instance().question(DeleteQuestion(DocNo)))
         return;
     DoDeleteData();
 }

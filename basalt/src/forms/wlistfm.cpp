@@ -161,7 +161,7 @@ void TWListFm::BtnDeleteClick()
         RefreshData();
         return;
     }
-    if (ListKey.isEmpty() || !Dialogs::instance().question(QStringLiteral("确定要删除当前记录吗？")))
+    if (ListKey.isEmpty() || !Dialogs::instance().question(DeleteQuestion(ListPanel->currentKey())))
         return;
     const Dialect &dialect = Connection().dialect();
     Connection().ExecSQL(QStringLiteral("DELETE FROM ") + dialect.quoteIdentifier(DataTable()) + QStringLiteral(" WHERE ")

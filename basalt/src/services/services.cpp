@@ -1,4 +1,5 @@
 #include "basalt/services.h"
+#include "basalt/busycursor.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/global.h"
@@ -223,8 +224,56 @@ bool HostServices::openHostTarget(const QString &params)
     return true;
 }
 
+namespace {
+
+// The dynamic property that remembers which link opened a window.
+constexpr const char *OpenedByLink = "tavroOpenedByLink";
+
+// Links name the same window when name and parameter pairs agree; names compare without case,
+// empty pairs ("?&Action=...") do not count.
+QString linkIdentity(const ServiceEntry &entry, const QString &params)
+{
+    QStringList pairs = params.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (QString &pair : pairs)
+        pair = pair.trimmed();
+    return entry.applink().toLower() + QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+}
+
+// A link that asks for a new record means a new form every time, however often it is followed.
+bool asksForNewRecord(const QString &params)
+{
+    const QString action = ApplinkParams(params).value(QStringLiteral("Action")).trimmed();
+    return action.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0
+        || action.compare(QLatin1String("add"), Qt::CaseInsensitive) == 0
+        || action.compare(QLatin1String("new"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QWidget *HostServices::openWindowFor(const QString &identity) const
+{
+    for (const QPointer<QWidget> &w : m_windows) {
+        // Qt clears WA_DeleteOnClose when a closed window is handed to deleteLater: such a
+        // window is on its way out even if it still exists.
+        if (w && w->testAttribute(Qt::WA_DeleteOnClose) && w->property(OpenedByLink).toString() == identity)
+            return w;
+    }
+    return nullptr;
+}
+
 bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, IInterface *sender)
 {
+    const bool reusable = entry.kind != ClassDescriptor::Object && !asksForNewRecord(params);
+    const QString identity = linkIdentity(entry, params);
+    if (reusable) {
+        if (QWidget *open = openWindowFor(identity)) {
+            // The same link again brings its window forward instead of a second copy.
+            m_windows.removeAll(QPointer<QWidget>(open));
+            m_windows.append(open);
+            Dialogs::instance().showWindow(*open);
+            return true;
+        }
+    }
     IInterface *object = entry.cls->create();
     if (!object)
         return false;
@@ -240,7 +289,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             if (show && (alive || !widget)) {
                 trackWindow(widget);
                 form->ShowForm();
-                announceShown(alive);
+                announceShown(alive, reusable ? identity : QString());
             }
         } else if (IApplinkTarget *target = queryInterface<IApplinkTarget>(object, IID_IApplinkTarget)) {
             const LinkReference held(target, widget);
@@ -248,11 +297,12 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             if (show && alive) {
                 trackWindow(alive);
                 Dialogs::instance().showWindow(*alive);
-                announceShown(alive);
+                announceShown(alive, reusable ? identity : QString());
             }
         } else if (IReportExecutor *report = queryInterface<IReportExecutor>(object, IID_IReportExecutor)) {
             // A report runs inside ApplinkInit; dropping the references frees it afterwards.
             const LinkReference held(report, widget);
+            const BusyCursor busy;
             report->ApplinkInit(sender, gbkParams.constData(), &show);
         } else {
             Dialogs::instance().warning(QStringLiteral("链接的类不能打开: ") + QString::fromUtf8(entry.cls->className));
@@ -278,9 +328,13 @@ void HostServices::trackWindow(QWidget *window)
     m_windows.append(window);
 }
 
-void HostServices::announceShown(QWidget *window)
+void HostServices::announceShown(QWidget *window, const QString &identity)
 {
-    // A modal form has ended its run by now; only windows that stay open are announced.
+    // A modal form has ended its run by now (and is hidden); only windows that stay open can be
+    // brought forward again, and are announced. A form placed in a main window that is not on the
+    // screen yet is not visible, but it is not hidden either.
+    if (window && !window->isHidden())
+        window->setProperty(OpenedByLink, identity);
     if (window && window->isVisible())
         emit windowOpened(window);
 }

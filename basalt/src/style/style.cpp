@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
 #include <QWidget>
@@ -72,7 +73,8 @@ QPalette clientPalette()
     return p;
 }
 
-// Grid headers, toolbars and status lines; everything else stays plain Fusion.
+// Grid headers, toolbars and status lines; fields that show but do not take input on the window's
+// grey instead of the white of a field to type in. Everything else stays plain Fusion.
 const char kStyleSheet[] = R"(
 QToolBar { background: #e6ebf2; border-bottom: 1px solid #c5ccd6; spacing: 2px; padding: 2px; }
 QToolBar QToolButton { padding: 2px 6px; border-radius: 3px; }
@@ -82,7 +84,28 @@ QHeaderView::section { background: #e6ebf2; border: none; border-right: 1px soli
                        border-bottom: 1px solid #c5ccd6; padding: 3px 4px; }
 QTableView { gridline-color: #dde2e9; selection-background-color: #2f6fb3; }
 QStatusBar { background: #e6ebf2; border-top: 1px solid #c5ccd6; }
+QLineEdit:read-only, QTextEdit[readOnly="true"], QPlainTextEdit[readOnly="true"],
+QAbstractSpinBox[readOnly="true"] { background: #eef1f5; color: #3c4550; }
 )";
+
+// Style sheets match [readOnly="true"] when a widget is polished; memos switch between view and
+// edit after that, so they are polished again whenever the switch happens.
+class ReadOnlyRepolish : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            widget->style()->unpolish(widget);
+            widget->style()->polish(widget);
+            widget->update();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -120,6 +143,7 @@ void Style::apply(QApplication &app)
     app.setPalette(clientPalette());
     app.setFont(font());
     app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+    app.installEventFilter(new ReadOnlyRepolish(&app));
 }
 
 void Style::fitToScreen(QWidget &window)

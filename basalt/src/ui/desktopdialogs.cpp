@@ -1,13 +1,19 @@
 #include "basalt/dialogs.h"
+#include "basalt/busycursor.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tavro {
 
 namespace {
+
+// Room in a title bar beside the title's text: the window icon and the buttons to minimise,
+// maximise and close, as common window managers draw them.
+constexpr int TitleBarExtra = 160;
 
 int messageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
@@ -19,6 +25,16 @@ int messageBox(QMessageBox::Icon icon, const QString &title, const QString &text
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf8(caption));
     box.setDefaultButton(defaultButton);
+    // Qt sizes a box by its text and allows the title only 50 pixels besides; a window manager's
+    // title bar also holds an icon and three buttons, so a short text ("公司未填写") left the title
+    // cut to "错...". The spacer row makes room for the whole title bar.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const QFontMetrics titleFont(QApplication::font("QMdiSubWindowTitleBar"));
+        const int width = titleFont.horizontalAdvance(title) + TitleBarExtra;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    const AskingCursor asking;
     return box.exec();
 }
 
@@ -50,6 +66,12 @@ bool DesktopDialogs::question(const QString &text)
                       QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool DesktopDialogs::warningQuestion(const QString &title, const QString &text)
+{
+    return messageBox(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
 int DesktopDialogs::questionYesNoCancel(const QString &text)
 {
     return messageBox(QMessageBox::Question, QStringLiteral("询问"), text,
@@ -58,26 +80,31 @@ int DesktopDialogs::questionYesNoCancel(const QString &text)
 
 QString DesktopDialogs::getOpenFileName(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QStringList DesktopDialogs::getOpenFileNames(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString DesktopDialogs::getSaveFileName(const QString &caption, const QString &dir, const QString &filter)
 {
+    const AskingCursor asking;
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, dir, filter);
 }
 
 QString DesktopDialogs::getExistingDirectory(const QString &caption, const QString &dir)
 {
+    const AskingCursor asking;
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
 }
 
 int DesktopDialogs::execModal(QDialog &dialog)
 {
+    const AskingCursor asking;
     return dialog.exec();
 }
 

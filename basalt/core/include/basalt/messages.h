@@ -26,10 +26,16 @@ public:
     // A warning under a title of the form's own instead of the framework's "警告". Where nothing
     // shows titles (batch lines, standard error) it is the plain warning.
     virtual void warningTitled(const QString &title, const QString &text);
+    // The refusal of an input check: the warning titled "错误提示" that every form's checks share.
+    void inputError(const QString &text) { warningTitled(QString::fromUtf8(InputErrorTitle), text); }
+    static constexpr const char *InputErrorTitle = "错误提示";
     // The framework's error display (see errors.h).
     virtual void error(const QString &text) = 0;
     // Yes/No question; true for Yes.
     virtual bool question(const QString &text) = 0;
+    // A Yes/No question about something that cannot be undone (a delete), shown with the warning
+    // icon under the form's own title; where nothing shows titles it is the plain question.
+    virtual bool warningQuestion(const QString &title, const QString &text);
     // Yes/No/Cancel question; returns Yes, No or Cancel.
     virtual int questionYesNoCancel(const QString &text) = 0;
     // False for the desktop; true when no person is there to answer.

@@ -51,6 +51,11 @@ void Messages::warningTitled(const QString &, const QString &text)
     warning(text);
 }
 
+bool Messages::warningQuestion(const QString &, const QString &text)
+{
+    return question(text);
+}
+
 Messages &Messages::instance()
 {
     if (g_current)

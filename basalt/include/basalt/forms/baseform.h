@@ -76,6 +76,9 @@ public:
     using TApplinkForm::ApplinkInit;
 
 protected:
+    // The framework's delete question, naming the record it is about (kind and number) so the
+    // person answering sees which one goes.
+    QString DeleteQuestion(const QVariant &key) const;
     // The one-time set-up of the concrete kind of form.
     virtual void RunSetup() = 0;
 

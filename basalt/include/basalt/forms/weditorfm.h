@@ -107,6 +107,8 @@ protected:
     virtual void RecordReloaded() {}
 
 private:
+    // How long the status line keeps the confirmation of a save.
+    static constexpr int SavedNoticeMs = 5000;
     void prepareMasterRow();
     void reportSaveConflict(const RecordConflict &conflict);
     bool navigate(bool forward);
