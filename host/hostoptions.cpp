@@ -9,8 +9,8 @@ namespace tavro {
 QString HostOptions::usage()
 {
     return QStringLiteral(
-        "用法: tavro [--db URL] [--client-dir DIR] [--user NAME --password P] [--batch] [--init [--demo]]\n"
-        "            [--list-links] [--answer yes|no]... [--file PATH]... [--open LINK] [--set NAME=VALUE]...\n"
+        "用法: tavro [--db URL] [--client-dir DIR] [--user NAME --password P] [--batch] [--init [--demo] [--admin LOGIN]]\n"
+        "            [--list-links] [--list-menu] [--answer yes|no]... [--file PATH]... [--open LINK] [--set NAME=VALUE]...\n"
         "            [--click NAME]... [--get NAME[.enabled|.visible|.checked]]...\n"
         "  --db URL   sqlite:PATH, mysql://user:password@host:port/database 或 odbc:DSN\n");
 }
@@ -29,6 +29,7 @@ const FlagOption Flags[] = {
     {"--init", &HostOptions::init},
     {"--demo", &HostOptions::demo},
     {"--list-links", &HostOptions::listLinks},
+    {"--list-menu", &HostOptions::listMenu},
 };
 
 // Options with a value; false with a Chinese reason in error when the value does not fit.
@@ -44,6 +45,13 @@ const ValueOption Values[] = {
     {"--client-dir", [](HostOptions &o, const QString &v, QString &) { o.clientDir = v; return true; }},
     {"--user", [](HostOptions &o, const QString &v, QString &) { o.user = v; return o.hasUser = true; }},
     {"--password", [](HostOptions &o, const QString &v, QString &) { o.password = v; return o.hasPassword = true; }},
+    {"--admin",
+     [](HostOptions &o, const QString &v, QString &error) {
+         o.admin = v.trimmed();
+         if (o.admin.isEmpty())
+             error = QStringLiteral("--admin 需要管理员的用户名");
+         return !o.admin.isEmpty();
+     }},
     {"--answer",
      [](HostOptions &o, const QString &v, QString &error) {
          const QString answer = v.toLower();
@@ -104,6 +112,10 @@ bool HostOptions::parse(const QStringList &args, HostOptions &options, QString &
         }
         if (!option->apply(options, inlineValue ? *inlineValue : args.at(++i), error))
             return false;
+    }
+    if (!options.admin.isEmpty() && !options.init) {
+        error = QStringLiteral("--admin 只能与 --init 一起使用");
+        return false;
     }
     if (options.demo && !options.init) {
         error = QStringLiteral("--demo 只能与 --init 一起使用");

@@ -20,12 +20,14 @@ struct HostOptions {
     QString clientDir; // empty: the user's data folder
     QString user;
     QString password;
+    QString admin;     // --init --admin: the login of the first administrator
     bool hasUser = false;
     bool hasPassword = false;
     bool batch = false;
     bool init = false;
     bool demo = false;
     bool listLinks = false;
+    bool listMenu = false; // batch: the signed-in user's menu entries, before the steps
     QStringList answers; // "yes" / "no"
     QStringList files;
     QList<Step> steps;

@@ -63,6 +63,7 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     system->setObjectName(QStringLiteral("MenuSystem"));
     system->addAction(QStringLiteral("主页"), this, [this] { m_tabs->setCurrentWidget(m_browser); });
     system->addAction(QStringLiteral("刷新主页"), m_browser, &BrowserForm::refresh);
+    system->addAction(QStringLiteral("修改密码"), this, [this] { m_services.openLink(QStringLiteral("app://ChangePassword")); });
     system->addSeparator();
     system->addAction(QStringLiteral("切换用户"), this, &MainWindow::switchUserRequested);
     system->addAction(QStringLiteral("关于"), this, &MainWindow::showAbout);
@@ -130,10 +131,8 @@ void MainWindow::rebuildMenus()
         menu->deleteLater();
     m_groupMenus.clear();
     QHash<QString, QMenu *> byGroup;
-    for (const ServiceEntry &entry : m_services.entries()) {
+    for (const ServiceEntry &entry : m_services.menuEntries()) {
         const QString applink = entry.applink();
-        if (!entry.isMenuItem() || applink.isEmpty() || !m_services.hasRight(entry.menuPath))
-            continue;
         QMenu *&menu = byGroup[entry.group()];
         if (!menu) {
             menu = new QMenu(entry.group(), this);

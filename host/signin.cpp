@@ -4,19 +4,13 @@
 #include "basalt/dataset.h"
 #include "basalt/global.h"
 #include "basalt/passwordhash.h"
+#include "basalt/useraccounts.h"
+
+#include <QThread>
 
 namespace tavro {
 
 namespace {
-
-QStringList splitGroups(const QString &text)
-{
-    QStringList groups;
-    for (const QString &g : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!g.trimmed().isEmpty())
-            groups.append(g.trimmed());
-    return groups;
-}
 
 QSet<QString> loadRights(IConnection &connection, const QString &login, const QStringList &groups)
 {
@@ -47,7 +41,14 @@ bool SignIn::check(IConnection &connection, const QString &login, const QString 
     rows->First();
     if (rows->Eof() || rows->FieldByName(QStringLiteral("bDisabled")).AsBoolean())
         return false;
-    if (!PasswordHash::verify(rows->FieldByName(QStringLiteral("vPasswordHash")).AsString(), password))
+    // Guessing gets slower with every wrong password in a row, in this process and in any other.
+    UserAccounts accounts(connection);
+    const QString stored = rows->FieldByName(QStringLiteral("vLogin")).AsString();
+    if (const int wait = UserAccounts::signInDelaySeconds(accounts.failedSignIns(stored)); wait > 0)
+        QThread::sleep(wait);
+    const bool matches = PasswordHash::verify(rows->FieldByName(QStringLiteral("vPasswordHash")).AsString(), password);
+    accounts.noteSignIn(stored, matches);
+    if (!matches)
         return false;
 
     user.number = int(rows->FieldByName(QStringLiteral("iNo")).AsInteger());
@@ -58,7 +59,7 @@ bool SignIn::check(IConnection &connection, const QString &login, const QString 
     s.userName = s.userCode;
     s.displayName = rows->FieldByName(QStringLiteral("vName")).AsString();
     s.departCode = rows->FieldByName(QStringLiteral("vDepartCode")).AsString();
-    s.groups = splitGroups(rows->FieldByName(QStringLiteral("vGroups")).AsString());
+    s.groups = UserAccounts::groupList(rows->FieldByName(QStringLiteral("vGroups")).AsString());
     s.admin = rows->FieldByName(QStringLiteral("bAdmin")).AsBoolean();
     if (!s.departCode.isEmpty()) {
         const auto depart = connection.OpenQuery(
@@ -82,6 +83,7 @@ void SignIn::apply(const User &user, IConnection &connection, const QString &cli
     g.sParDir = clientDir.endsWith(QLatin1Char('/')) ? clientDir : clientDir + QLatin1Char('/');
     g.ResetMemini();
     services.setRights(user.rights);
+    services.setLinkRightsChecked(true);
 }
 
 } // namespace tavro

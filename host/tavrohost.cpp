@@ -1,6 +1,8 @@
 #include "tavrohost.h"
 #include "batchrunner.h"
+#include "firstadmin.h"
 #include "hostdatabase.h"
+#include "hostforms.h"
 #include "mainwindow.h"
 #include "signin.h"
 #include "signindialog.h"
@@ -23,6 +25,7 @@ namespace tavro {
 
 TavroHost::TavroHost(HostOptions options) : m_options(std::move(options)), m_modules(m_services)
 {
+    HostForms::registerAll(m_services);
     m_dbUrl = m_options.db.isEmpty() ? HostDatabase::defaultUrl() : m_options.db;
     m_clientDir = QDir(m_options.clientDir.isEmpty() ? HostDatabase::defaultClientDir() : m_options.clientDir)
                       .absolutePath();
@@ -60,6 +63,14 @@ int TavroHost::run()
     if (!openDatabase())
         return Failed;
     if (m_options.init) {
+        QString adminPassword;
+        if (!m_options.admin.isEmpty()) {
+            QString error;
+            if (!FirstAdmin::readPassword(m_options.admin, adminPassword, error)) {
+                Dialogs::instance().error(error);
+                return Failed;
+            }
+        }
         bool done = false;
         guarded([&] {
             Schema::install(*m_connection, m_options.demo);
@@ -67,6 +78,12 @@ int TavroHost::run()
         });
         if (done)
             BatchRunner::printLine(QStringLiteral("数据库已初始化: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
+        if (done && !m_options.admin.isEmpty()) {
+            done = guarded([&] { FirstAdmin::create(*m_connection, m_options.admin, adminPassword); });
+            adminPassword.fill(QLatin1Char('\0'));
+            if (done)
+                BatchRunner::printLine(QStringLiteral("已创建管理员: %1").arg(m_options.admin));
+        }
         if (done && m_options.demo)
             seedDemoClientFiles();
         return done ? Ok : Failed;
@@ -166,6 +183,10 @@ bool TavroHost::askSignIn(const QString &login)
 
 int TavroHost::runBatch()
 {
+    // As the main window's menu would show them.
+    if (m_options.listMenu)
+        for (const ServiceEntry &entry : m_services.menuEntries())
+            BatchRunner::printLine(QStringLiteral("menu: ") + entry.menuPath);
     BatchRunner runner(m_services, *m_batchDialogs);
     const int status = runner.run(m_options.steps);
     shutdown();

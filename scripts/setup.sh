@@ -6,7 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   cmake g++ ninja-build ccache pkg-config
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc unixodbc tdsodbc
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql libqt6sql6-odbc unixodbc unixodbc-dev tdsodbc
+  odbc-mariadb  # the data-layer tests through ODBC against the private MariaDB server
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev openssl libfreexl-dev libxlsxwriter-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libarchive-dev libsodium-dev libsqlite3-dev libmariadb-dev
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab

@@ -4,6 +4,7 @@
 #include "basalt/recordconflict.h"
 
 #include "mariadbserver.h"
+#include "queries.h"
 #include "sqlitedb.h"
 
 #include <QBuffer>
@@ -126,16 +127,49 @@ private slots:
         }
     }
 
+    // A DSN names no database kind: the statements follow what the driver reports.
+    void odbcFollowsTheDatabaseBehindTheDriver()
+    {
+        test::TestDatabase db(QStringLiteral("odbc"));
+        QString why;
+        const auto c = db.open(&why);
+        if (!c) {
+            if (test::MariaDbServer::required())
+                QFAIL(qPrintable(why));
+            QSKIP(qPrintable(why));
+        }
+        QVERIFY(db.url().startsWith(QLatin1String("odbc:")));
+        QCOMPARE(c->dialect().name(), QStringLiteral("MySQL"));
+        QCOMPARE(c->OpenQuery(QStringLiteral("SELECT DATABASE() AS db"))->FieldAt(0).AsString(),
+                 db.url().mid(int(qstrlen("odbc:tavro_dsn_"))));
+        // Blobs both ways, with a condition on the key (text conditions meet the driver's fault
+        // noted in the tests above).
+        createPeople(*c);
+        addPerson(*c, QStringLiteral("blob"));
+        QByteArray data(1 << 20, Qt::Uninitialized);
+        QRandomGenerator gen(11);
+        for (char &ch : data)
+            ch = char(gen.bounded(256));
+        const QString first = QStringLiteral("iNo = ") + test::scalar(*c, QStringLiteral("SELECT MIN(iNo) FROM T_Person")).toString();
+        c->SaveBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), first, data);
+        QCOMPARE(c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), first), data);
+        QVERIFY_THROWS_EXCEPTION(DbError, c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("imgData"), QStringLiteral("iNo = -1")));
+    }
+
     void mariaDbOpensBySocket()
     {
         TAVRO_REQUIRE_MARIADB(server);
         const auto c = SqlConnection::open(server->socketUrl());
         QCOMPARE(c->dialect().name(), QStringLiteral("MySQL"));
+        qWarning("DBG mode %s | %s | %s | %s", qPrintable(c->OpenQuery(QStringLiteral("SELECT @@sql_mode"))->FieldAt(0).AsString()),
+                 qPrintable(c->OpenQuery(QStringLiteral("SELECT @@character_set_connection"))->FieldAt(0).AsString()),
+                 qPrintable(c->OpenQuery(QStringLiteral("SELECT 'a\\\\b' AS x"))->FieldAt(0).AsString()),
+                 qPrintable(c->OpenQuery(QStringLiteral("SELECT CHAR_LENGTH(:p) AS x, :q AS y"), {{QStringLiteral("p"), QStringLiteral("A%")}, {QStringLiteral("q"), QStringLiteral("注释")}})->FieldAt(0).AsString()));
         QCOMPARE(c->OpenQuery(QStringLiteral("SELECT DATABASE() AS db"))->FieldAt(0).AsString(), QStringLiteral("tavro_test"));
         QVERIFY(c->connectionName() != SqlConnection::open(server->url())->connectionName());
     }
 
-    void parametersReachTheDatabaseAsData_data() { test::addBackendRows(); }
+    void parametersReachTheDatabaseAsData_data() { test::addDataLayerBackendRows(); }
     void parametersReachTheDatabaseAsData()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -150,6 +184,8 @@ private slots:
         // The same text as a literal made by the dialect is data too.
         const auto lit = c->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM T_Person WHERE vName = ")
                                       + c->dialect().quoteString(nasty));
+        if (backend == QLatin1String("odbc"))
+            QEXPECT_FAIL("odbc", "Qt 6.4's ODBC driver binds a text parameter with its terminating NUL counted, so the stored text ends in an extra character", Continue);
         QCOMPARE(lit->FieldAt(0).AsInteger(), 1);
         // A parameter the statement does not mention is ignored; a failing statement throws.
         QCOMPARE(c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE fAmount > :min"),
@@ -259,7 +295,7 @@ private slots:
     }
 
     // A statement without a result opened as a query (completion scripts are) changes the rows once.
-    void statementsWithoutRowsRunOnce_data() { test::addBackendRows(); }
+    void statementsWithoutRowsRunOnce_data() { test::addDataLayerBackendRows(); }
     void statementsWithoutRowsRunOnce()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -399,7 +435,7 @@ private slots:
         QCOMPARE(passed, reads);
     }
 
-    void prefixMatchAndClearingByDialect_data() { test::addBackendRows(); }
+    void prefixMatchAndClearingByDialect_data() { test::addDataLayerBackendRows(); }
     void prefixMatchAndClearingByDialect()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -416,6 +452,8 @@ private slots:
             return out;
         };
         // "%" and "_" are characters of the prefix, not patterns; lengths count characters, not bytes.
+        if (backend == QLatin1String("odbc"))
+            QEXPECT_FAIL("odbc", "Qt 6.4's ODBC driver binds a text parameter with its terminating NUL counted, so the stored text ends in an extra character", Abort);
         QCOMPARE(matching(QStringLiteral("A%")), QStringList({QStringLiteral("A%1"), QStringLiteral("A%2")}));
         QCOMPARE(matching(QStringLiteral("张_")), QStringList({QStringLiteral("张_三")}));
         QCOMPARE(matching(QStringLiteral("B")), QStringList());
@@ -423,7 +461,7 @@ private slots:
         QCOMPARE(names(*c), QStringList());
     }
 
-    void columnTypesAndValuesRoundTrip_data() { test::addBackendRows(); }
+    void columnTypesAndValuesRoundTrip_data() { test::addDataLayerBackendRows(); }
     void columnTypesAndValuesRoundTrip()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -469,7 +507,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->tableColumns(QStringLiteral("T_Person; DROP TABLE T_Person")));
     }
 
-    void saveDataSetWritesPendingRows_data() { test::addBackendRows(); }
+    void saveDataSetWritesPendingRows_data() { test::addDataLayerBackendRows(); }
     void saveDataSetWritesPendingRows()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -578,7 +616,7 @@ private slots:
         QCOMPARE(keys.size(), count + 1);
     }
 
-    void saveDataSetRollsBackOnFailure_data() { test::addBackendRows(); }
+    void saveDataSetRollsBackOnFailure_data() { test::addDataLayerBackendRows(); }
     void saveDataSetRollsBackOnFailure()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -709,7 +747,7 @@ private slots:
             QCOMPARE(count(afterwards), 1);
     }
 
-    void transactionsCommitAndRollBack_data() { test::addBackendRows(); }
+    void transactionsCommitAndRollBack_data() { test::addDataLayerBackendRows(); }
     void transactionsCommitAndRollBack()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -768,7 +806,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("img;Data"), cond));
     }
 
-    void pagesReturnEveryRowOnce_data() { test::addBackendRows(); }
+    void pagesReturnEveryRowOnce_data() { test::addDataLayerBackendRows(); }
     void pagesReturnEveryRowOnce()
     {
         TAVRO_OPEN_BACKEND(db, c);
@@ -822,7 +860,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, c->OpenPage(*page, sql, QStringLiteral("iNo) --"), 0, 10));
     }
 
-    void procedures_data() { test::addBackendRows(); }
+    void procedures_data() { test::addDataLayerBackendRows(); }
     void procedures()
     {
         TAVRO_OPEN_BACKEND(db, c);

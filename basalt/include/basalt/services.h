@@ -84,6 +84,17 @@ public:
     const SessionInfo &session() const;
     // Menu paths granted to the user or its groups (Sys_Right); an admin holds every right.
     void setRights(const QSet<QString> &menuPaths) { m_rights = menuPaths; }
+    // Once a person is signed in, a link opens only what the user holds the right of: an entry
+    // registered under the link's Applink name whose menu path (or "*" right) the user holds,
+    // or an entry without a menu path (open to every signed-in user). Links followed while
+    // another link is being initialised, and report objects asked for by an open form, run
+    // under the rights of what asked for them.
+    void setLinkRightsChecked(bool checked) { m_checkLinkRights = checked; }
+    // Whether the signed-in user may open a link to that Applink name.
+    bool mayOpen(const QString &applinkName) const;
+    // The entries the user's menu shows, in registration order: menu items (not "*") with an
+    // Applink name whose right the user holds.
+    QList<ServiceEntry> menuEntries() const;
 
     // The host's home form, answered by HasForm(BrowserFormName).
     void setBrowserForm(QWidget *form) { m_browser = form; }
@@ -105,6 +116,8 @@ private:
     void addEntry(const char *menuPath, const ClassDescriptor *cls, ModuleRef module, ClassDescriptor::Kind kind);
     bool openEntry(const ServiceEntry &entry, const QString &params, IInterface *sender);
     bool openHostTarget(const QString &params);
+    template <class F>
+    void initialise(F &&init);
     void trackWindow(QWidget *window);
     void announceShown(QWidget *window, const QString &identity);
     QWidget *openWindowFor(const QString &identity) const;
@@ -112,6 +125,8 @@ private:
     QList<ServiceEntry> m_entries;
     QHash<QString, IConnection *> m_connections;
     QSet<QString> m_rights;
+    bool m_checkLinkRights = false;
+    int m_requestDepth = 0; // links being initialised, the outermost one checked
     QPointer<QWidget> m_browser;
     QList<QPointer<QWidget>> m_windows;
     RefCount<RefPolicy::OwnerKeeps> m_refs;

@@ -211,9 +211,32 @@ bool HostServices::openLink(const QString &url, IInterface *sender)
     }
     // A copy: the target may register or unregister entries while it runs.
     const ServiceEntry entry = *found;
+    const bool askedForByForm = sender && entry.kind == ClassDescriptor::Object;
+    if (m_checkLinkRights && m_requestDepth == 0 && !askedForByForm && !mayOpen(link.name)) {
+        Dialogs::instance().warning(QStringLiteral("您没有“%1”的权限，不能打开 app://%2").arg(entry.menuPath, link.name));
+        return false;
+    }
     bool opened = false;
     guarded([&] { opened = openEntry(entry, link.params, sender); });
     return opened;
+}
+
+bool HostServices::mayOpen(const QString &applinkName) const
+{
+    for (const ServiceEntry &entry : m_entries)
+        if (entry.applink().compare(applinkName, Qt::CaseInsensitive) == 0 &&
+            (entry.menuPath.isEmpty() || hasRight(entry.menuPath)))
+            return true;
+    return false;
+}
+
+QList<ServiceEntry> HostServices::menuEntries() const
+{
+    QList<ServiceEntry> shown;
+    for (const ServiceEntry &entry : m_entries)
+        if (entry.isMenuItem() && !entry.applink().isEmpty() && hasRight(entry.menuPath))
+            shown.append(entry);
+    return shown;
 }
 
 bool HostServices::openHostTarget(const QString &params)
@@ -261,6 +284,21 @@ QWidget *HostServices::openWindowFor(const QString &identity) const
     return nullptr;
 }
 
+template <class F>
+void HostServices::initialise(F &&init)
+{
+    // What a target opens while it initialises (a report's attachments, a report it runs) belongs
+    // to this one request.
+    ++m_requestDepth;
+    try {
+        init();
+    } catch (...) {
+        --m_requestDepth;
+        throw;
+    }
+    --m_requestDepth;
+}
+
 bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, IInterface *sender)
 {
     const bool reusable = entry.kind != ClassDescriptor::Object && !asksForNewRecord(params);
@@ -285,7 +323,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
     try {
         if (IModuleForm *form = queryInterface<IModuleForm>(object, IID_IModuleForm)) {
             const LinkReference held(form, widget);
-            form->ApplinkInit(sender, gbkParams.constData(), &show);
+            initialise([&] { form->ApplinkInit(sender, gbkParams.constData(), &show); });
             if (show && (alive || !widget)) {
                 trackWindow(widget);
                 form->ShowForm();
@@ -293,7 +331,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             }
         } else if (IApplinkTarget *target = queryInterface<IApplinkTarget>(object, IID_IApplinkTarget)) {
             const LinkReference held(target, widget);
-            target->ApplinkInit(sender, gbkParams.constData(), &show);
+            initialise([&] { target->ApplinkInit(sender, gbkParams.constData(), &show); });
             if (show && alive) {
                 trackWindow(alive);
                 Dialogs::instance().showWindow(*alive);
@@ -303,7 +341,7 @@ bool HostServices::openEntry(const ServiceEntry &entry, const QString &params, I
             // A report runs inside ApplinkInit; dropping the references frees it afterwards.
             const LinkReference held(report, widget);
             const BusyCursor busy;
-            report->ApplinkInit(sender, gbkParams.constData(), &show);
+            initialise([&] { report->ApplinkInit(sender, gbkParams.constData(), &show); });
         } else {
             Dialogs::instance().warning(QStringLiteral("链接的类不能打开: ") + QString::fromUtf8(entry.cls->className));
             disposeUnshown(alive);

@@ -31,10 +31,12 @@ void HostProgram::loadTestModules()
     m_env.insert(QStringLiteral("TAVRO_MODULE_PATH"), qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/testmodules"));
 }
 
-HostRun HostProgram::run(const QStringList &args, int timeoutMs) const
+HostRun HostProgram::run(const QStringList &args, int timeoutMs, const QByteArray &input) const
 {
     QProcess process;
     start(process, args);
+    process.write(input);
+    process.closeWriteChannel();
     HostRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

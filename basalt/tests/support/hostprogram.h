@@ -31,7 +31,8 @@ public:
     void setEnv(const QString &name, const QString &value) { m_env.insert(name, value); }
     void unsetEnv(const QString &name) { m_env.remove(name); }
 
-    HostRun run(const QStringList &args, int timeoutMs = 120000) const;
+    // input is what the program reads on its standard input (closed after it).
+    HostRun run(const QStringList &args, int timeoutMs = 120000, const QByteArray &input = {}) const;
     // A signed-in batch run on db with clientDir as the client folder.
     HostRun batch(const QString &dbUrl, const QString &clientDir, const QStringList &steps,
                   const QString &user = QStringLiteral("admin"), const QString &password = QStringLiteral("admin")) const;

@@ -25,7 +25,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The database backends the data tests run on, by name: "sqlite" or "mariadb".
+// The database backends the data tests run on, by name: "sqlite", "mariadb" or "odbc".
 // open() gives a connection to a new, empty database of that backend; it returns null and sets
 // *why when the backend cannot run here (tests then skip, or fail when CI is set).
 class TestDatabase {
@@ -47,6 +47,9 @@ private:
 
 // The "backend" column of a data-driven test with one row per backend.
 void addBackendRows();
+// The same with a row "odbc" besides: the private MariaDB server reached through its ODBC driver
+// and a DSN, for the tests of the data layer itself.
+void addDataLayerBackendRows();
 // The backend names, for tables that cross their own cases with the backends.
 QStringList backendNames();
 

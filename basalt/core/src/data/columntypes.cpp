@@ -4,7 +4,9 @@
 #include "sqlitestatement.h"
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
 
@@ -106,6 +108,7 @@ QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
     QList<FieldDef> defs;
     defs.reserve(record.count());
     const bool sqlite = dialect.kind() == Dialect::Kind::SQLite;
+    const bool reportsCharacters = query.driver() && qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") == 0;
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
         FieldDef def;
@@ -117,9 +120,9 @@ QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
         } else {
             def.type = fieldTypeFromMeta(field);
             def.size = def.type == FieldType::String ? qMax(0, field.length()) : 0;
-            // MySQL reports text widths in bytes of the result character set, which we set to
-            // utf8mb4 (four bytes a character).
-            if (dialect.kind() == Dialect::Kind::MySQL)
+            // MySQL's own driver reports text widths in bytes of the result character set, which
+            // we set to utf8mb4 (four bytes a character); ODBC drivers report characters.
+            if (dialect.kind() == Dialect::Kind::MySQL && !reportsCharacters)
                 def.size /= 4;
         }
         defs.append(def);

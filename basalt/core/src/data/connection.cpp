@@ -8,6 +8,7 @@
 #include "dberrortext.h"
 #include "fieldvalue.h"
 #include "mysqlsession.h"
+#include "odbcinfo.h"
 #include "sqlitestatement.h"
 
 #include <QAtomicInt>
@@ -686,6 +687,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
     auto p = std::make_unique<Private>();
     p->name = QStringLiteral("tavro-connection-%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1);
     const QString lower = url.trimmed().toLower();
+    bool odbc = false;
     if (lower.startsWith(QLatin1String("sqlite:"))) {
         p->dialect = Dialect::create(Dialect::Kind::SQLite);
         p->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), p->name);
@@ -708,6 +710,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         if (!socket.isEmpty())
             p->db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
     } else if (lower.startsWith(QLatin1String("odbc:"))) {
+        odbc = true;
         p->dialect = Dialect::create(Dialect::Kind::MSSQL);
         p->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->name);
         p->db.setDatabaseName(url.trimmed().mid(5));
@@ -721,7 +724,12 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         QSqlDatabase::removeDatabase(name);
         throw DbError(QStringLiteral("无法连接数据库: %1").arg(text));
     }
-    if (p->dialect->kind() == Dialect::Kind::MySQL) {
+    if (odbc) {
+        // Statements follow the database the driver reaches, whatever the DSN is called.
+        p->dialect = Dialect::create(odbcinfo::dialectFor(odbcinfo::dbmsName(p->db)));
+        if (p->dialect->kind() == Dialect::Kind::MySQL)
+            mysqlsession::setLockWait(p->db, p->lockWaitMs);
+    } else if (p->dialect->kind() == Dialect::Kind::MySQL) {
         try {
             mysqlsession::prepare(p->db, p->lockWaitMs);
         } catch (const DbError &) {

@@ -105,6 +105,9 @@ void installOrganisation(const SeedWriter &writer)
     }
 
     for (const GroupRights &rights : kRights)
+        writer.ensure(QStringLiteral("Sys_Group"), {QStringLiteral("vGroup")},
+                      {{QStringLiteral("vGroup"), text(rights.group)}});
+    for (const GroupRights &rights : kRights)
         for (const char *path : rights.menuPaths)
             writer.ensure(QStringLiteral("Sys_Right"),
                           {QStringLiteral("vPrincipal"), QStringLiteral("bGroup"), QStringLiteral("vMenuPath")},

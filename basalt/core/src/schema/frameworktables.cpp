@@ -20,7 +20,9 @@ QList<TableDef> systemTables()
         TableDef(s("Sys_User")).autoKey(s("iNo")).text(s("vLogin"), 50).notNull().unique().text(s("vName"), 50)
             .text(s("vPasswordHash"), 200).text(s("vDepartCode"), 50).text(s("vGroups"), 500).text(s("vMobile"), 50)
             .text(s("vEmail"), 100).boolean(s("bAdmin")).notNull().defaultValue(0)
-            .boolean(s("bDisabled")).notNull().defaultValue(0),
+            .boolean(s("bDisabled")).notNull().defaultValue(0)
+            .integer(s("iFailedSignIns")).notNull().defaultValue(0),
+        TableDef(s("Sys_Group")).text(s("vGroup"), 50).primaryKey().text(s("vMemo"), 200),
         TableDef(s("Sys_Right")).autoKey(s("iNo")).text(s("vPrincipal"), 50).notNull()
             .boolean(s("bGroup")).notNull().defaultValue(0).text(s("vMenuPath"), 100).notNull()
             .index(s("IX_Sys_Right_Principal"), {s("vPrincipal"), s("vMenuPath")}),

@@ -17,7 +17,8 @@ namespace tavro {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: groups of their own (Sys_Group) and the count of failed sign-ins.
+constexpr int kSchemaVersion = 2;
 
 // Structure statements go to the driver unprepared: MariaDB's prepared-statement protocol does not
 // take CREATE PROCEDURE, and nothing in them is a value from outside.
