@@ -161,10 +161,6 @@ private slots:
         TAVRO_REQUIRE_MARIADB(server);
         const auto c = SqlConnection::open(server->socketUrl());
         QCOMPARE(c->dialect().name(), QStringLiteral("MySQL"));
-        qWarning("DBG mode %s | %s | %s | %s", qPrintable(c->OpenQuery(QStringLiteral("SELECT @@sql_mode"))->FieldAt(0).AsString()),
-                 qPrintable(c->OpenQuery(QStringLiteral("SELECT @@character_set_connection"))->FieldAt(0).AsString()),
-                 qPrintable(c->OpenQuery(QStringLiteral("SELECT 'a\\\\b' AS x"))->FieldAt(0).AsString()),
-                 qPrintable(c->OpenQuery(QStringLiteral("SELECT CHAR_LENGTH(:p) AS x, :q AS y"), {{QStringLiteral("p"), QStringLiteral("A%")}, {QStringLiteral("q"), QStringLiteral("注释")}})->FieldAt(0).AsString()));
         QCOMPARE(c->OpenQuery(QStringLiteral("SELECT DATABASE() AS db"))->FieldAt(0).AsString(), QStringLiteral("tavro_test"));
         QVERIFY(c->connectionName() != SqlConnection::open(server->url())->connectionName());
     }
