@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei mariadb-server python3-pyftpdlib libreoffice-calc-nogui gcab
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
   python3-openssl curl  # the FTPS test server; the transfer benchmark's peer
+  poppler-utils python3-reportlab  # PDF checks of the print-form tests (pdftotext, pdfinfo, pdffonts); the print-form benchmark's peer
 )
 
 missing=()
