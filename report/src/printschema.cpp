@@ -1,5 +1,6 @@
 #include "tavro/report/printschema.h"
 
+#include "demoorders.h"
 #include "demoreports.h"
 
 #include "basalt/connection.h"
@@ -48,6 +49,7 @@ SchemaComponent printComponent()
                             .text(QStringLiteral("vReportName"), 100)
                             .text(QStringLiteral("vLoadType"), 50)
                             .blob(QStringLiteral("imgFormats"));
+    component.tables << DemoOrders::tables();
     // The list shows the sizes of the definition and the template instead of the files.
     component.objects << SchemaObject::view(QStringLiteral("view_EXCELReports"), [](const Dialect &dialect) {
         return QStringLiteral("SELECT iNo, vReportType, vReportName, vDataFileName, vFormatFileName, "
@@ -64,7 +66,10 @@ SchemaComponent printComponent()
                                                   {"vDataFileName", "数据文件", true},
                                                   {"vFormatFileName", "格式文件", true}});
     };
-    component.demoRows = &DemoReports::install;
+    component.demoRows = [](const SeedWriter &writer) {
+        DemoReports::install(writer);
+        DemoOrders::install(writer);
+    };
     return component;
 }
 

@@ -1,5 +1,6 @@
 #include "tavro/report/xlreportclient.h"
 
+#include "tavro/report/fastreport.h"
 #include "tavro/report/reporteditform.h"
 #include "tavro/report/wordreport.h"
 #include "tavro/report/xlreportexecuteobject.h"
@@ -16,8 +17,7 @@ const ModuleDescription &TXLReportClient::moduleDescription()
     return description;
 }
 
-// The print-form ("打印管理.单据打印") and Word ("打印管理.导出Word") runners join this table
-// when they are built; the Unregister list already names the print-form path.
+// The Word runner ("打印管理.导出Word") joins this table when it is built.
 const RegistrationTable &TXLReportClient::registrationTable()
 {
     static const RegistrationEntry entries[] = {
@@ -27,6 +27,7 @@ const RegistrationTable &TXLReportClient::registrationTable()
         {"打印管理.报表执行",
          formClass<TXLReportExecuteObject>("TXLReportExecuteObject", ClassDescriptor::Object), "ExecuteReport"},
         {"打印管理.导出Word", formClass<TWordReport>("TWordReport", ClassDescriptor::Object), "WordReport"},
+        {"打印管理.单据打印", formClass<TFastReport>("TFastReport", ClassDescriptor::Object), "FastReport"},
     };
     static const char *const unregisterPaths[] = {"打印管理.Excel报表列表", "打印管理.报表编辑", "打印管理.报表执行",
                                                   "打印管理.单据打印"};

@@ -1,0 +1,106 @@
+#include "tavro/report/fastreport.h"
+
+#include "tavro/report/printformjob.h"
+#include "tavro/report/printpreviewdialog.h"
+#include "tavro/report/printrenderer.h"
+#include "tavro/report/reporterror.h"
+#include "tavro/report/xlreportclient.h"
+
+#include "basalt/dialogs.h"
+#include "basalt/errors.h"
+#include "tavro/frame/applink.h"
+#include "tavro/frame/gbk.h"
+
+namespace tavro {
+
+namespace {
+
+TFastReport::Designer &installedDesigner()
+{
+    static TFastReport::Designer designer;
+    return designer;
+}
+
+} // namespace
+
+TFastReport::TFastReport() = default;
+TFastReport::~TFastReport() = default;
+
+void TFastReport::setDesigner(Designer designer)
+{
+    installedDesigner() = std::move(designer);
+}
+
+HResult TFastReport::QueryInterface(const TGuid &iid, void **out)
+{
+    if (iid == IID_IReportExecutor || iid == IID_IInterface)
+        *out = static_cast<IReportExecutor *>(this);
+    else if (iid == IID_IApplinkTarget)
+        *out = static_cast<IApplinkTarget *>(this);
+    else {
+        *out = nullptr;
+        return E_NoInterface;
+    }
+    AddRef();
+    return S_Ok;
+}
+
+void TFastReport::ApplinkInit(IInterface *, const char *params, bool *)
+{
+    const QString text = params ? gbk::decode(params) : QString();
+    guarded([&] { ApplinkInit(text); });
+}
+
+void TFastReport::ApplinkInit(const QString &params)
+{
+    IConnection *connection = TXLReportClient::connection();
+    if (!connection)
+        throw ReportError(QStringLiteral("没有数据库连接"));
+    m_job = std::make_unique<PrintFormJob>(*connection);
+    m_job->readParams(ApplinkParams(params));
+    Execute();
+}
+
+void TFastReport::Execute()
+{
+    if (!m_job)
+        return;
+    // The empty form ships with the module and is put where the forms live when it is missing.
+    PrintFormJob::installBlank(TXLReportClient::clientFolder());
+    m_job->checkTemplate();
+    if (m_job->designRequested())
+        design();
+    else
+        preview();
+}
+
+void TFastReport::preview()
+{
+    if (m_job->TemplateMissing) {
+        Dialogs::instance().information(QStringLiteral("尚未设置打印模板！"));
+        return;
+    }
+    const printform::PrintForm form = m_job->load(TXLReportClient::clientFolder());
+    printform::PrintRenderer renderer(form, m_job->master(), m_job->detail());
+    renderer.prepare();
+    for (const QString &warning : renderer.warnings())
+        Dialogs::instance().warning(warning);
+    PrintPreviewDialog dialog(renderer, m_job->name());
+    Dialogs::instance().execModal(dialog);
+    // Nobody presses a button in a batch run: a queued file answers the preview's export.
+    if (Dialogs::instance().isBatch())
+        dialog.exportPdf();
+}
+
+void TFastReport::design()
+{
+    m_job->load(TXLReportClient::clientFolder());
+    if (installedDesigner())
+        installedDesigner()(m_job->LocalFile, m_job->master(), m_job->detail());
+    else
+        Dialogs::instance().information(QStringLiteral("未安装报表设计器，打印模板按原样保存。"));
+    // Written back whether or not the designer saved, as the form was loaded.
+    m_job->storeBack();
+}
+
+} // namespace tavro
