@@ -1,11 +1,13 @@
 #include "tavro/report/fastreport.h"
 
+#include "tavro/report/printdesigner.h"
 #include "tavro/report/printformjob.h"
 #include "tavro/report/printpreviewdialog.h"
 #include "tavro/report/printrenderer.h"
 #include "tavro/report/reporterror.h"
 #include "tavro/report/xlreportclient.h"
 
+#include "basalt/dataset.h"
 #include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "tavro/frame/applink.h"
@@ -19,6 +21,29 @@ TFastReport::Designer &installedDesigner()
 {
     static TFastReport::Designer designer;
     return designer;
+}
+
+QStringList fieldNames(const DataSet *set)
+{
+    QStringList names;
+    if (set)
+        for (const Field *field : set->Fields())
+            names << field->Def().name;
+    return names;
+}
+
+// Shows a form with the document's data as the preview window does.
+void previewForm(const printform::PrintForm &form, const DataSet *master, const DataSet *detail, const QString &title)
+{
+    printform::PrintRenderer renderer(form, master, detail);
+    renderer.prepare();
+    for (const QString &warning : renderer.warnings())
+        Dialogs::instance().warning(warning);
+    PrintPreviewDialog dialog(renderer, title);
+    Dialogs::instance().execModal(dialog);
+    // Nobody presses a button in a batch run: a queued file answers the preview's export.
+    if (Dialogs::instance().isBatch())
+        dialog.exportPdf();
 }
 
 } // namespace
@@ -80,25 +105,27 @@ void TFastReport::preview()
         Dialogs::instance().information(QStringLiteral("尚未设置打印模板！"));
         return;
     }
-    const printform::PrintForm form = m_job->load(TXLReportClient::clientFolder());
-    printform::PrintRenderer renderer(form, m_job->master(), m_job->detail());
-    renderer.prepare();
-    for (const QString &warning : renderer.warnings())
-        Dialogs::instance().warning(warning);
-    PrintPreviewDialog dialog(renderer, m_job->name());
-    Dialogs::instance().execModal(dialog);
-    // Nobody presses a button in a batch run: a queued file answers the preview's export.
-    if (Dialogs::instance().isBatch())
-        dialog.exportPdf();
+    previewForm(m_job->load(TXLReportClient::clientFolder()), m_job->master(), m_job->detail(), m_job->name());
 }
 
 void TFastReport::design()
 {
-    m_job->load(TXLReportClient::clientFolder());
-    if (installedDesigner())
+    const printform::PrintForm form = m_job->load(TXLReportClient::clientFolder());
+    if (installedDesigner()) {
         installedDesigner()(m_job->LocalFile, m_job->master(), m_job->detail());
-    else
-        Dialogs::instance().information(QStringLiteral("未安装报表设计器，打印模板按原样保存。"));
+    } else {
+        DesignerRequest request;
+        request.form = form;
+        request.masterFields = fieldNames(m_job->master());
+        request.detailFields = fieldNames(m_job->detail());
+        request.title = QStringLiteral("打印模板设计 - %1").arg(m_job->name());
+        request.preview = [this](const printform::PrintForm &edited) {
+            previewForm(edited, m_job->master(), m_job->detail(), m_job->name());
+        };
+        QString error;
+        if (runPrintDesigner(request) && !printform::writePrintFormFile(m_job->LocalFile, request.form, &error))
+            Dialogs::instance().warning(error);
+    }
     // Written back whether or not the designer saved, as the form was loaded.
     m_job->storeBack();
 }

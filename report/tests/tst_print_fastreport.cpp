@@ -193,14 +193,15 @@ private slots:
         QVERIFY2(rec.dialogs->lines().first().startsWith(QStringLiteral("error: 打印模板文件已损坏")), qPrintable(rec.dialogs->lines().first()));
     }
 
-    // EDIT loads the form (a new one from Blank.fr3), runs the designer and writes the local file
-    // back, saved or not; the next preview prints what the designer saved.
+    // EDIT loads the form (a new one from Blank.fr3), runs the designer (the module's own unless
+    // another is installed) and writes the local file back, saved or not; the next preview prints
+    // what the designer saved.
     void designWritesBack()
     {
         {
             test::Recorders rec;
             QVERIFY(m_services.openLink(QStringLiteral("app://FastReport?FReceiptType=DB&Action=Edit")));
-            QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("info: 未安装报表设计器，打印模板按原样保存。")});
+            QCOMPARE(rec.dialogs->lines(), QStringList{QStringLiteral("dialog: 打印模板设计 - DB1")});
             QCOMPARE(formColumn(QStringLiteral("DB1"), QStringLiteral("imgFormats")).toByteArray(), printform::writePrintForm(printform::PrintForm::blank()));
         }
         QString designedFile;

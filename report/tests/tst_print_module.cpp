@@ -151,7 +151,7 @@ private slots:
                            QStringLiteral("打印管理.Excel报表列表|EXReportList|TXLReportListfm|%1").arg(ClassDescriptor::ListForm),
                            QStringLiteral("打印管理.报表编辑|EXReportEdit|TReportEditForm|%1").arg(ClassDescriptor::Form),
                            QStringLiteral("打印管理.报表执行|ExecuteReport|TXLReportExecuteObject|%1").arg(ClassDescriptor::Object),
-                           QStringLiteral("打印管理.导出Word|WordReport|TWordReport|%1").arg(ClassDescriptor::Object)),
+                           QStringLiteral("打印管理.导出Word|WordReport|TWordReport|%1").arg(ClassDescriptor::Object),
                            QStringLiteral("打印管理.单据打印|FastReport|TFastReport|%1").arg(ClassDescriptor::Object)}));
         for (const ServiceEntry &e : m_services.entries())
             QCOMPARE(e.module, static_cast<ModuleRef>(static_cast<IModuleClient *>(client)));

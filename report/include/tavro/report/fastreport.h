@@ -33,8 +33,8 @@ public:
     // Throws ReportError or DbError.
     void Execute() override;
 
-    // Opens the designer modally on the local form file with the document's data, saving into
-    // that file. Installed by the designer when it is built into the module.
+    // Opens a designer modally on the local form file with the document's data, saving into that
+    // file. Without one installed (tests install their own) the module's designer runs.
     using Designer = std::function<void(const QString &localFile, const DataSet *master, const DataSet *detail)>;
     static void setDesigner(Designer designer);
 
