@@ -105,7 +105,9 @@ void TFastReport::preview()
         Dialogs::instance().information(QStringLiteral("尚未设置打印模板！"));
         return;
     }
-    previewForm(m_job->load(TXLReportClient::clientFolder()), m_job->master(), m_job->detail(), m_job->name());
+    // Loading opens the document's data, so it comes before the data is handed on.
+    const printform::PrintForm form = m_job->load(TXLReportClient::clientFolder());
+    previewForm(form, m_job->master(), m_job->detail(), m_job->name());
 }
 
 void TFastReport::design()
