@@ -3,6 +3,7 @@
 // rendered offscreen with the CJK font; the transfer window is taken while a file goes to an FTP
 // server on loopback.
 
+#include "screenshotprogram.h"
 #include "ftptestserver.h"
 #include "signedinsession.h"
 
@@ -55,16 +56,11 @@ void setOption(IConnection &c, const char *name, const QString &value)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: document_screenshots OUTPUT_FOLDER\n");
+    const QString out = test::screenshotFolder(app, argc, argv, "document_screenshots");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
     Dialogs::install(new BatchDialogs);
 
     QTemporaryDir dir;

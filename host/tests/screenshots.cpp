@@ -4,6 +4,7 @@
 // no window manager, so the message box is put in a frame that Qt draws itself (an MDI
 // sub-window over the picture of the main window) to show its title.
 
+#include "../../basalt/tests/support/screenshotprogram.h"
 #include "hostdatabase.h"
 #include "mainwindow.h"
 #include "qttranslations.h"
@@ -72,18 +73,13 @@ QPixmap boxOverWindow(const QPixmap &background, QMessageBox &box)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
+    const QString out = test::screenshotFolder(app, argc, argv, "host_screenshots");
+    if (out.isEmpty())
+        return 2;
     installQtTranslations(app);
     app.setWindowIcon(QIcon(QStringLiteral(TAVRO_HOST_ICON)));
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: host_screenshots OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
     auto *dialogs = new DesktopDialogs;
     Dialogs::install(dialogs);
 

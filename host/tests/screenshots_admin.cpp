@@ -3,6 +3,7 @@
 //     host_admin_screenshots OUTPUT_FOLDER
 // rendered offscreen with the CJK font.
 
+#include "screenshotprogram.h"
 #include "hostforms.h"
 #include "signedinsession.h"
 #include "useradminform.h"
@@ -25,16 +26,11 @@ using namespace tavro;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: host_admin_screenshots OUTPUT_FOLDER\n");
+    const QString out = test::screenshotFolder(app, argc, argv, "host_admin_screenshots");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
     Dialogs::install(new BatchDialogs);
 
     HostServices services;

@@ -2,6 +2,7 @@
 //     staffio_screenshots OUTPUT_FOLDER
 // rendered offscreen with the CJK font at the size of a 1366x768 screen.
 
+#include "screenshotprogram.h"
 #include "signedinsession.h"
 
 #include "tavro/hr/fmemployee.h"
@@ -56,16 +57,11 @@ bool save(QWidget &form, const QString &file, bool fullScreen = true)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: staffio_screenshots OUTPUT_FOLDER\n");
+    const QString out = test::screenshotFolder(app, argc, argv, "staffio_screenshots");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
     Dialogs::install(new BatchDialogs);
 
     QTemporaryDir dir;

@@ -2,6 +2,7 @@
 //     print_designer_screenshot OUTPUT_FOLDER
 // rendered offscreen with the CJK font at the size of a 1366x768 screen.
 
+#include "../../basalt/tests/support/screenshotprogram.h"
 #include "tavro/report/printdesigner.h"
 
 #include "../src/designcanvas.h"
@@ -104,16 +105,11 @@ PrintForm salesOrderForm()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: print_designer_screenshot OUTPUT_FOLDER\n");
+    const QString out = test::screenshotFolder(app, argc, argv, "print_designer_screenshot");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
     Dialogs::install(new BatchDialogs);
 
     DesignerRequest request;

@@ -14,6 +14,7 @@
 #include "tavro/office/workbook.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace tavro;
@@ -123,6 +124,27 @@ private slots:
         for (const QString &column : {QStringLiteral("vCode"), QStringLiteral("vCustomerName"), QStringLiteral("vTel")})
             QVERIFY2(body.contains(customer->FieldByName(column).AsString() + QLatin1Char('|')), qPrintable(body));
         QVERIFY2(!body.contains(QStringLiteral("<#")), qPrintable(body));
+    }
+
+    // The demo's sales order through its print form: the preview is a modal dialog, and the queued
+    // file answers its export, so the run writes the PDF; its text is the order's.
+    void salesOrderToPdf()
+    {
+        const QString pdf = m_db.folder() + QStringLiteral("/so.pdf");
+        const Run run = tavro({QStringLiteral("--open"),
+                               QStringLiteral("app://FastReport?FReceiptType=SO&FTBMain=SO_Order&KeyField=iNo&FTBDetail=SO_OrderLine"
+                                              "&FieldDRNo=iOrderNo&ID=2"),
+                               QStringLiteral("--file"), pdf});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{QStringLiteral("dialog: 打印预览 - SO1")});
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        const auto order = m_conn->OpenQuery(QStringLiteral("select vOrderNo, vCustomer from SO_Order where iNo = 2"));
+        QVERIFY(!order->IsEmpty());
+        for (const QString &value : {order->FieldAt(0).AsString(), order->FieldAt(1).AsString(), QStringLiteral("销售订单")})
+            QVERIFY2(printed.contains(value), qPrintable(value + QLatin1Char('\n') + printed));
     }
 
     void deleteByLink_data()

@@ -2,6 +2,7 @@
 // and CJK font, as PNG files for the documentation:
 //   forms_screenshots OUTPUT_FOLDER
 
+#include "screenshotprogram.h"
 #include "signedinsession.h"
 #include "testforms.h"
 
@@ -60,16 +61,11 @@ bool save(QWidget &form, const QString &file)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::preferOffscreen();
     QApplication app(argc, argv);
-    Style::apply(app);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: forms_screenshots OUTPUT_FOLDER\n");
+    const QString out = test::screenshotFolder(app, argc, argv, "forms_screenshots");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
 
     QTemporaryDir dir;
     auto connection = SqlConnection::open(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite")));

@@ -103,7 +103,7 @@ private:
     const QImage &imageFor(const ReportObject &object);
     void warnOnce(const QString &text);
 
-    const PrintForm &m_form;
+    const PrintForm m_form; // a copy: callers may hand over a form that does not outlive the renderer
     const DataSet *m_master;
     const DataSet *m_detail;
     QDateTime m_now;
