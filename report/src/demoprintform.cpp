@@ -1,5 +1,9 @@
 #include "tavro/report/demoprintform.h"
 
+#include "basalt/dataset.h"
+
+#include <QDate>
+
 namespace tavro::printform {
 
 namespace {
@@ -118,6 +122,28 @@ PrintForm salesOrderForm()
 
     page.bands << title << header << master << columns << detail << footer << summary << pageFooter;
     return form;
+}
+
+void sampleSalesOrder(DataSet &master, DataSet &detail, int lines)
+{
+    master.AddField(QStringLiteral("vOrderNo"), FieldType::String, 20);
+    master.AddField(QStringLiteral("vCustomer"), FieldType::String, 100);
+    master.AddField(QStringLiteral("dOrderDate"), FieldType::Date);
+    master.AddField(QStringLiteral("vRemark"), FieldType::String, 200);
+    master.AppendRecord({QStringLiteral("SO-0002"), QStringLiteral("杭州明达贸易有限公司"), QDate(2026, 12, 1),
+                         QStringLiteral("月底前分两批发货，第二批随附质检报告。")});
+    detail.AddField(QStringLiteral("vGoods"), FieldType::String, 100);
+    detail.AddField(QStringLiteral("vSpec"), FieldType::String, 100);
+    detail.AddField(QStringLiteral("fQty"), FieldType::Float);
+    detail.AddField(QStringLiteral("fPrice"), FieldType::Float);
+    detail.AddField(QStringLiteral("fAmount"), FieldType::Float);
+    const QStringList goods = {QStringLiteral("办公椅"), QStringLiteral("会议桌"), QStringLiteral("文件柜"),
+                               QStringLiteral("打印纸（A4，每箱五包）"), QStringLiteral("投影仪")};
+    for (int i = 0; i < lines; ++i) {
+        const double qty = 1 + i % 7;
+        const double price = 120.5 + 37 * (i % 5);
+        detail.AppendRecord({goods.at(i % goods.size()), QStringLiteral("规格 %1 型").arg(100 + i % 50), qty, price, qty * price});
+    }
 }
 
 } // namespace tavro::printform

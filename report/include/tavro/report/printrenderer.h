@@ -19,6 +19,7 @@
 #include "tavro/report/printform.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QPageLayout>
