@@ -2,6 +2,8 @@
 
 #include "designedit.h"
 
+#include "tavro/report/printrenderer.h"
+
 #include <QDragEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -340,14 +342,7 @@ void DesignCanvas::drawObject(QPainter &painter, const ReportObject &object, con
     }
     if (object.kind == ReportObject::Kind::Memo && object.frameSides != 0) {
         painter.setPen(QPen(object.frameColor, qMax(1.0, object.frameWidth)));
-        if (object.frameSides & FrameLeft)
-            painter.drawLine(box.topLeft(), box.bottomLeft());
-        if (object.frameSides & FrameRight)
-            painter.drawLine(box.topRight(), box.bottomRight());
-        if (object.frameSides & FrameTop)
-            painter.drawLine(box.topLeft(), box.topRight());
-        if (object.frameSides & FrameBottom)
-            painter.drawLine(box.bottomLeft(), box.bottomRight());
+        drawFrame(painter, box, object.frameSides);
     }
     painter.restore();
 }

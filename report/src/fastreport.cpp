@@ -4,6 +4,7 @@
 #include "tavro/report/printformjob.h"
 #include "tavro/report/printpreviewdialog.h"
 #include "tavro/report/printrenderer.h"
+#include "tavro/report/reportrunner.h"
 #include "tavro/report/reporterror.h"
 #include "tavro/report/xlreportclient.h"
 
@@ -58,16 +59,7 @@ void TFastReport::setDesigner(Designer designer)
 
 HResult TFastReport::QueryInterface(const TGuid &iid, void **out)
 {
-    if (iid == IID_IReportExecutor || iid == IID_IInterface)
-        *out = static_cast<IReportExecutor *>(this);
-    else if (iid == IID_IApplinkTarget)
-        *out = static_cast<IApplinkTarget *>(this);
-    else {
-        *out = nullptr;
-        return E_NoInterface;
-    }
-    AddRef();
-    return S_Ok;
+    return queryRunnerInterface(this, iid, out);
 }
 
 void TFastReport::ApplinkInit(IInterface *, const char *params, bool *)

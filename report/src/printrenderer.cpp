@@ -487,14 +487,7 @@ void PrintRenderer::paintObject(QPainter &painter, const ReportObject &object, d
     case ReportObject::Kind::Unknown:
         return;
     }
-    if (object.frameSides & FrameLeft)
-        painter.drawLine(box.topLeft(), box.bottomLeft());
-    if (object.frameSides & FrameRight)
-        painter.drawLine(box.topRight(), box.bottomRight());
-    if (object.frameSides & FrameTop)
-        painter.drawLine(box.topLeft(), box.topRight());
-    if (object.frameSides & FrameBottom)
-        painter.drawLine(box.bottomLeft(), box.bottomRight());
+    drawFrame(painter, box, object.frameSides);
 }
 
 double PrintRenderer::paintBand(QPainter &painter, const Band &band, double y, const ExpressionScope &scope)
@@ -571,6 +564,18 @@ bool PrintRenderer::writePdf(const QString &path, const QString &title, QString 
     if (!print(writer, error))
         return false;
     return true;
+}
+
+void drawFrame(QPainter &painter, const QRectF &box, int sides)
+{
+    if (sides & FrameLeft)
+        painter.drawLine(box.topLeft(), box.bottomLeft());
+    if (sides & FrameRight)
+        painter.drawLine(box.topRight(), box.bottomRight());
+    if (sides & FrameTop)
+        painter.drawLine(box.topLeft(), box.topRight());
+    if (sides & FrameBottom)
+        painter.drawLine(box.bottomLeft(), box.bottomRight());
 }
 
 } // namespace tavro::printform

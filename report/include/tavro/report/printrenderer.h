@@ -29,6 +29,7 @@
 #include <vector>
 
 class QPainter;
+class QRectF;
 class QPagedPaintDevice;
 class QFont;
 
@@ -37,6 +38,9 @@ class DataSet;
 }
 
 namespace tavro::printform {
+
+// Draws the sides of a text object's frame (FrameSide bits) with the painter's pen.
+void drawFrame(QPainter &painter, const QRectF &box, int sides);
 
 class PrintRenderer {
 public:
