@@ -15,6 +15,7 @@
 #include "basalt/forms/listpanel.h"
 #include "basalt/global.h"
 #include "basalt/schema.h"
+#include "basalt/schemaregistry.h"
 #include "basalt/services.h"
 #include "tavro/frame/applink.h"
 #include "tavro/frame/gbk.h"
@@ -24,9 +25,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <tuple>
 
 using namespace tavro;
 using namespace tavro::testforms;
@@ -298,6 +302,63 @@ private slots:
         const auto same = conn->OpenQuery(model.statementText());
         QCOMPARE(qint64(same->RecordCount()), model.totalCount());
         QCOMPARE(same->FieldByName(QStringLiteral("vName")).AsString(), QStringLiteral("名称129"));
+    }
+
+    // Code columns registered by a component show their texts, whatever type the database reports for
+    // a flag, and the search finds rows by the texts shown as well as by what is stored.
+    void listShowsAndFindsCodeTexts_data() { test::addBackendRows(); }
+    void listShowsAndFindsCodeTexts()
+    {
+        TAVRO_OPEN_BACKEND(db, conn);
+        const Dialect &d = conn->dialect();
+        conn->ExecSQL(QStringLiteral("CREATE TABLE Code_Test (%1, vName %2, vType %2, bFlag %3)")
+                          .arg(d.autoKeyColumn(QStringLiteral("iNo")), d.columnType(FieldType::String, 50),
+                               d.columnType(FieldType::Boolean)));
+        for (const auto &[name, type, flag] : {std::tuple{"甲", "4", 1}, {"乙", "5", 0}, {"丙", "9", 1}})
+            conn->ExecSQL(QStringLiteral("INSERT INTO Code_Test (vName, vType, bFlag) VALUES (:n, :t, :f)"),
+                          {{QStringLiteral("n"), QString::fromUtf8(name)}, {QStringLiteral("t"), QString::fromUtf8(type)},
+                           {QStringLiteral("f"), flag}});
+        SchemaComponent component;
+        component.name = QStringLiteral("CodeTest");
+        const QStringList table{QStringLiteral("Code_Test")};
+        component.codeTexts = {CodeTexts{table, QStringLiteral("vType"), {{QStringLiteral("4"), QStringLiteral("座席")}, {QStringLiteral("5"), QStringLiteral("班长")}}},
+                               CodeTexts::yesNo(table, QStringLiteral("bFlag"))};
+        QVERIFY(SchemaRegistry::add(component));
+        const auto unregister = qScopeGuard([] { SchemaRegistry::remove(QStringLiteral("CodeTest")); });
+
+        TListModel model;
+        model.setSource(conn.get(), QStringLiteral("Code_Test"), QStringLiteral("iNo"));
+        const auto shown = [&model](const QString &search) {
+            model.setSearchText(search);
+            model.reload();
+            QStringList rows;
+            for (int r = 0; r < model.rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 1; c < model.columnCount(); ++c)
+                    cells << model.data(model.index(r, c)).toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        const QStringList all{QStringLiteral("甲|座席|是"), QStringLiteral("乙|班长|否"), QStringLiteral("丙|9|是")};
+        const struct {
+            const char *search;
+            QStringList rows;
+        } cases[] = {
+            {"", all},
+            {"班长", {all.at(1)}},
+            {"座", {all.at(0)}},
+            {"是", {all.at(0), all.at(2)}},
+            {"9", {all.at(2)}},
+            {"乙", {all.at(1)}},
+            {"否认", {}},
+        };
+        for (const auto &c : cases) {
+            const QString search = QString::fromUtf8(c.search);
+            QCOMPARE(shown(search), c.rows);
+            // The statement handed to other modules finds the same rows.
+            QCOMPARE(conn->OpenQuery(model.statementText())->RecordCount(), c.rows.size());
+        }
     }
 
     // The whole life of a document: list, editor by link, refused and accepted saves with a new

@@ -1,8 +1,9 @@
 // Every list the built modules register and every export the demo database defines, opened by their
-// links on the demo database as the host opens them: no column a user sees is headed by its raw
-// column name, no file content (a blob column) is a list column, and every column an export writes
-// carries its caption under its name.
+// links on the demo database as the host opens them, on each database: no column a user sees is
+// headed by its raw column name, no file content (a blob column) is a list column, no code column
+// shows a bare code, and every column an export writes carries its caption under its name.
 
+#include "mariadbserver.h"
 #include "signedinsession.h"
 #include "sqlitedb.h"
 
@@ -13,6 +14,7 @@
 #include "basalt/forms/listmodel.h"
 #include "basalt/moduleloader.h"
 #include "basalt/schema.h"
+#include "basalt/schemaregistry.h"
 #include "basalt/services.h"
 #include "basalt/shell.h"
 
@@ -23,26 +25,77 @@
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+
 using namespace tavro;
+
+namespace {
+
+// Columns that store codes by their nature: flags (b and a capital, 0/1) and the codes the modules
+// define for their own columns.
+bool isCodeColumn(const QString &field)
+{
+    static const QRegularExpression flag(QStringLiteral("^b[A-Z]"));
+    static const QStringList codes{QStringLiteral("vUserType")};
+    return flag.match(field).hasMatch() || codes.contains(field, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 class TestListCaptions : public QObject {
     Q_OBJECT
 
-    test::SqliteDb m_db;
-    std::unique_ptr<SqlConnection> m_conn;
-    std::unique_ptr<test::SignedInSession> m_session;
+    struct Backend {
+        std::unique_ptr<test::TestDatabase> db;
+        std::unique_ptr<SqlConnection> conn;
+        QString why; // when the database cannot run here
+    };
+    std::map<QString, Backend> m_backends; // by backend name, which is also the connection key
+    QTemporaryDir m_client;
     std::unique_ptr<HostServices> m_services;
     std::unique_ptr<ModuleLoader> m_loader;
     BatchDialogs *m_dialogs = nullptr;
     QTemporaryDir m_files;
 
+    // Signs admin in on the row's database and points the modules at it; null (after skipping or
+    // failing the row) when that database cannot run here.
+    std::unique_ptr<test::SignedInSession> signIn(const QString &backend)
+    {
+        Backend &b = m_backends[backend];
+        if (!b.conn) {
+            if (backend != QLatin1String("sqlite") && !test::MariaDbServer::required())
+                QTest::qSkip(qPrintable(b.why), __FILE__, __LINE__);
+            else
+                QTest::qFail(qPrintable(b.why), __FILE__, __LINE__);
+            return nullptr;
+        }
+        SessionInfo admin = test::SignedInSession::user(QStringLiteral("admin"));
+        admin.displayName = QStringLiteral("系统管理员");
+        admin.admin = true;
+        auto session = std::make_unique<test::SignedInSession>(b.conn.get(), m_client.path(), admin);
+        m_loader->setLoginContext(backend, QStringLiteral("admin"), QStringLiteral("系统管理员"), QString());
+        return session;
+    }
+
+    // Lists, exports and databases crossed, one row each.
+    template<typename Rows>
+    void addRows(const Rows &rows)
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("item");
+        for (const QString &backend : test::backendNames())
+            for (const auto &[name, item] : rows)
+                QTest::newRow(qPrintable(backend + QLatin1Char(' ') + name)) << backend << item;
+    }
+
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_db.isValid());
+        QVERIFY(m_client.isValid());
         m_dialogs = new BatchDialogs;
         m_dialogs->setEcho(false);
         Dialogs::install(m_dialogs);
@@ -54,32 +107,36 @@ private slots:
         // Modules first: their tables and demo rows join the installation.
         m_loader->loadFolders({qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/bin/modules")});
         QVERIFY(m_loader->modules().size() >= 5);
-        m_conn = SqlConnection::open(m_db.url());
-        Schema::install(*m_conn, true);
-        SessionInfo admin = test::SignedInSession::user(QStringLiteral("admin"));
-        admin.displayName = QStringLiteral("系统管理员");
-        admin.admin = true;
-        m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_db.folder(), admin);
-        m_services->registerConnection(QStringLiteral("main"), m_conn.get());
-        m_loader->setLoginContext(QStringLiteral("main"), QStringLiteral("admin"), QStringLiteral("系统管理员"), QString());
+        for (const QString &backend : test::backendNames()) {
+            Backend &b = m_backends[backend];
+            b.db = std::make_unique<test::TestDatabase>(backend);
+            b.conn = b.db->open(&b.why);
+            if (!b.conn)
+                continue;
+            Schema::install(*b.conn, true);
+            m_services->registerConnection(backend, b.conn.get());
+        }
     }
 
     void everyListCaptioned_data()
     {
-        QTest::addColumn<QString>("link");
-        int lists = 0;
-        for (const ServiceEntry &entry : m_services->entries()) {
-            if (entry.kind != ClassDescriptor::ListForm || entry.applink().isEmpty())
-                continue;
-            ++lists;
-            QTest::newRow(qPrintable(entry.menuPath)) << QStringLiteral("app://") + entry.applink();
-        }
-        QVERIFY(lists > 0);
+        QList<QPair<QString, QString>> lists;
+        for (const ServiceEntry &entry : m_services->entries())
+            if (entry.kind == ClassDescriptor::ListForm && !entry.applink().isEmpty())
+                lists.append({entry.menuPath, QStringLiteral("app://") + entry.applink()});
+        QVERIFY(!lists.isEmpty());
+        addRows(lists);
     }
+    // A flag or code column shows the texts registered for its codes; a code without a text, or a
+    // code column with no texts at all, is a bare code.
     void everyListCaptioned()
     {
-        QFETCH(QString, link);
-        QVERIFY(m_services->openLink(link));
+        QFETCH(QString, backend);
+        QFETCH(QString, item);
+        const auto session = signIn(backend);
+        if (!session)
+            return;
+        QVERIFY(m_services->openLink(item));
         QPointer<QWidget> window = m_services->lastOpenedWindow();
         QVERIFY(window);
         // List forms, list-and-editor forms and centres all show their rows in the framework grid.
@@ -99,6 +156,15 @@ private slots:
                     raw << field.FieldName() + QStringLiteral(" (file content)");
                 else if (header.compare(field.FieldName(), Qt::CaseInsensitive) == 0)
                     raw << field.FieldName();
+                const QList<QString> texts = SchemaRegistry::codeTexts(model->table()).value(field.FieldName().toLower()).values();
+                if (texts.isEmpty() && isCodeColumn(field.FieldName()))
+                    raw << field.FieldName() + QStringLiteral(" (code without texts)");
+                for (int r = 0; r < model->rowCount() && !texts.isEmpty(); ++r) {
+                    const QModelIndex cell = model->index(r, c);
+                    const QString shown = model->data(cell).toString();
+                    if (!model->data(cell, Qt::EditRole).isNull() && !texts.contains(shown))
+                        raw << field.FieldName() + QStringLiteral(" = ") + shown;
+                }
             }
         }
         delete window.data();
@@ -107,16 +173,24 @@ private slots:
 
     void everyExportCaptioned_data()
     {
-        QTest::addColumn<QString>("type");
-        const auto rows = m_conn->OpenQuery(QStringLiteral("SELECT vType FROM Sys_IO WHERE vReceiptType = '导出' ORDER BY vType"));
+        QList<QPair<QString, QString>> types;
+        const auto rows = m_backends[QStringLiteral("sqlite")].conn->OpenQuery(
+            QStringLiteral("SELECT vType FROM Sys_IO WHERE vReceiptType = '导出' ORDER BY vType"));
         for (rows->First(); !rows->Eof(); rows->Next())
-            QTest::newRow(qPrintable(rows->FieldAt(0).AsString())) << rows->FieldAt(0).AsString();
-        QVERIFY(rows->RecordCount() > 0);
+            types.append({rows->FieldAt(0).AsString(), rows->FieldAt(0).AsString()});
+        QVERIFY(!types.isEmpty());
+        addRows(types);
     }
-    // Row 0 of an exported workbook names the fields, row 1 gives their captions.
+    // Row 0 of an exported workbook names the fields, row 1 gives their captions. The data keep
+    // their codes: the import reads an exported workbook back.
     void everyExportCaptioned()
     {
-        QFETCH(QString, type);
+        QFETCH(QString, backend);
+        QFETCH(QString, item);
+        const QString type = item;
+        const auto session = signIn(backend);
+        if (!session)
+            return;
         QVERIFY(m_services->openLink(QStringLiteral("app://XLSExport")));
         QPointer<QWidget> window = m_services->lastOpenedWindow();
         QVERIFY(window);
@@ -124,7 +198,7 @@ private slots:
         auto *run = window->findChild<QPushButton *>(QStringLiteral("SpeedButtonExport"));
         QVERIFY(types && run);
         types->setEditText(type);
-        const QString file = m_files.filePath(type + QStringLiteral(".xlsx"));
+        const QString file = m_files.filePath(backend + type + QStringLiteral(".xlsx"));
         m_dialogs->clearLines();
         m_dialogs->addFile(file);
         run->click();

@@ -63,6 +63,7 @@ void registerDocumentSchema()
     SchemaComponent component;
     component.name = documentSchemaName();
     component.tables = documentTables();
+    component.codeTexts = {CodeTexts::yesNo({s("Doc_FTP"), s("View_Doc_FTP")}, s("bShare"))};
     component.objects = {
         SchemaObject::view(QStringLiteral("View_Doc_FTP"),
                            [](const Dialect &) {

@@ -182,6 +182,8 @@ void registerStaffioSchema()
     })};
     component.baseRows = &installBaseRows;
     component.demoRows = &StaffioDemo::install;
+    component.codeTexts = {CodeTexts::yesNo({s("HR_Employee"), s("View_HR_Employee"), s("HR_Notice")}, s("bShare")),
+                           CodeTexts::yesNo({s("HR_Notice"), s("HR_NoticeSetup")}, s("bSign"))};
     SchemaRegistry::add(component);
 }
 

@@ -4,8 +4,6 @@
 
 #include "basalt/dataset.h"
 #include "basalt/dialogs.h"
-#include "basalt/forms/listmodel.h"
-#include "basalt/forms/listpanel.h"
 #include "basalt/errors.h"
 #include "basalt/guardedconnect.h"
 #include "basalt/widgets/buttonedit.h"
@@ -134,11 +132,6 @@ void TCCUserFm::InitPageData()
     TWListEditFm::InitPageData();
     if (BtnCopy)
         BtnCopy->setVisible(false);
-    // The list shows the user type by the radio buttons' captions, not by the code it stores.
-    QHash<QString, QString> userTypes;
-    for (QRadioButton *radio : {RadioUserType1, RadioUserType2})
-        userTypes.insert(radio->property("value").toString(), radio->text());
-    ListPanel->Model->setCodeTexts(GroupUserType->property("column").toString(), userTypes);
     m_service.setIni(TCCClient::settings(QStringLiteral("Dialora.ini")));
 }
 

@@ -30,6 +30,10 @@ SchemaComponent dialoraComponent()
                               {"bRecording", "录音", true},
                               {"bRegistered", "已注册", true}});
     };
+    const QStringList table{QStringLiteral("Sys_DialoraUser")};
+    component.codeTexts = {
+        CodeTexts{table, QStringLiteral("vUserType"), {{QStringLiteral("4"), QStringLiteral("座席")}, {QStringLiteral("5"), QStringLiteral("班长")}}},
+        CodeTexts::yesNo(table, QStringLiteral("bRecording")), CodeTexts::yesNo(table, QStringLiteral("bRegistered"))};
     component.demoRows = [](const SeedWriter &writer) {
         writer.ensure(QStringLiteral("Sys_DialoraUser"), {QStringLiteral("vUserName")},
                       {{QStringLiteral("vUserName"), QStringLiteral("zhangwei")},

@@ -2,6 +2,7 @@
 
 #include "basalt/connection.h"
 #include "basalt/forms/dataenvironment.h"
+#include "basalt/schemaregistry.h"
 
 #include <QRegularExpression>
 
@@ -61,6 +62,7 @@ void TListModel::setSource(IConnection *connection, const QString &table, const 
         m_structure.clear();
         m_sortColumn = -1;
         m_sortOrder = Qt::AscendingOrder;
+        m_codeTexts = SchemaRegistry::codeTexts(table);
     }
     m_connection = connection;
     m_table = table;
@@ -74,9 +76,10 @@ void TListModel::setSearchText(const QString &text)
     m_search = text.trimmed();
 }
 
-void TListModel::setCodeTexts(const QString &field, const QHash<QString, QString> &texts)
+const QHash<QString, QString> *TListModel::codeTextsOf(const QString &field) const
 {
-    m_codeTexts.insert(field.toLower(), texts);
+    const auto codes = m_codeTexts.constFind(field.toLower());
+    return codes != m_codeTexts.cend() ? &*codes : nullptr;
 }
 
 void TListModel::clear()
@@ -102,16 +105,48 @@ QString TListModel::whereClause() const
                 continue;
             any << dialect.quoteIdentifier(def.name) + QStringLiteral(" LIKE :") + SearchParam;
         }
+        // A code column shows texts: the search finds the codes whose text it names.
+        int n = 0;
+        for (const auto &[name, codes] : searchedCodes()) {
+            QStringList params;
+            for (qsizetype i = 0; i < codes.size(); ++i)
+                params << QLatin1Char(':') + SearchParam + QString::number(n++);
+            any << dialect.quoteIdentifier(name) + QStringLiteral(" IN (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
         parts << (any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
     return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
+QList<QPair<QString, QStringList>> TListModel::searchedCodes() const
+{
+    QList<QPair<QString, QStringList>> found;
+    for (const FieldDef &def : m_structure) {
+        const QHash<QString, QString> *codes = def.visible ? codeTextsOf(def.name) : nullptr;
+        if (!codes)
+            continue;
+        QStringList matching;
+        for (auto it = codes->cbegin(); it != codes->cend(); ++it)
+            if (it.value().contains(m_search, Qt::CaseInsensitive))
+                matching << it.key();
+        if (!matching.isEmpty()) {
+            matching.sort();
+            found.append({def.name, matching});
+        }
+    }
+    return found;
+}
+
 QVariantMap TListModel::allParams() const
 {
     QVariantMap params = m_params;
-    if (!m_search.isEmpty())
+    if (!m_search.isEmpty()) {
         params.insert(SearchParam, QLatin1Char('%') + m_search + QLatin1Char('%'));
+        int n = 0;
+        for (const auto &entry : searchedCodes())
+            for (const QString &code : entry.second)
+                params.insert(SearchParam + QString::number(n++), code);
+    }
     return params;
 }
 
@@ -354,12 +389,14 @@ QVariant TListModel::data(const QModelIndex &index, int role) const
         const QVariant v = m_rows->Value(index.row(), index.column());
         if (role == Qt::EditRole || v.isNull())
             return v;
-        if (!m_codeTexts.isEmpty()) {
-            const auto codes = m_codeTexts.constFind(m_rows->FieldAt(index.column()).FieldName().toLower());
-            if (codes != m_codeTexts.cend())
-                return codes->value(v.toString().trimmed(), v.toString());
+        const Field &field = m_rows->FieldAt(index.column());
+        if (const QHash<QString, QString> *codes = codeTextsOf(field.FieldName())) {
+            // A flag reads as true/false from some databases and as 1/0 from others.
+            const QString code = field.DataType() == FieldType::Boolean ? QString::number(int(v.toBool()))
+                                                                        : v.toString().trimmed();
+            return codes->value(code, v.toString());
         }
-        switch (m_rows->FieldAt(index.column()).DataType()) {
+        switch (field.DataType()) {
         case FieldType::Date:
             return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         case FieldType::DateTime:

@@ -4,8 +4,10 @@
 #include "basalt/export.h"
 #include "basalt/tabledef.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,17 @@ struct BASALT_CORE_EXPORT SchemaObject {
     static SchemaObject view(const QString &name, const std::function<QString(const Dialect &)> &select);
 };
 
+// What a column that stores codes shows in lists instead ("4" shows "座席"). A table and the views
+// that show it name the column alike, so one entry serves them all.
+struct BASALT_CORE_EXPORT CodeTexts {
+    QStringList tables;
+    QString field;
+    QList<QPair<QString, QString>> texts; // code, text
+
+    // A flag: 1 shows 是, 0 shows 否.
+    static CodeTexts yesNo(const QStringList &tables, const QString &field);
+};
+
 // What one component (the framework or a module) keeps in the company database: its tables, its
 // views and procedures, the rows it needs to run and the rows of the demo company.
 struct SchemaComponent {
@@ -46,6 +59,8 @@ struct SchemaComponent {
     // Views among objects that make a table reachable under another spelling; not part of
     // Schema::tableNames().
     QStringList aliases;
+    // The code columns of its tables and views, with the texts lists show for their codes.
+    QList<CodeTexts> codeTexts;
 };
 
 // The components whose tables Schema::install creates. The framework's own component is always
@@ -64,6 +79,8 @@ public:
     // Framework first, then in the order of registration.
     static QList<SchemaComponent> components();
     static QStringList names();
+    // The texts of each code column of table or view by lower-case column name, then by code.
+    static QHash<QString, QHash<QString, QString>> codeTexts(const QString &table);
 };
 
 } // namespace tavro

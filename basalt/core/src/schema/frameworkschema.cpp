@@ -96,6 +96,11 @@ SchemaComponent FrameworkSchema::component()
     };
     component.baseRows = &BaseData::install;
     component.demoRows = &DemoData::install;
+    const auto yesNo = [](const char *table, const char *field) {
+        return CodeTexts::yesNo({QString::fromLatin1(table)}, QString::fromLatin1(field));
+    };
+    component.codeTexts = {yesNo("Sys_User", "bAdmin"), yesNo("Sys_User", "bDisabled"), yesNo("Sys_Right", "bGroup"),
+                           yesNo("Sys_FieldCaption", "bVisible"), yesNo("Cust_Customer", "bShare")};
     return component;
 }
 

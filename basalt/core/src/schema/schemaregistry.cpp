@@ -35,6 +35,11 @@ SchemaObject SchemaObject::view(const QString &name, const std::function<QString
     return object;
 }
 
+CodeTexts CodeTexts::yesNo(const QStringList &tables, const QString &field)
+{
+    return CodeTexts{tables, field, {{QStringLiteral("1"), QStringLiteral("是")}, {QStringLiteral("0"), QStringLiteral("否")}}};
+}
+
 bool SchemaRegistry::add(const SchemaComponent &component)
 {
     Registry &r = registry();
@@ -68,6 +73,20 @@ QStringList SchemaRegistry::names()
     for (const SchemaComponent &component : components())
         names << component.name;
     return names;
+}
+
+QHash<QString, QHash<QString, QString>> SchemaRegistry::codeTexts(const QString &table)
+{
+    QHash<QString, QHash<QString, QString>> columns;
+    for (const SchemaComponent &component : components())
+        for (const CodeTexts &codes : component.codeTexts) {
+            if (!codes.tables.contains(table, Qt::CaseInsensitive))
+                continue;
+            QHash<QString, QString> &texts = columns[codes.field.toLower()];
+            for (const auto &[code, text] : codes.texts)
+                texts.insert(code, text);
+        }
+    return columns;
 }
 
 } // namespace tavro

@@ -35,10 +35,9 @@ public:
     void setSource(IConnection *connection, const QString &table, const QString &keyField,
                    const QString &condition = {}, const QVariantMap &params = {});
     void setEnvironment(TDataEnvironment *environment) { m_environment = environment; }
-    // Rows whose visible columns contain text (case as the database compares); empty shows all.
+    // Rows whose visible columns contain text (case as the database compares), or whose code
+    // columns show a text that contains it; empty shows all.
     void setSearchText(const QString &text);
-    // The texts a column shows for the codes it stores ("4" shows "座席"); other values show as stored.
-    void setCodeTexts(const QString &field, const QHash<QString, QString> &texts);
     void setPageSize(int size) { m_pageSize = qMax(1, size); }
     int pageSize() const { return m_pageSize; }
 
@@ -86,6 +85,9 @@ private:
     QString orderClause() const;
     bool keyOrder() const;
     void loadPage(DataSet &target, qint64 offset);
+    const QHash<QString, QString> *codeTextsOf(const QString &field) const;
+    // The visible code columns with the codes whose text holds the search text.
+    QList<QPair<QString, QStringList>> searchedCodes() const;
 
     IConnection *m_connection = nullptr;
     TDataEnvironment *m_environment = nullptr;
@@ -94,6 +96,8 @@ private:
     QString m_condition;
     QVariantMap m_params;
     QString m_search;
+    // What the code columns of the table show for their codes ("4" shows "座席"), as the schema
+    // components register them; other values show as stored.
     QHash<QString, QHash<QString, QString>> m_codeTexts; // by lower-case field name
     int m_pageSize = 200;
     int m_sortColumn = -1;
