@@ -182,7 +182,7 @@ private slots:
         addRows(types);
     }
     // Row 0 of an exported workbook names the fields, row 1 gives their captions. The data keep
-    // their codes: the import reads an exported workbook back.
+    // the codes a list shows as texts: the import reads an exported workbook back.
     void everyExportCaptioned()
     {
         QFETCH(QString, backend);
@@ -191,6 +191,10 @@ private slots:
         const auto session = signIn(backend);
         if (!session)
             return;
+        const auto definition = m_backends[backend].conn->OpenQuery(
+            QStringLiteral("SELECT vTable FROM Sys_IO WHERE vReceiptType = '导出' AND vType = :t"), {{QStringLiteral("t"), type}});
+        QVERIFY(!definition->IsEmpty());
+        const auto codeTexts = SchemaRegistry::codeTexts(definition->FieldAt(0).AsString());
         QVERIFY(m_services->openLink(QStringLiteral("app://XLSExport")));
         QPointer<QWidget> window = m_services->lastOpenedWindow();
         QVERIFY(window);
@@ -207,10 +211,22 @@ private slots:
         office::SheetReader sheet;
         QVERIFY2(sheet.open(file), qPrintable(sheet.errorString()));
         QStringList raw;
-        for (int c = 0; c < sheet.columnCount(); ++c)
+        int coded = 0;
+        for (int c = 0; c < sheet.columnCount(); ++c) {
             if (sheet.text(1, c).compare(sheet.text(0, c), Qt::CaseInsensitive) == 0)
                 raw << sheet.text(0, c);
+            const QHash<QString, QString> codes = codeTexts.value(sheet.text(0, c).toLower());
+            coded += codes.isEmpty() ? 0 : 1;
+            for (int r = 2; r < sheet.rowCount() && !codes.isEmpty(); ++r) {
+                // A flag the database reports as such is a logical cell: its code is its truth.
+                const QVariant cell = sheet.value(r, c);
+                const QString code = cell.typeId() == QMetaType::Bool ? QString::number(int(cell.toBool())) : sheet.text(r, c);
+                if (!code.isEmpty() && !codes.contains(code))
+                    raw << sheet.text(0, c) + QStringLiteral(" = ") + sheet.text(r, c);
+            }
+        }
         QVERIFY2(raw.isEmpty(), qPrintable(raw.join(QStringLiteral(", "))));
+        QVERIFY(coded > 0); // the demo exports hold flags
     }
 
     void cleanupTestCase()
