@@ -15,21 +15,9 @@ ftp_root="$data/ftp"
 mkdir -p "$ftp_root"
 if [[ " $* " != *" --db "* ]]; then
   # The demo documents need their files on the server: make the demo database first (installing
-  # it again changes nothing), then give every document without a file a small sample one.
+  # it again changes nothing), then give every document without a file a sample one.
   QT_QPA_PLATFORM=offscreen "$bin" --init --demo >/dev/null
-  /usr/bin/python3 - "$data/tavro-demo.sqlite" "$ftp_root" <<'PY'
-import os, sqlite3, sys
-db, root = sys.argv[1], sys.argv[2]
-rows = sqlite3.connect(db).execute("SELECT iNo, vFileName, vTopic FROM Doc_FTP").fetchall()
-for number, name, topic in rows:
-    base = os.path.basename((name or "").replace("\\", "/"))
-    if not base:
-        continue
-    path = os.path.join(root, "%d_%s" % (number, base))
-    if not os.path.exists(path):
-        with open(path, "w", encoding="utf-8") as f:
-            f.write("演示文档：%s\n" % (topic or base))
-PY
+  /usr/bin/python3 "$here/scripts/demo-ftp-files.py" "$data/tavro-demo.sqlite" "$ftp_root"
 fi
 
 /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p 2121 -u demo -P demo-ftp -d "$ftp_root" -w -r 30000-30100 \

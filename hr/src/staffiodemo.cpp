@@ -275,6 +275,32 @@ void installNotices(const SeedWriter &writer)
                    {QStringLiteral("vCreator"), QStringLiteral("liuyang")}});
 }
 
+// The holiday notice carries a picture, which its Word document shows. The attachment row belongs
+// to the document module's table; without that module there is nothing to attach to. The demo start
+// script puts the file on the demo FTP server.
+void installNoticePicture(const SeedWriter &writer)
+{
+    if (!writer.connection().tableExists(QStringLiteral("Doc_FTP")))
+        return;
+    const QString topic = t("关于春节放假安排的通知");
+    const QVariant notice = writer.keyOf(QStringLiteral("HR_Notice"), QStringLiteral("iNo"), {{QStringLiteral("vTopic"), topic}});
+    if (!notice.isValid())
+        return;
+    writer.ensure(QStringLiteral("Doc_FTP"), {QStringLiteral("vTableName"), QStringLiteral("iCustomerNo"), QStringLiteral("vFileName")},
+                  {{QStringLiteral("vMainkind"), t("公告")},
+                   {QStringLiteral("vTableName"), QStringLiteral("HR_Notice")},
+                   {QStringLiteral("vKeyField"), QStringLiteral("iNo")},
+                   {QStringLiteral("vNameField"), QStringLiteral("vTopic")},
+                   {QStringLiteral("iCustomerNo"), notice},
+                   {QStringLiteral("vCustomerName"), topic},
+                   {QStringLiteral("vKind"), t("图片")},
+                   {QStringLiteral("vTopic"), t("春节放假安排")},
+                   {QStringLiteral("vFileName"), t("春节放假安排.png")},
+                   {QStringLiteral("dDate"), QDate(2025, 1, 20)},
+                   {QStringLiteral("bShare"), true},
+                   {QStringLiteral("vCreator"), QStringLiteral("wangfang")}});
+}
+
 void installWorkflow(const SeedWriter &writer)
 {
     const QDateTime start(QDate(2025, 3, 10), QTime(8, 0));
@@ -337,6 +363,7 @@ void StaffioDemo::install(const SeedWriter &writer)
     installEmployees(writer);
     installContracts(writer);
     installNotices(writer);
+    installNoticePicture(writer);
     installWorkflow(writer);
     installAddressList(writer);
     installSmsLimit(writer);

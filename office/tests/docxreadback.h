@@ -4,6 +4,7 @@
 
 #include "xlsxfixture.h"
 
+#include <QByteArrayList>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -45,6 +46,16 @@ inline PartText partText(const std::string &xml)
     }
     if (r.hasError())
         out.text = QStringLiteral("XML ERROR: ") + r.errorString();
+    return out;
+}
+
+// The pictures the document holds, in the order of their part names.
+inline QByteArrayList media(const Parts &parts)
+{
+    QByteArrayList out;
+    for (const auto &[name, content] : parts)
+        if (name.rfind("word/media/", 0) == 0)
+            out << QByteArray::fromStdString(content);
     return out;
 }
 

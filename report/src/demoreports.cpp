@@ -97,24 +97,61 @@ std::string wordRow(const char *caption, const char *marker)
            "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"6000\" w:type=\"dxa\"/></w:tcPr>" + wordParagraph(marker) + "</w:tc></w:tr>";
 }
 
-// The Word template of the document type "客户单", number 1: a customer's card with the first
-// attached picture of the kind "图片".
-QByteArray customerCard()
+struct WordField {
+    const char *caption;
+    const char *marker;
+};
+
+// A demo Word template: a title, a bordered table of captions and field markers, what follows the
+// table, and a header.
+struct DemoWordTemplate {
+    const char *name; // the document type followed by the template number
+    const char *title;
+    std::initializer_list<WordField> rows;
+    std::initializer_list<const char *> after; // paragraphs below the table
+    const char *header;
+};
+
+// The customer's card has the first attached picture of the kind "图片"; so has the notice, whose
+// demo record comes with one.
+const DemoWordTemplate kWordTemplates[] = {
+    {"客户单1",
+     "客户资料卡",
+     {{"客户编号", "&lt;#vCode&gt;"},
+      {"客户名称", "&lt;#vCustomerName&gt;"},
+      {"联系人", "&lt;#vContact&gt;"},
+      {"电话", "&lt;#vTel&gt;"},
+      {"地址", "&lt;#vAddress&gt;"}},
+     {"现场图片：", "&lt;#Pic=图片&gt;", "&lt;#PicEnd&gt;"},
+     "&lt;#vCustomerName&gt;（&lt;#vCode&gt;）"},
+    {"公告1",
+     "公  告",
+     {{"类别", "&lt;#vKind&gt;"},
+      {"主题", "&lt;#vTopic&gt;"},
+      {"发布日期", "&lt;#dDate&gt;"},
+      {"有效期（天）", "&lt;#iValidity&gt;"},
+      {"发布人", "&lt;#vUserName&gt;"}},
+     {"&lt;#vText&gt;", "附图：", "&lt;#Pic=图片&gt;", "&lt;#PicEnd&gt;"},
+     "&lt;#vKind&gt;：&lt;#vTopic&gt;"},
+};
+
+QByteArray wordTemplate(const DemoWordTemplate &form)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("card.docx"));
-    const std::string table =
+    const QString path = dir.filePath(QStringLiteral("template.docx"));
+    std::string table =
         "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
         "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
         "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
-        "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"6000\"/></w:tblGrid>" +
-        wordRow("客户编号", "&lt;#vCode&gt;") + wordRow("客户名称", "&lt;#vCustomerName&gt;") +
-        wordRow("联系人", "&lt;#vContact&gt;") + wordRow("电话", "&lt;#vTel&gt;") + wordRow("地址", "&lt;#vAddress&gt;") +
-        "</w:tbl>";
+        "<w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"6000\"/></w:tblGrid>";
+    for (const WordField &row : form.rows)
+        table += wordRow(row.caption, row.marker);
+    table += "</w:tbl>";
     office::WordDocumentParts parts;
-    parts.body = wordParagraph("客户资料卡", true) + table + wordParagraph("现场图片：") + wordParagraph("&lt;#Pic=图片&gt;") +
-                 wordParagraph("&lt;#PicEnd&gt;");
-    parts.header = wordParagraph("&lt;#vCustomerName&gt;（&lt;#vCode&gt;）");
+    parts.body = wordParagraph(form.title, true) + table;
+    for (const char *paragraph : form.after)
+        parts.body += wordParagraph(paragraph);
+    parts.header = wordParagraph(form.header);
     parts.footer = wordParagraph("打印管理 · 导出Word");
     QString error;
     if (!dir.isValid() || !office::writeWordDocument(path, parts, &error))
@@ -141,12 +178,15 @@ void DemoReports::install(const SeedWriter &writer)
                               {QStringLiteral("imgFormats"), buildTemplate(report)}};
                       });
     }
-    writer.ensure(QStringLiteral("sys_ExcelReports"), {{QStringLiteral("vReportName"), text("客户单1")}}, [&] {
-        return QVariantMap{{QStringLiteral("vReportType"), QStringLiteral("Word")},
-                           {QStringLiteral("vReportName"), text("客户单1")},
-                           {QStringLiteral("vFormatFileName"), text("Reports/客户单1.docx")},
-                           {QStringLiteral("imgFormats"), customerCard()}};
-    });
+    for (const DemoWordTemplate &form : kWordTemplates) {
+        const QString name = text(form.name);
+        writer.ensure(QStringLiteral("sys_ExcelReports"), {{QStringLiteral("vReportName"), name}}, [&] {
+            return QVariantMap{{QStringLiteral("vReportType"), QStringLiteral("Word")},
+                               {QStringLiteral("vReportName"), name},
+                               {QStringLiteral("vFormatFileName"), QStringLiteral("Reports/%1.docx").arg(name)},
+                               {QStringLiteral("imgFormats"), wordTemplate(form)}};
+        });
+    }
 }
 
 } // namespace tavro

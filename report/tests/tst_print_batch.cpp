@@ -1,8 +1,10 @@
 // The built host program in batch mode with the built Print module on a fresh demo database:
-// the demo reports run by link, and the template editor deletes by link.
+// the demo reports run by link, the template editor deletes by link, and a notice of the demo made
+// into a Word document with its picture from the demo FTP server.
 
 #include "../../office/tests/docxreadback.h"
 
+#include "ftptestserver.h"
 #include "hostprogram.h"
 #include "sqlitedb.h"
 
@@ -13,8 +15,10 @@
 #include "tavro/report/printschema.h"
 #include "tavro/office/workbook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tavro;
@@ -124,6 +128,56 @@ private slots:
         for (const QString &column : {QStringLiteral("vCode"), QStringLiteral("vCustomerName"), QStringLiteral("vTel")})
             QVERIFY2(body.contains(customer->FieldByName(column).AsString() + QLatin1Char('|')), qPrintable(body));
         QVERIFY2(!body.contains(QStringLiteral("<#")), qPrintable(body));
+    }
+
+    // The documentation's command on the demo as the host makes it, with the start script's sample
+    // files on an FTP server: the holiday notice's editor exports it, and the document holds the
+    // notice's values and the picture attached to it.
+    void noticeWithPictureOnTheDemo()
+    {
+        QTemporaryDir home;
+        QTemporaryDir ftpRoot;
+        const QString file = home.filePath(QStringLiteral("demo.sqlite"));
+        const QString db = QStringLiteral("sqlite:") + file;
+        test::HostProgram host(home.path());
+        QCOMPARE(host.run({QStringLiteral("--db"), db, QStringLiteral("--init"), QStringLiteral("--demo")}).exitCode, 0);
+        QProcess samples;
+        samples.start(QStringLiteral("python3"), {qEnvironmentVariable("TAVRO_SOURCE_DIR") + QStringLiteral("/scripts/demo-ftp-files.py"),
+                                                  file, ftpRoot.path()});
+        QVERIFY(samples.waitForFinished(60000));
+        QCOMPARE(samples.exitCode(), 0);
+        net::test::FtpTestServer server;
+        QVERIFY2(server.start(ftpRoot.path(), QStringLiteral("demo"), QStringLiteral("demo-ftp")), qPrintable(server.error()));
+        auto c = SqlConnection::open(db);
+        c->ExecSQL(QStringLiteral("update Sys_Options set vValue = :p where vName = 'FTPPost'"), {{QStringLiteral("p"), server.port()}});
+
+        const Run run = host.batch(db, home.path(),
+                                   {QStringLiteral("--open"), QStringLiteral("app://HRNotice?KeyField=1"), QStringLiteral("--click"),
+                                    QStringLiteral("BtnWord")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 1);
+        const QString document = run.lines.front().mid(QStringLiteral("open: ").size());
+        QVERIFY2(run.lines.front().startsWith(QStringLiteral("open: ") + home.filePath(QStringLiteral("Local/公告1_"))),
+                 qPrintable(run.lines.front()));
+
+        const auto notice = c->OpenQuery(QStringLiteral("select * from HR_Notice where iNo = 1"));
+        QCOMPARE(notice->FieldByName(QStringLiteral("vTopic")).AsString(), QStringLiteral("关于春节放假安排的通知"));
+        const auto attached = c->OpenQuery(QStringLiteral("select iNo, vFileName from Doc_FTP where vTableName = 'HR_Notice' "
+                                                          "and iCustomerNo = 1 and vKind = :k"),
+                                           {{QStringLiteral("k"), QStringLiteral("图片")}});
+        QCOMPARE(attached->RecordCount(), 1);
+        QFile picture(QDir(ftpRoot.path()).filePath(attached->FieldAt(0).AsString() + QLatin1Char('_') + attached->FieldAt(1).AsString()));
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+
+        const office::test::Parts parts = office::test::readZip(document);
+        QCOMPARE(office::test::partText(parts.at("word/header1.xml")).text, QStringLiteral("通知：关于春节放假安排的通知|"));
+        const office::test::PartText body = office::test::partText(parts.at("word/document.xml"));
+        for (const QString &column : {QStringLiteral("vTopic"), QStringLiteral("dDate"), QStringLiteral("iValidity"),
+                                      QStringLiteral("vUserName"), QStringLiteral("vText")})
+            QVERIFY2(body.text.contains(notice->FieldByName(column).AsString() + QLatin1Char('|')), qPrintable(column + body.text));
+        QVERIFY2(!body.text.contains(QStringLiteral("<#")), qPrintable(body.text));
+        QCOMPARE(body.drawings, 1);
+        QCOMPARE(office::test::media(parts), QByteArrayList{picture.readAll()});
     }
 
     // The demo's sales order through its print form: the preview is a modal dialog, and the queued

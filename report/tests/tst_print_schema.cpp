@@ -55,7 +55,7 @@ private slots:
         for (reports->First(); !reports->Eof(); reports->Next())
             names << reports->FieldByName(QStringLiteral("vReportName")).AsString();
         QCOMPARE(names, QStringList({QStringLiteral("员工花名册"), QStringLiteral("部门员工"), QStringLiteral("客户清单"),
-                                     QStringLiteral("客户单1")}));
+                                     QStringLiteral("客户单1"), QStringLiteral("公告1")}));
         QVERIFY(!c->LoadBlob(QStringLiteral("sys_ExcelReports"), QStringLiteral("imgFormats"), QStringLiteral("iNo = 1")).isEmpty());
     }
 

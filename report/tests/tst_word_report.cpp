@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -125,6 +126,13 @@ class TestWordReport : public QObject {
         return no;
     }
 
+    static void customerEditor(TWEditorFlowFm &editor)
+    {
+        editor.DocKind = QStringLiteral("客户卡");
+        editor.MasterTable = QStringLiteral("Cust_Customer");
+        editor.MasterKey = QStringLiteral("iCustomerNo");
+    }
+
     QByteArray picture(int width, int height, const char *format)
     {
         QImage image(width, height, QImage::Format_RGB32);
@@ -157,6 +165,7 @@ private slots:
         m_session = std::make_unique<test::SignedInSession>(m_conn.get(), m_client.path() + QLatin1Char('/'));
         m_services.registerConnection(QStringLiteral("main"), m_conn.get());
         m_services.setRights({});
+        TWBaseFm::SetDefaultService(&m_services);
         for (IModuleClient *client : {static_cast<IModuleClient *>(moduleClient<TXLReportClient>()),
                                       static_cast<IModuleClient *>(moduleClient<TDocumentClient>())}) {
             client->AddRef();
@@ -349,10 +358,7 @@ private slots:
         QCOMPARE(body.drawings, 2);
         QVERIFY(!QFile::exists(QDir(localFolder()).filePath(QStringLiteral("%1_签名.pdf").arg(pdf))));
         QCOMPARE(readFile(QDir(localFolder()).filePath(QStringLiteral("%1_签名.JPG").arg(jpg))), sign);
-        QByteArrayList media;
-        for (const auto &[name, content] : parts)
-            if (name.rfind("word/media/", 0) == 0)
-                media << QByteArray::fromStdString(content);
+        QByteArrayList media = office::test::media(parts);
         QByteArrayList expected{sign, photo};
         const auto bySize = [](const QByteArray &x, const QByteArray &y) { return x.size() < y.size(); };
         std::sort(media.begin(), media.end(), bySize);
@@ -369,6 +375,89 @@ private slots:
         QCOMPARE(m_rec->dialogs->lines(), QStringList{QStringLiteral("error: 无法读取图片文件：%1")
                                                      .arg(QDir(localFolder()).filePath(QStringLiteral("%1_坏照片.jpg").arg(bad)))});
         QCOMPARE(m_rec->shell->lines(), QStringList());
+    }
+
+    // The flow editor's own command lends its stored record and its attachments: the template of its
+    // document kind gets the record's values, the picture of the kind asked for, and a blank where the
+    // record has no picture of a kind.
+    void flowEditorExportsItsRecord()
+    {
+        const qint64 customer = m_conn->OpenQuery(QStringLiteral("select max(iCustomerNo) from Cust_Customer"))->FieldAt(0).AsInteger();
+        const auto record = m_conn->OpenQuery(QStringLiteral("select vCode, vCustomerName from Cust_Customer where iCustomerNo = :c"),
+                                              {{QStringLiteral("c"), customer}});
+        QVERIFY(!record->IsEmpty());
+        const QString code = record->FieldAt(0).AsString();
+        const QString name = record->FieldAt(1).AsString();
+        const QByteArray stamp = picture(120, 240, "JPEG");
+        const qint64 jpg = addAttachment(customer, QStringLiteral("盖章"), QStringLiteral("公章.JPG"), stamp);
+        addAttachment(customer, QStringLiteral("签字"), QStringLiteral("签字.pdf"), "%PDF-1.4");
+        storeTemplate(QStringLiteral("客户卡1"),
+                      docx({para("&lt;#vCustomerName&gt;（&lt;#VCODE&gt;）") + para("&lt;#Pic=盖章&gt;") +
+                                para("&lt;#Pic=签字&gt;") + para("&lt;#PicEnd&gt;"),
+                            para("&lt;#vCode&gt;"), {}, {}}));
+
+        TWEditorFlowFm editor;
+        customerEditor(editor);
+        QVERIFY(editor.LoadDocument(customer));
+        QVERIFY(editor.BtnWord->isVisible() && editor.BtnWord->isEnabled());
+        DataSet probe;
+        const int lastId = TGlobal::GetInstance().RegisterDataset(&probe);
+        TGlobal::GetInstance().UnRegisterDataset(lastId);
+        editor.BtnWord->trigger();
+
+        QCOMPARE(m_rec->dialogs->lines(), QStringList());
+        QVERIFY2(QFileInfo(opened().value(0)).fileName().startsWith(QStringLiteral("客户卡1_")), qPrintable(opened().join('|')));
+        const office::test::Parts parts = result();
+        const office::test::PartText body = partText(parts.at("word/document.xml"));
+        QCOMPARE(body.text, QStringLiteral("%1（%2）|| | |").arg(name, code));
+        QCOMPARE(body.drawings, 1);
+        QCOMPARE(partText(parts.at("word/header1.xml")).text, code + QLatin1Char('|'));
+        QCOMPARE(office::test::media(parts), QByteArrayList{stamp});
+        QCOMPARE(readFile(QDir(localFolder()).filePath(QStringLiteral("%1_公章.JPG").arg(jpg))), stamp);
+        // Lent for the call only: the number it had leads nowhere once the editor may be gone.
+        QCOMPARE(TGlobal::GetInstance().GetDataset(lastId + 1), nullptr);
+    }
+
+    // The command is there only where the Print module answers the link, and works only on a stored
+    // record that is not being edited.
+    void wordCommandState_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList saveFirst{QStringLiteral("info: 请先保存单据！")};
+        QTest::newRow("stored") << QStringLiteral("stored") << true << true << QStringList();
+        QTest::newRow("being edited") << QStringLiteral("edit") << true << false << saveFirst;
+        QTest::newRow("new record") << QStringLiteral("new") << true << false << saveFirst;
+        // A hidden command cannot be triggered either.
+        QTest::newRow("no Word link") << QStringLiteral("stored") << false << false << QStringList();
+    }
+
+    void wordCommandState()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, linked);
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, messages);
+        HostServices bare;
+        TWBaseFm::SetDefaultService(linked ? &m_services : &bare);
+        const auto restore = qScopeGuard([this] { TWBaseFm::SetDefaultService(&m_services); });
+        storeTemplate(QStringLiteral("客户卡1"), docx({para("&lt;#vCode&gt;"), {}, {}, {}}));
+        TWEditorFlowFm editor;
+        customerEditor(editor);
+        QVERIFY(editor.LoadDocument(m_conn->OpenQuery(QStringLiteral("select min(iCustomerNo) from Cust_Customer"))->FieldAt(0).AsInteger()));
+        if (state == QLatin1String("edit"))
+            editor.BtnEditClick();
+        else if (state == QLatin1String("new"))
+            editor.BtnNewClick();
+        QCOMPARE(editor.BtnWord->isVisible(), linked);
+        QCOMPARE(editor.BtnWord->isEnabled(), enabled);
+        if (!linked)
+            return;
+        editor.BtnWordClick();
+        QCOMPARE(m_rec->dialogs->lines(), messages);
+        QCOMPARE(opened().size(), messages.isEmpty() ? 1 : 0);
     }
 
     void cleanupTestCase()

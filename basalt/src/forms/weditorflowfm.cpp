@@ -7,10 +7,12 @@
 #include "basalt/guardedconnect.h"
 #include "basalt/forms/keldbgrid.h"
 #include "basalt/forms/listmodel.h"
+#include "basalt/global.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -29,6 +31,8 @@ TWEditorFlowFm::TWEditorFlowFm(QWidget *parent)
     ToolBar->addSeparator();
     BtnSign = addToolAction(Style::Action::Sign, [this] { BtnSignClick(); });
     SignControl = ToolBar->widgetForAction(BtnSign);
+    BtnWord = addToolAction(QStringLiteral("export"), QStringLiteral("导出Word"), QStringLiteral("BtnWord"),
+                            [this] { BtnWordClick(); });
     LabelSignState = new QLabel(StatusBar);
     LabelSignState->setObjectName(QStringLiteral("LabelSignState"));
     StatusBar->addPermanentWidget(LabelSignState);
@@ -71,6 +75,7 @@ void TWEditorFlowFm::RunSetup()
     TWEditorFm::RunSetup();
     if (GetConnection() && GetConnection()->tableExists(FtpView))
         m_ftpModel->setEnvironment(&DataEnvironment());
+    BtnWord->setVisible(HasApplink(QStringLiteral("WordReport")));
 }
 
 // ---- sign-off
@@ -170,6 +175,8 @@ void TWEditorFlowFm::ControlEditState(bool readOnly)
     TWEditorFm::ControlEditState(readOnly);
     if (BtnSign)
         BtnSign->setEnabled(readOnly && DocExists);
+    if (BtnWord)
+        BtnWord->setEnabled(readOnly && DocExists);
     const bool hasOwner = readOnly && DocExists;
     if (BtnFTPAdd) {
         BtnFTPAdd->setEnabled(hasOwner);
@@ -256,6 +263,22 @@ void TWEditorFlowFm::BtnFTPDeleteClick()
         return;
     OpenApplink(QStringLiteral("app://DocumentFTP?KeyField=%1&Action=Delete").arg(key.toString()));
     RefreshFTPData();
+}
+
+// ---- Word document
+
+void TWEditorFlowFm::BtnWordClick()
+{
+    // The document shows what is stored, so a record being edited is saved first.
+    if (!DocExists || IsEditing()) {
+        Dialogs::instance().information(QStringLiteral("请先保存单据！"));
+        return;
+    }
+    TGlobal &global = TGlobal::GetInstance();
+    const int id = global.RegisterDataset(DataSetMaster.get());
+    // The link runs to its end before it returns; after that nobody may reach the dataset by number.
+    const auto lent = qScopeGuard([&global, id] { global.UnRegisterDataset(id); });
+    OpenApplink(QStringLiteral("app://WordReport?FReceiptType=%1&ID=%2").arg(DocKind).arg(id));
 }
 
 } // namespace tavro

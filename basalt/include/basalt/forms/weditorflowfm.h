@@ -21,6 +21,10 @@ class TListModel;
 // vTableName is MasterTable and iCustomerNo the record's key) and opens "app://DocumentFTP" to
 // add, open and delete them. DataSetFTP holds those rows for whoever needs them (a Word report
 // started from the editor takes its pictures from there).
+//
+// BtnWord ("导出Word", shown only where the link "WordReport" is registered) asks for the Word
+// document of the shown record: the form lends DataSetMaster to that link under a registered
+// dataset number for the length of the call, and is itself the sender, so the attachments come too.
 class BASALT_EXPORT TWEditorFlowFm : public TWEditorFm {
     Q_OBJECT
 public:
@@ -45,6 +49,7 @@ public:
     QAction *BtnFTPOpen = nullptr;
     QAction *BtnFTPDelete = nullptr;
     QAction *BtnFTPRefresh = nullptr;
+    QAction *BtnWord = nullptr;
     // The attached documents of the shown record (empty for a new record).
     DataSet *DataSetFTP = nullptr;
 
@@ -62,6 +67,8 @@ public:
     virtual void BtnFTPAddClick();
     virtual void BtnFTPOpenClick();
     virtual void BtnFTPDeleteClick();
+    // The Word document of the stored record, from the template of DocKind.
+    virtual void BtnWordClick();
 
     void ReadMasterData() override;
     void ClearData() override;
