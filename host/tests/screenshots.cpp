@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite"));
     auto connection = HostDatabase::open(url, false, true);
     Schema::install(*connection, true);
-    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/../demo"));
+    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/" TAVRO_BIN_TO_DEMO));
     for (const QString &name : demo.entryList(QDir::Files))
         QFile::copy(demo.filePath(name), dir.filePath(name));
     SignIn::User user;
