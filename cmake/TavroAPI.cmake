@@ -27,6 +27,12 @@ function(tavro_add_library name kind)
   if(A_EXPORT_DEFINE)
     target_compile_definitions(${name} PRIVATE ${A_EXPORT_DEFINE})
   endif()
+  if(kind STREQUAL "SHARED")
+    # Installed beside the libraries it needs.
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "\$ORIGIN")
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    set_property(GLOBAL APPEND PROPERTY TAVRO_INSTALLED_TARGETS ${name})
+  endif()
 endfunction()
 
 # tavro_add_module(NAME FORMS_LIBRARY LIB SOURCES ... [LIBS ...]): a plug-in library loaded by the
@@ -40,13 +46,16 @@ function(tavro_add_module name)
   target_link_libraries(${name} PRIVATE tavro_frame basalt ${A_FORMS_LIBRARY} ${A_LIBS})
   set_target_properties(${name} PROPERTIES
     PREFIX "lib"
-    LIBRARY_OUTPUT_DIRECTORY ${TAVRO_MODULE_DIR})
+    LIBRARY_OUTPUT_DIRECTORY ${TAVRO_MODULE_DIR}
+    INSTALL_RPATH "\$ORIGIN/${TAVRO_MODULE_TO_LIB}")
+  install(TARGETS ${name} LIBRARY DESTINATION ${TAVRO_INSTALL_MODULEDIR})
+  set_property(GLOBAL APPEND PROPERTY TAVRO_INSTALLED_TARGETS ${name})
 endfunction()
 
-# tavro_add_executable(NAME SOURCES ... [LIBS ...] [EXCLUDE_FROM_ALL]): a program of the tree; it
-# finds the shared libraries of the build beside it.
+# tavro_add_executable(NAME SOURCES ... [LIBS ...] [EXCLUDE_FROM_ALL] [INSTALL]): a program of the
+# tree; it finds the shared libraries of the build beside it, and so does its installed copy (INSTALL).
 function(tavro_add_executable name)
-  cmake_parse_arguments(A "EXCLUDE_FROM_ALL" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "EXCLUDE_FROM_ALL;INSTALL" "" "SOURCES;LIBS" ${ARGN})
   _tavro_refuse_unknown(tavro_add_executable ${A_UNPARSED_ARGUMENTS})
   if(A_EXCLUDE_FROM_ALL)
     add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
@@ -55,7 +64,13 @@ function(tavro_add_executable name)
   endif()
   _tavro_common(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  set_target_properties(${name} PROPERTIES BUILD_RPATH "\$ORIGIN/../lib")
+  set_target_properties(${name} PROPERTIES
+    BUILD_RPATH "\$ORIGIN/../lib"
+    INSTALL_RPATH "\$ORIGIN/${TAVRO_BIN_TO_LIB}")
+  if(A_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set_property(GLOBAL APPEND PROPERTY TAVRO_INSTALLED_TARGETS ${name})
+  endif()
 endfunction()
 
 # tavro_add_test_support(NAME SOURCES ... [LIBS ...]): code shared by the tests of a component

@@ -112,7 +112,7 @@ int TavroHost::listLinks()
 // has none yet, so the demo works on first start; files already there are never replaced.
 void TavroHost::seedDemoClientFiles()
 {
-    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/../demo"));
+    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/" TAVRO_BIN_TO_DEMO));
     if (!demo.exists())
         return;
     QDir().mkpath(m_clientDir);

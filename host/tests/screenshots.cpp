@@ -4,10 +4,10 @@
 // no window manager, so the message box is put in a frame that Qt draws itself (an MDI
 // sub-window over the picture of the main window) to show its title.
 
-#include "../../basalt/tests/support/screenshotprogram.h"
 #include "hostdatabase.h"
 #include "mainwindow.h"
 #include "qttranslations.h"
+#include "screenshotprogram.h"
 #include "signin.h"
 
 #include "basalt/connection.h"
@@ -17,6 +17,7 @@
 #include "basalt/services.h"
 #include "basalt/style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite"));
     auto connection = HostDatabase::open(url, false, true);
     Schema::install(*connection, true);
-    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/../demo"));
+    const QDir demo(QCoreApplication::applicationDirPath() + QStringLiteral("/" TAVRO_BIN_TO_DEMO));
     for (const QString &name : demo.entryList(QDir::Files))
         QFile::copy(demo.filePath(name), dir.filePath(name));
     SignIn::User user;
@@ -128,7 +129,16 @@ int main(int argc, char **argv)
         if (auto *saveAction = form->findChild<QAction *>(QStringLiteral("BtnSave")))
             saveAction->trigger();
         ok = !withBox.isNull() && save(withBox, out + QStringLiteral("/host-message.png")) && ok;
-        window.closeForms();
+        // The seat form still holds the refused new row and asks whether to save it when it
+        // closes: no person is there to answer, so the row is dropped ("否").
+        QTimer dropUnsaved;
+        QObject::connect(&dropUnsaved, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                if (QAbstractButton *no = box->button(QMessageBox::No))
+                    no->click();
+        });
+        dropUnsaved.start(10);
+        ok = window.closeForms() && ok;
         QApplication::processEvents();
         dialogs->setWindowHost({});
     }

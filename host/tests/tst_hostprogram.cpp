@@ -76,7 +76,7 @@ private slots:
 
     void demoSetUpSeedsClientFolderWithoutReplacing()
     {
-        const QString demoIni = qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/demo/Dialora.ini");
+        const QString demoIni = qEnvironmentVariable("TAVRO_BUILD_DIR") + QStringLiteral("/share/tavro/demo/Dialora.ini");
         if (!QFile::exists(demoIni))
             QSKIP("no demo settings in this build");
         const QString client = m_dir.filePath(QStringLiteral("seeded"));

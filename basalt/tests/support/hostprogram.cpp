@@ -52,7 +52,7 @@ HostRun HostProgram::run(const QStringList &args, int timeoutMs, const QByteArra
 void HostProgram::start(QProcess &process, const QStringList &args) const
 {
     process.setProcessEnvironment(m_env);
-    process.start(path(), args);
+    process.start(m_program, args);
 }
 
 QStringList HostProgram::batchArgs(const QString &dbUrl, const QString &clientDir, const QStringList &steps,

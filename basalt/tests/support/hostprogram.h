@@ -25,6 +25,8 @@ public:
     explicit HostProgram(const QString &homeFolder);
 
     static QString path();
+    // Runs another copy of the program (an installed one) instead of the build's.
+    void setProgram(const QString &program) { m_program = program; }
 
     // Adds the test module folders of the build to the modules the program loads.
     void loadTestModules();
@@ -44,6 +46,7 @@ public:
 
 private:
     QProcessEnvironment m_env;
+    QString m_program = path();
 };
 
 } // namespace tavro::test
