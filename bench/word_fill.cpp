@@ -80,6 +80,9 @@ double engineMs(const QString &templ, const QString &picture, const QString &out
 double processMs(const QString &program, const QStringList &args, QString *output = nullptr)
 {
     QProcess p;
+    // The host's phase times (TAVRO_STARTUP_TRACE) go where this program's own errors go.
+    if (qEnvironmentVariableIsSet("TAVRO_STARTUP_TRACE"))
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
     p.start(program, args);

@@ -1,5 +1,6 @@
 #include "tavroapplication.h"
 #include "qttranslations.h"
+#include "startuptrace.h"
 
 #include "basalt/errors.h"
 #include "basalt/style.h"
@@ -10,6 +11,7 @@ namespace tavro {
 
 TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    StartupTrace::mark("qapplication");
     setOrganizationName(QStringLiteral("Tavro"));
     setApplicationName(QStringLiteral("tavro"));
     setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
@@ -18,7 +20,9 @@ TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, 
     setDesktopFileName(QStringLiteral("tavro"));
     setWindowIcon(QIcon(QStringLiteral(":/tavro/tavro.svg")));
     // One look for every form of every module: palette, CJK font, toolbar shape.
+    StartupTrace::mark("icon");
     Style::apply(*this);
+    StartupTrace::mark("style");
     installQtTranslations(*this);
 }
 

@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "signin.h"
 #include "signindialog.h"
+#include "startuptrace.h"
 
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
@@ -57,10 +58,23 @@ int TavroHost::run()
     installDialogs();
     if (m_options.listLinks)
         return listLinks();
+    StartupTrace::mark("dialogs");
+    // Comparing the password with its hash is the slowest step of a start from the command line.
+    // With the database named there it runs while the modules load; the default database may
+    // first need the modules' tables.
+    const bool early = !m_options.init && !m_options.db.isEmpty() && signsInFromCommandLine();
+    if (early) {
+        if (!openDatabase())
+            return Failed;
+        if (!beginSignIn())
+            return SignInFailed;
+        StartupTrace::mark("sign-in begun");
+    }
     // The modules add their tables to the schema, which --init and the first start of the demo
     // database install.
     m_modules.loadFolders(ModuleLoader::defaultFolders());
-    if (!openDatabase())
+    StartupTrace::mark("modules");
+    if (!early && !openDatabase())
         return Failed;
     if (m_options.init) {
         QString adminPassword;
@@ -93,9 +107,11 @@ int TavroHost::run()
         seedDemoClientFiles();
     if (!(m_options.batch ? signIn() : signInWithDialog()))
         return SignInFailed;
+    StartupTrace::mark("signed in");
     m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
     const SessionInfo &session = m_services.session();
     m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
+    StartupTrace::mark("login context");
     return m_options.batch ? runBatch() : runDesktop();
 }
 
@@ -139,13 +155,27 @@ bool TavroHost::openDatabase()
     return ready;
 }
 
+bool TavroHost::signsInFromCommandLine() const
+{
+    return m_options.batch || (m_options.hasUser && m_options.hasPassword);
+}
+
+bool TavroHost::beginSignIn()
+{
+    if (!m_options.hasUser)
+        return true;
+    return guarded(
+        [&] { m_signIn = std::make_unique<SignIn::Attempt>(*m_connection, m_options.user, m_options.password); });
+}
+
 bool TavroHost::signIn()
 {
+    if (!m_signIn && !beginSignIn())
+        return false;
     bool ok = false;
     SignIn::User user;
-    const bool checked = guarded([&] {
-        ok = m_options.hasUser && SignIn::check(*m_connection, m_options.user, m_options.password, user);
-    });
+    const bool checked = !m_signIn || guarded([&] { ok = m_signIn->finish(user); });
+    m_signIn.reset();
     if (!checked)
         return false;
     if (!ok) {
@@ -189,7 +219,9 @@ int TavroHost::runBatch()
             BatchRunner::printLine(QStringLiteral("menu: ") + entry.menuPath);
     BatchRunner runner(m_services, *m_batchDialogs);
     const int status = runner.run(m_options.steps);
+    StartupTrace::mark("steps");
     shutdown();
+    StartupTrace::mark("shutdown");
     // Errors raised while the forms closed count too.
     return status == Ok && m_batchDialogs->errorCount() > 0 ? int(Failed) : status;
 }
@@ -226,6 +258,7 @@ void TavroHost::shutdown()
     // Forms and modules go before the connection they use.
     m_modules.unloadAll();
     BatchRunner::settle();
+    m_signIn.reset();
     TGlobal &g = TGlobal::GetInstance();
     g.ClearDictDatasets();
     if (g.DefaultConnection == m_connection.get())

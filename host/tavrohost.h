@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hostoptions.h"
+#include "signin.h"
 
 #include "basalt/moduleloader.h"
 #include "basalt/services.h"
@@ -31,6 +32,8 @@ private:
     int listLinks();
     bool openDatabase();
     void seedDemoClientFiles();
+    bool signsInFromCommandLine() const;
+    bool beginSignIn();
     bool signIn();
     bool signInWithDialog();
     bool askSignIn(const QString &login);
@@ -44,6 +47,7 @@ private:
     QString m_clientDir;
     BatchDialogs *m_batchDialogs = nullptr; // owned by Dialogs once installed
     std::unique_ptr<SqlConnection> m_connection;
+    std::unique_ptr<SignIn::Attempt> m_signIn; // begun from the command line, not yet finished
     HostServices m_services;
     ModuleLoader m_modules;
 };
