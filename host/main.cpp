@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     }
     tavro::TavroApplication app(argc, argv);
     tavro::StartupTrace::mark("application");
-    tavro::TavroHost host(options);
+    tavro::TavroHost host(options, [&app] { app.applyLook(); });
     const int status = host.run();
     tavro::StartupTrace::mark("finished");
     return status;

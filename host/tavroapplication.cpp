@@ -1,6 +1,5 @@
 #include "tavroapplication.h"
 #include "qttranslations.h"
-#include "startuptrace.h"
 
 #include "basalt/errors.h"
 #include "basalt/style.h"
@@ -11,19 +10,20 @@ namespace tavro {
 
 TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    StartupTrace::mark("qapplication");
     setOrganizationName(QStringLiteral("Tavro"));
     setApplicationName(QStringLiteral("tavro"));
     setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
     setApplicationVersion(QStringLiteral(TAVRO_VERSION));
-    // The launcher entry installed beside the program (tavro.desktop) and its icon.
+    // The launcher entry installed beside the program (tavro.desktop).
     setDesktopFileName(QStringLiteral("tavro"));
+    installQtTranslations(*this);
+}
+
+void TavroApplication::applyLook()
+{
     setWindowIcon(QIcon(QStringLiteral(":/tavro/tavro.svg")));
     // One look for every form of every module: palette, CJK font, toolbar shape.
-    StartupTrace::mark("icon");
     Style::apply(*this);
-    StartupTrace::mark("style");
-    installQtTranslations(*this);
 }
 
 bool TavroApplication::notify(QObject *receiver, QEvent *event)

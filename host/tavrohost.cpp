@@ -24,7 +24,8 @@
 
 namespace tavro {
 
-TavroHost::TavroHost(HostOptions options) : m_options(std::move(options)), m_modules(m_services)
+TavroHost::TavroHost(HostOptions options, std::function<void()> applyLook)
+    : m_options(std::move(options)), m_applyLook(std::move(applyLook)), m_modules(m_services)
 {
     HostForms::registerAll(m_services);
     m_dbUrl = m_options.db.isEmpty() ? HostDatabase::defaultUrl() : m_options.db;
@@ -55,20 +56,24 @@ void TavroHost::installDialogs()
 
 int TavroHost::run()
 {
+    // Comparing the password with its hash is the slowest step of a batch start. With the database
+    // named on the command line it runs while the look is set up and the modules load; the default
+    // database may first need the modules' tables. Nothing is shown before the look is set up:
+    // a batch run's messages go to the terminal.
+    const bool early = m_options.batch && !m_options.init && !m_options.listLinks && !m_options.db.isEmpty();
+    if (!early)
+        m_applyLook();
     installDialogs();
     if (m_options.listLinks)
         return listLinks();
-    StartupTrace::mark("dialogs");
-    // Comparing the password with its hash is the slowest step of a start from the command line.
-    // With the database named there it runs while the modules load; the default database may
-    // first need the modules' tables.
-    const bool early = !m_options.init && !m_options.db.isEmpty() && signsInFromCommandLine();
     if (early) {
         if (!openDatabase())
             return Failed;
         if (!beginSignIn())
             return SignInFailed;
         StartupTrace::mark("sign-in begun");
+        m_applyLook();
+        StartupTrace::mark("look");
     }
     // The modules add their tables to the schema, which --init and the first start of the demo
     // database install.
@@ -153,11 +158,6 @@ bool TavroHost::openDatabase()
             showError(QStringLiteral("数据库尚未初始化，请先用 --init 创建: %1").arg(HostDatabase::displayUrl(m_dbUrl)));
     });
     return ready;
-}
-
-bool TavroHost::signsInFromCommandLine() const
-{
-    return m_options.batch || (m_options.hasUser && m_options.hasPassword);
 }
 
 bool TavroHost::beginSignIn()

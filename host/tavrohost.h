@@ -6,6 +6,7 @@
 #include "basalt/moduleloader.h"
 #include "basalt/services.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavro {
@@ -22,7 +23,8 @@ public:
     // The key under which the modules ask the services for the client's connection.
     static constexpr const char *ConnectionKey = "Default";
 
-    explicit TavroHost(HostOptions options);
+    // applyLook sets up how forms look; it runs once, before the first form is built.
+    TavroHost(HostOptions options, std::function<void()> applyLook);
     ~TavroHost();
 
     int run();
@@ -32,7 +34,6 @@ private:
     int listLinks();
     bool openDatabase();
     void seedDemoClientFiles();
-    bool signsInFromCommandLine() const;
     bool beginSignIn();
     bool signIn();
     bool signInWithDialog();
@@ -43,6 +44,7 @@ private:
     void shutdown();
 
     HostOptions m_options;
+    std::function<void()> m_applyLook;
     QString m_dbUrl;
     QString m_clientDir;
     BatchDialogs *m_batchDialogs = nullptr; // owned by Dialogs once installed
