@@ -2,11 +2,14 @@
 // them) and one picture marker, filled from one record with an 800x600 JPEG:
 //   engine   the .docx engine alone, in this process (mean of many fills);
 //   peer     python-docx (the Debian package python3-docx) on the same template and values, inside
-//            its interpreter and as a whole process;
+//            its interpreter and as a whole process (median of five);
 //   process  the whole request through the batch runner: the host program signs in to a SQLite
-//            demo database, runs "app://WordReport?FReceiptType=...&SQL=..." and hands the file over.
+//            demo database, runs "app://WordReport?FReceiptType=...&SQL=..." and hands the file over
+//            (median of five), with the part of it that comparing the password with its hash takes.
 // Usage: word_fill [RUNS]     (the host program is looked for beside this one)
 #include "basalt/connection.h"
+#include "basalt/dataset.h"
+#include "basalt/passwordhash.h"
 #include "basalt/schema.h"
 #include "tavro/office/wordtemplate.h"
 #include "tavro/office/wordwriter.h"
@@ -19,7 +22,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tavro;
 
@@ -80,6 +85,9 @@ double engineMs(const QString &templ, const QString &picture, const QString &out
 double processMs(const QString &program, const QStringList &args, QString *output = nullptr)
 {
     QProcess p;
+    // The host's phase times (TAVRO_STARTUP_TRACE) go where this program's own errors go.
+    if (qEnvironmentVariableIsSet("TAVRO_STARTUP_TRACE"))
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
     p.start(program, args);
@@ -91,6 +99,33 @@ double processMs(const QString &program, const QStringList &args, QString *outpu
     if (output)
         *output = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     return ms;
+}
+
+// The middle of five whole-process runs, which a busy machine disturbs less than one.
+struct ProcessTimes {
+    double median = -1;
+    double fastest = -1;
+    double slowest = -1;
+};
+
+ProcessTimes processTimes(const QString &program, const QStringList &args, QString *output = nullptr)
+{
+    constexpr int Runs = 5;
+    std::vector<double> ms;
+    for (int i = 0; i < Runs; ++i) {
+        const double one = processMs(program, args, output);
+        if (one < 0)
+            return {};
+        ms.push_back(one);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[Runs / 2], ms.front(), ms.back()};
+}
+
+void printProcess(const char *who, const ProcessTimes &t, const char *what)
+{
+    std::printf("%-8s %8.2f ms whole process, %s (median of 5, %.0f to %.0f ms)\n", who, t.median, what, t.fastest,
+                t.slowest);
 }
 
 } // namespace
@@ -113,14 +148,13 @@ int main(int argc, char **argv)
     std::printf("engine   %8.2f ms per fill (mean of %d)\n", engineMs(templ, picture, dir.filePath("engine.docx"), runs), runs);
 
     const QString peerScript = QStringLiteral(TAVRO_SOURCE_DIR "/bench/word_fill_peer.py");
-    QString inside;
-    const double peerProcess = processMs(QStringLiteral("/usr/bin/python3"),
-                                         {peerScript, templ, picture, dir.filePath("peer.docx"), QStringLiteral("1")}, &inside);
+    const ProcessTimes peerProcess = processTimes(
+        QStringLiteral("/usr/bin/python3"), {peerScript, templ, picture, dir.filePath("peer.docx"), QStringLiteral("1")});
     QString many;
     processMs(QStringLiteral("/usr/bin/python3"),
               {peerScript, templ, picture, dir.filePath("peer.docx"), QString::number(runs)}, &many);
     std::printf("peer     %8s ms per fill inside python-docx (mean of %d)\n", qPrintable(many), runs);
-    std::printf("peer     %8.2f ms whole process (one fill)\n", peerProcess);
+    printProcess("peer", peerProcess, "one fill");
 
     // The whole request: a demo database with the template stored and one record to fill.
     const QString host = QCoreApplication::applicationDirPath() + QStringLiteral("/tavro");
@@ -150,7 +184,19 @@ int main(int argc, char **argv)
                            QStringLiteral("admin"), QStringLiteral("--open"),
                            QStringLiteral("app://WordReport?FReceiptType=bench&SQL=select * from bench_record")};
     QString opened;
-    const double whole = processMs(host, args, &opened);
-    std::printf("process  %8.2f ms whole request through the batch runner (%s)\n", whole, qPrintable(opened));
+    const ProcessTimes whole = processTimes(host, args, &opened);
+    printProcess("process", whole, "the request through the batch runner");
+    std::printf("         %s\n", qPrintable(opened));
+    // Part of every start, and not to be made cheaper: the sign-in compares the password with the
+    // stored hash, whose cost is chosen to make guessing slow.
+    const QString stored = SqlConnection::open(db)
+                               ->OpenQuery(QStringLiteral("SELECT vPasswordHash FROM Sys_User WHERE vLogin = 'admin'"))
+                               ->FieldAt(0)
+                               .AsString();
+    QElapsedTimer timer;
+    timer.start();
+    const bool matches = PasswordHash::verify(stored, QStringLiteral("admin"));
+    std::printf("sign-in  %8.2f ms of it comparing the password with its stored hash%s\n", timer.nsecsElapsed() / 1e6,
+                matches ? "" : " (no match!)");
     return 0;
 }

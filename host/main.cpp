@@ -2,6 +2,7 @@
 // link, in a window or, with --batch, driven from the command line.
 
 #include "hostoptions.h"
+#include "startuptrace.h"
 #include "tavroapplication.h"
 #include "tavrohost.h"
 
@@ -25,6 +26,7 @@ void printError(const QString &text)
 
 int main(int argc, char **argv)
 {
+    tavro::StartupTrace::mark("main");
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -46,6 +48,9 @@ int main(int argc, char **argv)
         return tavro::TavroHost::Usage;
     }
     tavro::TavroApplication app(argc, argv);
-    tavro::TavroHost host(options);
-    return host.run();
+    tavro::StartupTrace::mark("application");
+    tavro::TavroHost host(options, [&app] { app.applyLook(); });
+    const int status = host.run();
+    tavro::StartupTrace::mark("finished");
+    return status;
 }

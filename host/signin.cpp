@@ -32,44 +32,69 @@ QSet<QString> loadRights(IConnection &connection, const QString &login, const QS
 
 bool SignIn::check(IConnection &connection, const QString &login, const QString &password, User &user)
 {
+    return Attempt(connection, login, password).finish(user);
+}
+
+SignIn::Attempt::Attempt(IConnection &connection, const QString &login, const QString &password)
+    : m_connection(connection)
+{
     if (login.trimmed().isEmpty())
-        return false;
-    const auto rows = connection.OpenQuery(
+        return;
+    auto rows = connection.OpenQuery(
         QStringLiteral("SELECT iNo, vLogin, vName, vPasswordHash, vDepartCode, vGroups, bAdmin, bDisabled "
                        "FROM Sys_User WHERE vLogin = :login"),
         {{QStringLiteral("login"), login.trimmed()}});
     rows->First();
     if (rows->Eof() || rows->FieldByName(QStringLiteral("bDisabled")).AsBoolean())
-        return false;
+        return;
+    m_login = rows->FieldByName(QStringLiteral("vLogin")).AsString();
+    const QString stored = rows->FieldByName(QStringLiteral("vPasswordHash")).AsString();
+    m_row = std::move(rows);
     // Guessing gets slower with every wrong password in a row, in this process and in any other.
-    UserAccounts accounts(connection);
-    const QString stored = rows->FieldByName(QStringLiteral("vLogin")).AsString();
-    if (const int wait = UserAccounts::signInDelaySeconds(accounts.failedSignIns(stored)); wait > 0)
-        QThread::sleep(wait);
-    const bool matches = PasswordHash::verify(rows->FieldByName(QStringLiteral("vPasswordHash")).AsString(), password);
-    accounts.noteSignIn(stored, matches);
+    const int wait = UserAccounts::signInDelaySeconds(UserAccounts(connection).failedSignIns(m_login));
+    m_matches = std::async(std::launch::async, [wait, stored, password] {
+        if (wait > 0)
+            QThread::sleep(wait);
+        return PasswordHash::verify(stored, password);
+    });
+}
+
+SignIn::Attempt::~Attempt()
+{
+    // The comparison reads its own copies; waiting keeps the thread from outliving the caller.
+    if (m_matches.valid())
+        m_matches.wait();
+}
+
+bool SignIn::Attempt::finish(User &user)
+{
+    if (!m_row)
+        return false;
+    const bool matches = m_matches.get();
+    UserAccounts(m_connection).noteSignIn(m_login, matches);
     if (!matches)
         return false;
 
-    user.number = int(rows->FieldByName(QStringLiteral("iNo")).AsInteger());
+    DataSet &row = *m_row;
+    user.number = int(row.FieldByName(QStringLiteral("iNo")).AsInteger());
     SessionInfo &s = user.session;
-    s.userCode = rows->FieldByName(QStringLiteral("vLogin")).AsString();
+    s.userCode = row.FieldByName(QStringLiteral("vLogin")).AsString();
     // Stored records name their user by login ("vCreator", allowed-user lists), so that is the
     // user name the framework hands on; the person's name is only shown.
     s.userName = s.userCode;
-    s.displayName = rows->FieldByName(QStringLiteral("vName")).AsString();
-    s.departCode = rows->FieldByName(QStringLiteral("vDepartCode")).AsString();
-    s.groups = UserAccounts::groupList(rows->FieldByName(QStringLiteral("vGroups")).AsString());
-    s.admin = rows->FieldByName(QStringLiteral("bAdmin")).AsBoolean();
+    s.displayName = row.FieldByName(QStringLiteral("vName")).AsString();
+    s.departCode = row.FieldByName(QStringLiteral("vDepartCode")).AsString();
+    s.groups = UserAccounts::groupList(row.FieldByName(QStringLiteral("vGroups")).AsString());
+    s.admin = row.FieldByName(QStringLiteral("bAdmin")).AsBoolean();
     if (!s.departCode.isEmpty()) {
-        const auto depart = connection.OpenQuery(
+        const auto depart = m_connection.OpenQuery(
             QStringLiteral("SELECT vDepartment FROM Dic_Department WHERE vDepartCode = :code"),
             {{QStringLiteral("code"), s.departCode}});
         depart->First();
         if (!depart->Eof())
             s.department = depart->FieldByName(QStringLiteral("vDepartment")).AsString();
     }
-    user.rights = s.admin ? QSet<QString>() : loadRights(connection, s.userCode, s.groups);
+    user.rights = s.admin ? QSet<QString>() : loadRights(m_connection, s.userCode, s.groups);
     return true;
 }
 

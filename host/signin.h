@@ -5,8 +5,12 @@
 #include <QSet>
 #include <QString>
 
+#include <future>
+#include <memory>
+
 namespace tavro {
 
+class DataSet;
 class IConnection;
 
 // Checks a login against Sys_User and hands the signed-in user to the framework.
@@ -23,6 +27,27 @@ public:
     // True when login names an enabled user whose stored hash matches password. Database
     // failures throw DbError.
     static bool check(IConnection &connection, const QString &login, const QString &password, User &user);
+
+    // check() in two halves. Comparing the password with its stored hash is meant to be slow (the
+    // hash's cost makes guessing expensive); the constructor reads the user's row and starts that
+    // comparison on a worker thread, so the caller can go on with work that needs neither the
+    // user nor the connection, and finish() waits for the result. Database failures throw DbError.
+    class Attempt {
+    public:
+        Attempt(IConnection &connection, const QString &login, const QString &password);
+        ~Attempt();
+        Attempt(const Attempt &) = delete;
+        Attempt &operator=(const Attempt &) = delete;
+
+        // As check(): notes the sign-in against the user and fills user when the password matched.
+        bool finish(User &user);
+
+    private:
+        IConnection &m_connection;
+        std::unique_ptr<DataSet> m_row; // empty when there is no such enabled user
+        QString m_login;                // as stored
+        std::future<bool> m_matches;
+    };
 
     // Fills TGlobal (user, groups, department, default connection, client folder) and the
     // services' session and rights.

@@ -14,12 +14,16 @@ TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, 
     setApplicationName(QStringLiteral("tavro"));
     setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
     setApplicationVersion(QStringLiteral(TAVRO_VERSION));
-    // The launcher entry installed beside the program (tavro.desktop) and its icon.
+    // The launcher entry installed beside the program (tavro.desktop).
     setDesktopFileName(QStringLiteral("tavro"));
+    installQtTranslations(*this);
+}
+
+void TavroApplication::applyLook()
+{
     setWindowIcon(QIcon(QStringLiteral(":/tavro/tavro.svg")));
     // One look for every form of every module: palette, CJK font, toolbar shape.
     Style::apply(*this);
-    installQtTranslations(*this);
 }
 
 bool TavroApplication::notify(QObject *receiver, QEvent *event)

@@ -11,6 +11,11 @@ class TavroApplication : public QApplication {
 public:
     TavroApplication(int &argc, char **argv);
 
+    // The window icon, palette, CJK font and style sheet every form of every module shares. Set
+    // apart from the constructor because looking up the installed fonts takes a while and no form
+    // needs it before the first one is built.
+    void applyLook();
+
     bool notify(QObject *receiver, QEvent *event) override;
 };
 

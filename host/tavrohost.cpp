@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "signin.h"
 #include "signindialog.h"
+#include "startuptrace.h"
 
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
@@ -23,7 +24,8 @@
 
 namespace tavro {
 
-TavroHost::TavroHost(HostOptions options) : m_options(std::move(options)), m_modules(m_services)
+TavroHost::TavroHost(HostOptions options, std::function<void()> applyLook)
+    : m_options(std::move(options)), m_applyLook(std::move(applyLook)), m_modules(m_services)
 {
     HostForms::registerAll(m_services);
     m_dbUrl = m_options.db.isEmpty() ? HostDatabase::defaultUrl() : m_options.db;
@@ -54,13 +56,30 @@ void TavroHost::installDialogs()
 
 int TavroHost::run()
 {
+    // Comparing the password with its hash is the slowest step of a batch start. With the database
+    // named on the command line it runs while the look is set up and the modules load; the default
+    // database may first need the modules' tables. Nothing is shown before the look is set up:
+    // a batch run's messages go to the terminal.
+    const bool early = m_options.batch && !m_options.init && !m_options.listLinks && !m_options.db.isEmpty();
+    if (!early)
+        m_applyLook();
     installDialogs();
     if (m_options.listLinks)
         return listLinks();
+    if (early) {
+        if (!openDatabase())
+            return Failed;
+        if (!beginSignIn())
+            return SignInFailed;
+        StartupTrace::mark("sign-in begun");
+        m_applyLook();
+        StartupTrace::mark("look");
+    }
     // The modules add their tables to the schema, which --init and the first start of the demo
     // database install.
     m_modules.loadFolders(ModuleLoader::defaultFolders());
-    if (!openDatabase())
+    StartupTrace::mark("modules");
+    if (!early && !openDatabase())
         return Failed;
     if (m_options.init) {
         QString adminPassword;
@@ -93,9 +112,11 @@ int TavroHost::run()
         seedDemoClientFiles();
     if (!(m_options.batch ? signIn() : signInWithDialog()))
         return SignInFailed;
+    StartupTrace::mark("signed in");
     m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
     const SessionInfo &session = m_services.session();
     m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
+    StartupTrace::mark("login context");
     return m_options.batch ? runBatch() : runDesktop();
 }
 
@@ -139,13 +160,22 @@ bool TavroHost::openDatabase()
     return ready;
 }
 
+bool TavroHost::beginSignIn()
+{
+    if (!m_options.hasUser)
+        return true;
+    return guarded(
+        [&] { m_signIn = std::make_unique<SignIn::Attempt>(*m_connection, m_options.user, m_options.password); });
+}
+
 bool TavroHost::signIn()
 {
+    if (!m_signIn && !beginSignIn())
+        return false;
     bool ok = false;
     SignIn::User user;
-    const bool checked = guarded([&] {
-        ok = m_options.hasUser && SignIn::check(*m_connection, m_options.user, m_options.password, user);
-    });
+    const bool checked = !m_signIn || guarded([&] { ok = m_signIn->finish(user); });
+    m_signIn.reset();
     if (!checked)
         return false;
     if (!ok) {
@@ -189,7 +219,9 @@ int TavroHost::runBatch()
             BatchRunner::printLine(QStringLiteral("menu: ") + entry.menuPath);
     BatchRunner runner(m_services, *m_batchDialogs);
     const int status = runner.run(m_options.steps);
+    StartupTrace::mark("steps");
     shutdown();
+    StartupTrace::mark("shutdown");
     // Errors raised while the forms closed count too.
     return status == Ok && m_batchDialogs->errorCount() > 0 ? int(Failed) : status;
 }
@@ -226,6 +258,7 @@ void TavroHost::shutdown()
     // Forms and modules go before the connection they use.
     m_modules.unloadAll();
     BatchRunner::settle();
+    m_signIn.reset();
     TGlobal &g = TGlobal::GetInstance();
     g.ClearDictDatasets();
     if (g.DefaultConnection == m_connection.get())

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "hostoptions.h"
+#include "signin.h"
 
 #include "basalt/moduleloader.h"
 #include "basalt/services.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavro {
@@ -21,7 +23,8 @@ public:
     // The key under which the modules ask the services for the client's connection.
     static constexpr const char *ConnectionKey = "Default";
 
-    explicit TavroHost(HostOptions options);
+    // applyLook sets up how forms look; it runs once, before the first form is built.
+    TavroHost(HostOptions options, std::function<void()> applyLook);
     ~TavroHost();
 
     int run();
@@ -31,6 +34,7 @@ private:
     int listLinks();
     bool openDatabase();
     void seedDemoClientFiles();
+    bool beginSignIn();
     bool signIn();
     bool signInWithDialog();
     bool askSignIn(const QString &login);
@@ -40,10 +44,12 @@ private:
     void shutdown();
 
     HostOptions m_options;
+    std::function<void()> m_applyLook;
     QString m_dbUrl;
     QString m_clientDir;
     BatchDialogs *m_batchDialogs = nullptr; // owned by Dialogs once installed
     std::unique_ptr<SqlConnection> m_connection;
+    std::unique_ptr<SignIn::Attempt> m_signIn; // begun from the command line, not yet finished
     HostServices m_services;
     ModuleLoader m_modules;
 };

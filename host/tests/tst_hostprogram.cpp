@@ -144,6 +144,8 @@ private slots:
                                         << QStringLiteral("error: 用户名或密码错误");
         QTest::newRow("unknown user") << QStringList{QStringLiteral("--user"), QStringLiteral("nobody")} << 3
                                       << QStringLiteral("error: 用户名或密码错误");
+        QTest::newRow("blank user") << QStringList{QStringLiteral("--user"), QStringLiteral(" ")} << 3
+                                    << QStringLiteral("error: 用户名或密码错误");
         QTest::newRow("unknown control")
             << QStringList{QStringLiteral("--open"), QStringLiteral("app://TestEdit"), QStringLiteral("--set"),
                            QStringLiteral("EditMissing=1"), QStringLiteral("--get"), QStringLiteral("EditName")}
