@@ -23,6 +23,7 @@ struct DocumentKind {
 const DocumentKind kDocumentKinds[] = {
     {"合同", "客户"}, {"报价单", "客户"}, {"资料", "客户"}, {"图片", "客户"},
     {"证件照片", "员工"}, {"简历", "员工"}, {"资料", "员工"},
+    {"图片", "公告"}, {"资料", "公告"},
 };
 
 struct Document {

@@ -117,7 +117,7 @@ private:
         options.hasUser = options.hasPassword = true;
         for (const QString &link : links)
             options.steps.append({HostOptions::Step::Open, link, QString()});
-        TavroHost host(options);
+        TavroHost host(options, [] {});
         QTimer ready;
         QObject::connect(&ready, &QTimer::timeout, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
