@@ -103,14 +103,8 @@ QStringList ExportRun::captionsFor(const DataSet &rows) const
 
 bool ExportRun::writePages()
 {
-    const Dialect &dialect = m_connection.dialect();
-    const QString table = dialect.quoteIdentifier(m_request.table);
+    const QString sql = QStringLiteral(" Select  * From ") + m_connection.dialect().quoteIdentifier(m_request.table);
     auto page = m_connection.NewDataSet();
-    m_connection.OpenInto(*page, QStringLiteral(" Select count(*) as Total From ") + table);
-    const int total = page->IsEmpty() ? 0 : int(page->FieldAt(0).AsInteger());
-    page->Close();
-    const int count = total / ExportJob::PageSize + (total % ExportJob::PageSize ? 1 : 0);
-    const QString sql = QStringLiteral(" Select  * From ") + table;
     // A page is written aside while the next one is read and converted: the connection stays on this
     // thread, and one page's cells are written at a time.
     ExportWorkbook::Page cells[2];
@@ -119,21 +113,28 @@ bool ExportRun::writePages()
         if (writing.valid() && !writing.get())
             throw std::runtime_error(m_workbook.errorString().toStdString());
     };
+    // Pages are read until one comes back short, so the table is not counted first: a count reads
+    // the whole table once more before the first row is written.
     int fetched = 0;
-    for (int i = 1; i <= qMax(1, count); ++i) {
-        m_connection.OpenPage(*page, sql, m_request.keyField, qint64(i - 1) * ExportJob::PageSize, ExportJob::PageSize);
-        if (i == 1)
+    for (int i = 0;; ++i) {
+        m_connection.OpenPage(*page, sql, m_request.keyField, qint64(i) * ExportJob::PageSize, ExportJob::PageSize);
+        if (i == 0)
             m_workbook.setCaptions(captionsFor(*page));
+        const int rows = page->RecordCount();
+        if (rows == 0 && i > 0)
+            break;
         ExportWorkbook::Page &next = cells[i % 2];
         if (!m_workbook.prepare(*page, next))
             throw std::runtime_error(m_workbook.errorString().toStdString());
         written();
         writing = std::async(std::launch::async, [this, &next] { return m_workbook.addPage(next); });
-        fetched += page->RecordCount();
-        if (i <= count && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched))) {
+        fetched += rows;
+        if (rows > 0 && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched))) {
             writing.wait();
             return false;
         }
+        if (rows < ExportJob::PageSize)
+            break;
     }
     written();
     return true;

@@ -532,26 +532,38 @@ std::string Sheet::Data::serialize() const
 
 SheetRow *Sheet::Data::findRow(int r)
 {
+    if (lastRow < rows.size() && rows[lastRow].r == r)
+        return &rows[lastRow];
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const SheetRow &row, int v) { return row.r < v; });
-    return it != rows.end() && it->r == r ? &*it : nullptr;
+    if (it == rows.end() || it->r != r)
+        return nullptr;
+    lastRow = static_cast<size_t>(it - rows.begin());
+    return &*it;
 }
 
 const SheetRow *Sheet::Data::findRow(int r) const
 {
-    return const_cast<Data *>(this)->findRow(r);
+    if (lastRow < rows.size() && rows[lastRow].r == r)
+        return &rows[lastRow];
+    auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const SheetRow &row, int v) { return row.r < v; });
+    return it != rows.end() && it->r == r ? &*it : nullptr;
 }
 
 SheetRow &Sheet::Data::rowAt(int r)
 {
+    if (lastRow < rows.size() && rows[lastRow].r == r)
+        return rows[lastRow];
     // Filling appends rows at the end or just above a few trailing rows: check the end first.
     if (rows.empty() || rows.back().r < r) {
         rows.push_back(SheetRow{r, {}, {}});
+        lastRow = rows.size() - 1;
         return rows.back();
     }
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const SheetRow &row, int v) { return row.r < v; });
-    if (it != rows.end() && it->r == r)
-        return *it;
-    return *rows.insert(it, SheetRow{r, {}, {}});
+    if (it == rows.end() || it->r != r)
+        it = rows.insert(it, SheetRow{r, {}, {}});
+    lastRow = static_cast<size_t>(it - rows.begin());
+    return *it;
 }
 
 SheetCell *Sheet::Data::findCell(SheetRow &row, int col)
@@ -566,9 +578,8 @@ const SheetCell *Sheet::Data::findCell(const SheetRow &row, int col)
     return findCell(const_cast<SheetRow &>(row), col);
 }
 
-SheetCell &Sheet::Data::cellAt(int r, int c)
+SheetCell &Sheet::Data::cellIn(SheetRow &row, int c)
 {
-    SheetRow &row = rowAt(r);
     if (row.cells.empty() || row.cells.back().col < c) {
         row.cells.push_back(SheetCell{});
         row.cells.back().col = c;
@@ -581,6 +592,11 @@ SheetCell &Sheet::Data::cellAt(int r, int c)
     SheetCell fresh;
     fresh.col = c;
     return *row.cells.insert(it, std::move(fresh));
+}
+
+SheetCell &Sheet::Data::cellAt(int r, int c)
+{
+    return cellIn(rowAt(r), c);
 }
 
 const SheetCell *Sheet::Data::cell(int r, int c) const
@@ -967,8 +983,10 @@ void Sheet::copyRowStyle(int fromRow, int toRow, int lastCol)
     std::string attrs = src->attrs;
     SheetRow &dst = d->rowAt(toRow);
     dst.attrs = std::move(attrs);
+    if (dst.cells.empty())
+        dst.cells.reserve(styles.size()); // the texts written next go into these cells
     for (const auto &[col, style] : styles)
-        d->cellAt(toRow, col).style = style;
+        Data::cellIn(dst, col).style = style;
     d->dirty = true;
 }
 

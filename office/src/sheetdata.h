@@ -66,6 +66,10 @@ struct Sheet::Data
     pugi::xml_node sheetData;
     std::string prefix; // namespace prefix used for the cell elements ("" or "x:")
     std::vector<SheetRow> rows;
+    // Where the row asked for last was: a fill writes a row's cells one after another, and the search
+    // through a long sheet for each of them cost more than setting the cell. Only a guess, checked
+    // before use, so moving rows never makes it wrong.
+    size_t lastRow = 0;
     std::vector<SheetFormula> formulas;
     bool dirty = false;
     QString error;
@@ -81,6 +85,7 @@ struct Sheet::Data
     SheetRow &rowAt(int r);
     static SheetCell *findCell(SheetRow &row, int col);
     static const SheetCell *findCell(const SheetRow &row, int col);
+    static SheetCell &cellIn(SheetRow &row, int col);
     SheetCell &cellAt(int r, int c);
     const SheetCell *cell(int r, int c) const;
     void dropFormula(SheetCell &cell);

@@ -24,6 +24,7 @@ struct StreamingXlsxWriter::Data
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
     QString error;
+    int checkedRow = -1;
     // Every cell asks for its format: the few possible styles index a table instead of a search.
     std::array<lxw_format *, 3 * 2 * 2 * 16 * 3> formats{};
 
@@ -68,12 +69,17 @@ struct StreamingXlsxWriter::Data
         return false;
     }
 
-    bool ready()
+    // The stream's error flag is read once per row: reading it locks the stream, which cost more than
+    // writing a number cell.
+    bool ready(int row)
     {
         if (!sheet) {
             error = QStringLiteral("Excel 文件尚未打开");
             return false;
         }
+        if (row == checkedRow)
+            return true;
+        checkedRow = row;
         return rowsKept();
     }
 
@@ -142,7 +148,7 @@ bool StreamingXlsxWriter::writeText(int row, int col, const QString &text, const
 
 bool StreamingXlsxWriter::writeNumber(int row, int col, double value, const CellStyle &style)
 {
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     return d->check(worksheet_write_number(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
                                            d->format(style, NumberKind::None)));
@@ -150,7 +156,7 @@ bool StreamingXlsxWriter::writeNumber(int row, int col, double value, const Cell
 
 bool StreamingXlsxWriter::writeBool(int row, int col, bool value, const CellStyle &style)
 {
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     return d->check(worksheet_write_boolean(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                             value ? 1 : 0, d->format(style, NumberKind::None)));
@@ -158,7 +164,7 @@ bool StreamingXlsxWriter::writeBool(int row, int col, bool value, const CellStyl
 
 bool StreamingXlsxWriter::writeDateTime(int row, int col, const QDateTime &value, const CellStyle &style)
 {
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     if (!value.isValid())
         return writeBlank(row, col, style);
@@ -168,7 +174,7 @@ bool StreamingXlsxWriter::writeDateTime(int row, int col, const QDateTime &value
 bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const CellStyle &style)
 {
     // Built from the plain date: a local QDateTime would consult the time zone for every cell.
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     if (!value.isValid())
         return writeBlank(row, col, style);
@@ -178,8 +184,9 @@ bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const 
 bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, const QTime &time,
                                           const CellStyle &style)
 {
-    lxw_datetime dt = {date.year(), date.month(), date.day(), time.hour(), time.minute(),
-                       time.second() + time.msec() / 1000.0};
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day); // one conversion from the day number instead of three
+    lxw_datetime dt = {year, month, day, time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
     const NumberKind kind = time.msecsSinceStartOfDay() == 0 ? NumberKind::Date : NumberKind::DateTime;
     return d->check(worksheet_write_datetime(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &dt,
                                              d->format(style, kind)));
@@ -187,7 +194,7 @@ bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, c
 
 bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
 {
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     lxw_format *f = d->format(style, NumberKind::None);
     if (!f)
@@ -247,11 +254,11 @@ bool StreamingXlsxWriter::writePrepared(int row, int col, const PreparedValue &v
     case Kind::Number:
         return writeNumber(row, col, value.number, style);
     case Kind::Date:
-        return d->ready() && writeDayAndTime(row, col, value.date, value.time, style);
+        return d->ready(row) && writeDayAndTime(row, col, value.date, value.time, style);
     case Kind::Text:
         break;
     }
-    if (!d->ready())
+    if (!d->ready(row))
         return false;
     return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
                                            value.text.c_str(), d->format(style, NumberKind::None)));
@@ -276,6 +283,7 @@ bool StreamingXlsxWriter::close()
     if (!d->book)
         return d->error.isEmpty();
     d->rowsKept(true);
+    d->checkedRow = -1;
     const lxw_error rc = workbook_close(d->book);
     d->book = nullptr;
     d->sheet = nullptr;
