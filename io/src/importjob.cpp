@@ -46,7 +46,7 @@ private:
     // Saves the rows read up to the sheet row given.
     bool savePoint(DataSet &target, int row);
     bool savePoint(ImportWriter &writer, int row);
-    bool keepOn();
+    bool keepOn(int row);
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
     // is logged with the rows saved.
     void stopped(const QString &reason);
@@ -255,7 +255,7 @@ bool ImportRun::savePoint(DataSet &target, int row)
             return false;
         }
     }
-    return keepOn();
+    return keepOn(row);
 }
 
 bool ImportRun::savePoint(ImportWriter &writer, int row)
@@ -266,11 +266,12 @@ bool ImportRun::savePoint(ImportWriter &writer, int row)
         m_stopReason = QString::fromUtf8(e.what());
         return false;
     }
-    return keepOn();
+    return keepOn(row);
 }
 
-bool ImportRun::keepOn()
+bool ImportRun::keepOn(int row)
 {
+    m_progress.position(row + 1, m_sheet.declaredRows());
     m_cancelled = !m_progress.step(QStringLiteral("正在导入：") + QString::number(m_result.imported));
     return !m_cancelled;
 }

@@ -24,7 +24,9 @@ struct Recorder : JobProgress {
         steps.append(text);
         return stopAfter < 0 || steps.size() < stopAfter;
     }
+    void position(int row, int rows) override { positions.append({row, rows}); }
     QStringList steps;
+    QList<QPair<int, int>> positions;
     int stopAfter = -1;
 };
 
@@ -32,6 +34,7 @@ struct Recorder : JobProgress {
 struct Outcome {
     ImportResult result;
     QStringList steps;
+    QList<QPair<int, int>> positions;
     QList<QVariantList> rows;
     QList<QVariantList> log;
 };
@@ -74,6 +77,7 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     Outcome out;
     out.result = ImportJob::run(connection, request, progress);
     out.steps = progress.steps;
+    out.positions = progress.positions;
     // The keys the database makes and the batch numbers differ from run to run; the rest may not.
     auto rows = connection.OpenQuery(QStringLiteral("SELECT vName, iAge, fScore, dBirth, bActive, vNote, vOwner, vCreator, "
                                                     "bShare, iXLSRow, vBatchNo FROM T_Person ORDER BY iXLSRow, vName"));
@@ -165,6 +169,14 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QVERIFY2(direct.result.messages.last().text.startsWith(message), qPrintable(direct.result.messages.last().text));
     const int before = clearFirst && saved > 0 ? 0 : persons;
     QCOMPARE(direct.rows.size(), before + saved);
+    // Each step says how far into the sheet's rows (header and captions included) it is.
+    QCOMPARE(direct.positions.size(), direct.steps.size());
+    for (const auto &[row, of] : direct.positions) {
+        QCOMPARE(of, rows + 2);
+        QVERIFY(row > 2 && row <= of);
+    }
+    if (message.startsWith(QStringLiteral("以下")))
+        QCOMPARE(direct.positions.last().first, rows + 2);
     // ...and beside the dataset's way.
     QCOMPARE(direct.result.outcome, viaDataSet.result.outcome);
     QCOMPARE(direct.result.imported, viaDataSet.result.imported);
@@ -173,6 +185,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QCOMPARE(direct.result.refusedRows, viaDataSet.result.refusedRows);
     QCOMPARE(direct.result.messages, viaDataSet.result.messages);
     QCOMPARE(direct.steps, viaDataSet.steps);
+    QCOMPARE(direct.positions, viaDataSet.positions);
     QCOMPARE(direct.log, viaDataSet.log);
     QCOMPARE(direct.rows.size(), viaDataSet.rows.size());
     for (int r = 0; r < direct.rows.size(); ++r)
