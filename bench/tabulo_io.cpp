@@ -2,6 +2,7 @@
 //   tabulo_io prepare ROWS DIR [URL]  B_Data (ROWS rows) and the empty B_Import in the database, DIR/data.csv
 //   tabulo_io export DIR [URL]        B_Data to DIR/export.xlsx through the export job
 //   tabulo_io import DIR [URL]        DIR/export.xlsx into the empty B_Import through the import job
+//   tabulo_io import-dataset DIR [URL] the same with the rows going through a dataset (the older way)
 //   tabulo_io serve DIR               a private MariaDB server until standard input ends: its URL in
 //                                     DIR/mariadb.url, options for its command-line client in DIR/client.cnf
 // URL is the database (default: the SQLite file DIR/bench.db); on MariaDB prepare also creates the empty
@@ -114,7 +115,7 @@ void printMessages(const JobMessages &messages)
             std::printf("  %s: %s\n", m.kind == JobMessage::Error ? "error" : "warning", qPrintable(m.text));
 }
 
-int run(bool exportRun, const QString &dir, const QString &url)
+int run(bool exportRun, const QString &dir, const QString &url, bool throughDataSet = false)
 {
     auto conn = SqlConnection::open(url);
     const QString file = dir + QStringLiteral("/export.xlsx");
@@ -142,6 +143,7 @@ int run(bool exportRun, const QString &dir, const QString &url)
         request.typeName = user;
         request.fileName = file;
         request.userName = user;
+        request.throughDataSet = throughDataSet;
         timer.start();
         const ImportResult result = ImportJob::run(*conn, request, progress);
         std::printf("tabulo import: %d rows  %.2f s  peak %.1f MiB\n", result.imported, timer.elapsed() / 1000.0,
@@ -185,8 +187,10 @@ int main(int argc, char **argv)
         return prepare(args[2].toInt(), args[3], databaseUrl(args, 4, args[3]));
     if (args.size() >= 3 && (args[1] == QLatin1String("export") || args[1] == QLatin1String("import")))
         return run(args[1] == QLatin1String("export"), args[2], databaseUrl(args, 3, args[2]));
+    if (args.size() >= 3 && args[1] == QLatin1String("import-dataset"))
+        return run(false, args[2], databaseUrl(args, 3, args[2]), true);
     if (args.size() >= 3 && args[1] == QLatin1String("serve"))
         return serve(args[2]);
-    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR [URL] | export DIR [URL] | import DIR [URL] | serve DIR\n");
+    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR [URL] | export DIR [URL] | import DIR [URL] | import-dataset DIR [URL] | serve DIR\n");
     return 2;
 }

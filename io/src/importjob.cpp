@@ -4,6 +4,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "importsheet.h"
+#include "importwriter.h"
 #include "tavro/io/cellconversion.h"
 #include "tavro/io/runlog.h"
 #include "basalt/statementnotes.h"
@@ -35,15 +36,17 @@ private:
     bool runPreSql();
     bool clearTarget();
     bool importRows();
-    // Fills the appended record from the row; false rejects the row. refusal tells why when a cell
+    // Fills values (by target field) from the row; false rejects the row. refusal tells why when a cell
     // cannot be stored.
-    bool readRow(DataSet &target, const Row &row, QString &refusal) const;
+    bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
     // One warning listing the rows refused for a cell that cannot be stored.
     void reportRefusals();
     // One warning naming the cells that could not be read; they counted as empty.
     void reportUnreadable();
     // Saves the rows read up to the sheet row given.
     bool savePoint(DataSet &target, int row);
+    bool savePoint(ImportWriter &writer, int row);
+    bool keepOn(int row);
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
     // is logged with the rows saved.
     void stopped(const QString &reason);
@@ -51,6 +54,9 @@ private:
     void cancelled();
     // Undoes the clearing and the rows when they were one transaction and it is still open.
     void rollBack();
+    // The batches the writer wrote before a failure or a stop are committed and counted as saved.
+    // Returns why the commit failed, empty when it did not.
+    QString settleWriter();
     bool runCompletion();
     bool logRun(int count);
     void finishRun();
@@ -67,6 +73,7 @@ private:
     QString m_checkField;
     QList<int> m_fieldOfColumn; // target field index of each header column, -1 when not imported
     bool m_oneTransaction = false; // the clearing and all batches commit together
+    std::unique_ptr<ImportWriter> m_writer; // the rows straight to the table, without a dataset
     int m_firstUnsavedRow = FirstDataRow;
     QString m_stopReason; // why the rows stopped, when they stopped on a failure
     bool m_cancelled = false; // the rows stopped on request
@@ -111,12 +118,17 @@ void ImportRun::run()
         imported = importRows();
     } catch (const std::exception &e) {
         m_sheet.closeRows();
+        settleWriter();
         reportUnreadable();
         reportRefusals();
         stopped(QString::fromUtf8(e.what()));
         return;
     }
     m_sheet.closeRows();
+    if (const QString failure = settleWriter(); !failure.isEmpty() && m_stopReason.isEmpty()) {
+        imported = false;
+        m_stopReason = failure;
+    }
     reportUnreadable();
     reportRefusals();
     if (imported && m_oneTransaction) {
@@ -192,6 +204,18 @@ void ImportRun::rollBack()
     }
 }
 
+QString ImportRun::settleWriter()
+{
+    if (!m_writer || m_oneTransaction)
+        return {};
+    const QString failure = m_writer->finish();
+    m_result.saved = m_writer->saved();
+    if (m_writer->firstUnsavedRow() >= 0)
+        m_firstUnsavedRow = m_writer->firstUnsavedRow();
+    m_writer.reset();
+    return failure;
+}
+
 void ImportRun::stopped(const QString &reason)
 {
     if (m_oneTransaction) {
@@ -231,6 +255,23 @@ bool ImportRun::savePoint(DataSet &target, int row)
             return false;
         }
     }
+    return keepOn(row);
+}
+
+bool ImportRun::savePoint(ImportWriter &writer, int row)
+{
+    try {
+        writer.endBatch(m_result.imported, row + 1);
+    } catch (const std::exception &e) {
+        m_stopReason = QString::fromUtf8(e.what());
+        return false;
+    }
+    return keepOn(row);
+}
+
+bool ImportRun::keepOn(int row)
+{
+    m_progress.position(row + 1, m_sheet.declaredRows());
     m_cancelled = !m_progress.step(QStringLiteral("正在导入：") + QString::number(m_result.imported));
     return !m_cancelled;
 }
@@ -284,6 +325,12 @@ bool ImportRun::importRows()
         if (const int f = m_fieldOfColumn[col]; f >= 0)
             columns.push_back({col, importType(target->FieldAt(f))});
     m_sheet.convertColumns(columns);
+    if (!m_handover && !m_request.throughDataSet) {
+        QList<FieldDef> fields;
+        for (int f = 0; f < target->FieldCount(); ++f)
+            fields.append(target->FieldAt(f).Def());
+        m_writer = std::make_unique<ImportWriter>(m_connection, m_definition.table, keyField, fields, m_oneTransaction);
+    }
 
     // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
     const Row emptyRow;
@@ -294,6 +341,7 @@ bool ImportRun::importRows()
         more = m_sheet.nextRow(ahead);
     int &imported = m_result.imported;
     int rejectedInARow = 0;
+    QVariantList values; // of the row being read, by target field
     for (int row = FirstDataRow; more || m_sheet.failed(); ++row) {
         if (m_sheet.failed()) {
             m_stopReason = QStringLiteral("Excel 文件错误！");
@@ -307,19 +355,24 @@ bool ImportRun::importRows()
                 continue;
         }
         const bool last = !more;
-        target->Append();
+        values.fill(QVariant(), target->FieldCount());
         if (newKey.isValid())
-            target->FieldAt(keyIndex).SetValue(newKey);
+            values[keyIndex] = newKey;
         for (const Preset &p : std::as_const(presets))
-            target->FieldAt(p.field).SetValue(p.value);
+            values[p.field] = p.value;
         if (xlsRowField >= 0)
-            target->FieldAt(xlsRowField).SetValue(row);
+            values[xlsRowField] = row;
         QString refusal;
-        const bool accepted = readRow(*target, here ? current : emptyRow, refusal);
-        if (accepted) {
+        const bool accepted = readRow(values, here ? current : emptyRow, refusal);
+        if (accepted && m_writer) {
+            m_writer->add(values);
+        } else if (accepted) {
+            target->Append();
+            for (int f = 0; f < values.size(); ++f)
+                if (values[f].isValid())
+                    target->FieldAt(f).SetValue(values[f]);
             target->Post();
         } else {
-            target->Cancel();
             m_result.rejectedRows.append(row);
             if (!refusal.isEmpty())
                 m_result.refusedRows.insert(row, refusal);
@@ -337,7 +390,7 @@ bool ImportRun::importRows()
         }
         const bool tooManyRejected = rejectedInARow > ImportJob::MaxRejectedInARow;
         if (imported % ImportJob::BatchSize == 0 || last || tooManyRejected) {
-            if (!savePoint(*target, row))
+            if (!(m_writer ? savePoint(*m_writer, row) : savePoint(*target, row)))
                 return false;
         }
         if (tooManyRejected || last)
@@ -346,7 +399,7 @@ bool ImportRun::importRows()
     return true;
 }
 
-bool ImportRun::readRow(DataSet &target, const Row &row, QString &refusal) const
+bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) const
 {
     const QStringList &header = m_sheet.header();
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
@@ -364,7 +417,7 @@ bool ImportRun::readRow(DataSet &target, const Row &row, QString &refusal) const
                 refusal = header[col] + QStringLiteral(" 列：") + reason;
                 return false;
             }
-            target.FieldAt(f).SetValue(value);
+            values[f] = value;
         }
     }
     return true;

@@ -49,6 +49,7 @@ bool ImportSheet::open(const QString &path)
         m_sheetRows = std::make_unique<office::SheetRowReader>();
         opened = m_sheetRows->open(path);
     }
+    m_declaredRows = m_reader ? m_reader->rowCount() : m_sheetRows->declaredRows();
     office::SheetRowReader::Row header;
     if (!opened || (!nextRow(header) && m_failed))
         return fail({});

@@ -30,6 +30,8 @@ public:
     bool open(const QString &path);
     const QStringList &header() const { return m_header; }
     QString errorString() const { return m_error; }
+    // The rows the sheet says it spans, for progress; 0 when it does not say.
+    int declaredRows() const { return m_declaredRows; }
 
     // From here on each row comes with its texts trimmed and the cells of the columns given
     // converted to their types (invalid when they do not convert).
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<office::RowPrefetcher> m_rowReader;
     office::RowPrefetcher::Prepare m_prepareRow;
     int m_nextXlsRow = 0;
+    int m_declaredRows = 0;
     bool m_failed = false;
 };
 

@@ -11,6 +11,7 @@
 #include "tavro/io/fileinuse.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -208,6 +209,8 @@ std::shared_ptr<void> TXLSFm::beginRun()
             child->setEnabled(false);
             disabled.append(child);
         }
+    ProgressBar->setRange(0, 0);
+    ProgressBar->setTextVisible(false);
     ProgressBar->show();
     auto busy = std::make_shared<BusyCursor>();
     return std::shared_ptr<void>(nullptr, [this, disabled, busy](void *) mutable {
@@ -217,6 +220,16 @@ std::shared_ptr<void> TXLSFm::beginRun()
         ProgressBar->hide();
         m_running = false;
     });
+}
+
+void TXLSFm::position(int row, int rows)
+{
+    if (rows <= 0)
+        return;
+    ProgressBar->setRange(0, rows);
+    ProgressBar->setValue(std::min(row, rows));
+    ProgressBar->setFormat(QStringLiteral("第%v行/共%m行"));
+    ProgressBar->setTextVisible(true);
 }
 
 void TXLSFm::stage(const QString &text)

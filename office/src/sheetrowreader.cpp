@@ -31,6 +31,21 @@ struct ZipCloser
 
 constexpr size_t npos = std::string::npos;
 
+// The last row of the "<dimension ref="A1:J100"/>" among the elements before the rows; 0 without one.
+int declaredRowsIn(std::string_view head)
+{
+    const size_t tag = head.find("dimension");
+    const size_t ref = tag == npos ? npos : head.find("ref=\"", tag);
+    const size_t end = ref == npos ? npos : head.find('"', ref + 5);
+    if (end == npos)
+        return 0;
+    std::string_view range = head.substr(ref + 5, end - ref - 5);
+    if (const size_t colon = range.find(':'); colon != npos)
+        range.remove_prefix(colon + 1);
+    CellRef last;
+    return parseCellRef(range, last) ? last.row : 0;
+}
+
 } // namespace
 
 struct SheetRowReader::Data
@@ -44,6 +59,7 @@ struct SheetRowReader::Data
     qint64 maxBytes = 0;
     qint64 unpacked = 0;
     qint64 examined = 0;
+    int declaredRows = 0;
     bool eof = false;
     std::string buffer;
     size_t pos = 0;  // what comes before is done with
@@ -448,6 +464,7 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
             const size_t lt = d->buffer.rfind('<', at);
             d->setRowTags(lt == npos ? std::string() : d->buffer.substr(lt + 1, at - lt - 1));
             d->pos = d->scan = at + 9; // past the start tag's name, so that only the end tag matches "sheetData>"
+            d->declaredRows = declaredRowsIn(std::string_view(d->buffer).substr(0, at));
             return true;
         }
         // Only the end of what was read may still hold the start of the tag and its prefix.
@@ -483,6 +500,11 @@ QString SheetRowReader::errorString() const
 qint64 SheetRowReader::bytesExamined() const
 {
     return d->examined;
+}
+
+int SheetRowReader::declaredRows() const
+{
+    return d->declaredRows;
 }
 
 } // namespace tavro::office

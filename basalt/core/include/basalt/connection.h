@@ -17,6 +17,23 @@ class QIODevice;
 
 namespace tavro {
 
+// Rows appended to one table as SaveDataSet inserts them (null values left to the column's default, an
+// empty key made by the database, values made to fit their fields as a dataset's fields make them), with
+// no dataset in between: for imports of many rows. Statements are prepared once and kept; on MySQL the
+// rows go to the server many per statement. It starts and ends no transaction: the caller's holds the
+// rows. It must not outlive its connection.
+class BASALT_CORE_EXPORT RowInserter {
+public:
+    virtual ~RowInserter();
+    // One row, values in the order of the fields it was opened with; it waits for send(). Throws DbError
+    // when a value does not fit its field.
+    virtual void add(const QVariantList &values) = 0;
+    // Writes the rows added since the last send, all or none: when one fails, those written before it
+    // are undone (the caller's transaction goes on) and DbError is thrown. When the database has undone
+    // the caller's transaction itself, it is ended, so that committing it fails.
+    virtual void send() = 0;
+};
+
 // The database connection the modules use. Values typed by users or passed in links are bound
 // parameters (":name" placeholders with the values in params); table and column names are
 // checked and quoted through dialect(). Every failure throws DbError.
@@ -53,6 +70,10 @@ public:
     virtual void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) = 0;
     // Inserts one row and returns its key (the new auto key when values leave it empty).
     virtual QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) = 0;
+    // Rows for table, each holding the fields given; fields that are no column of the table are not
+    // written. The keys the database makes are not read back.
+    virtual std::unique_ptr<RowInserter> OpenRowInserter(const QString &table, const QString &keyField,
+                                                         const QList<FieldDef> &fields) = 0;
 
     // Blob column of the row meeting condition (SQL text; a text value in it stands as a literal
     // made by dialect().quoteString, or as a ":name" placeholder with params).
@@ -107,6 +128,8 @@ public:
     int ExecSQL(const QString &sql, const QVariantMap &params = {}) override;
     void SaveDataSet(DataSet &dataSet, const QString &table, const QString &keyField) override;
     QVariant InsertWithNewKey(const QString &table, const QString &keyField, const QVariantMap &values) override;
+    std::unique_ptr<RowInserter> OpenRowInserter(const QString &table, const QString &keyField,
+                                                 const QList<FieldDef> &fields) override;
     QByteArray LoadBlob(const QString &table, const QString &column, const QString &condition,
                         const QVariantMap &params = {}) override;
     void SaveBlob(const QString &table, const QString &column, const QString &condition, const QByteArray &data,
@@ -145,6 +168,7 @@ private:
     void deleteUnlessGone(const QString &table, const QString &keyColumn, const QVariant &key);
 
     struct Private;
+    class Inserter;
     explicit SqlConnection(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;
 };

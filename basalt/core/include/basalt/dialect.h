@@ -77,6 +77,11 @@ public:
     virtual QString procedureSetup(int argCount) const { return {}; }
     // Statement starting a transaction; writeLock asks for the write lock at once (SQLite).
     virtual QString beginTransaction(bool writeLock = false) const = 0;
+    // Statements setting a point inside the open transaction, going back to it (what followed is undone,
+    // the transaction goes on) and forgetting it; an empty statement needs no running.
+    virtual QString savepoint(const QString &name) const { return QStringLiteral("SAVEPOINT ") + name; }
+    virtual QString rollbackToSavepoint(const QString &name) const { return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name; }
+    virtual QString releaseSavepoint(const QString &name) const { return QStringLiteral("RELEASE SAVEPOINT ") + name; }
     // Whether dates travel as ISO text (SQLite) and must be converted by us.
     virtual bool datesAsText() const { return false; }
     // Condition: the expression equals the bound placeholder, two nulls counting as equal.

@@ -117,6 +117,7 @@ QString paramsKey(const QVariantMap &params)
 // ---------------------------------------------------------------- IConnection helpers
 
 IConnection::~IConnection() = default;
+RowInserter::~RowInserter() = default;
 
 std::unique_ptr<DataSet> IConnection::OpenReadOnlyQuery(const QString &sql, const QVariantMap &params)
 {
@@ -560,24 +561,59 @@ struct SqlConnection::Private {
             sendRun(table, keyColumn, columns, statements, newKeys);
         if (statements.runRows == 0)
             statements.runSignature = statements.signature;
-        for (const QVariant &v : std::as_const(statements.bound)) {
-            statements.runBytes += 16;
-            if (v.typeId() == QMetaType::QString)
-                statements.runBytes += 3 * v.toString().size();
-            else if (v.typeId() == QMetaType::QByteArray)
-                statements.runBytes += v.toByteArray().size();
-        }
+        statements.runBytes += boundBytes(statements.bound);
         statements.runBound.append(statements.bound);
         if (!keyGiven && !keyColumn.isEmpty())
             statements.runNewKeyRows.append(row);
         ++statements.runRows;
-        // Well inside the server's packet size and the protocol's count of placeholders.
+        if (runIsFull(statements.runRows, statements.runBound.size() + statements.bound.size(), statements.runBytes))
+            sendRun(table, keyColumn, columns, statements, newKeys);
+    }
+
+    // About the bytes the values take in a statement's packet.
+    static qsizetype boundBytes(const QVariantList &bound)
+    {
+        qsizetype bytes = 0;
+        for (const QVariant &v : bound) {
+            bytes += 16;
+            if (v.typeId() == QMetaType::QString)
+                bytes += 3 * v.toString().size();
+            else if (v.typeId() == QMetaType::QByteArray)
+                bytes += v.toByteArray().size();
+        }
+        return bytes;
+    }
+
+    // Whether a run goes to the server now: it stays well inside the server's packet size and the
+    // protocol's count of placeholders. boundWithNext counts the values of the run and one more row.
+    static bool runIsFull(int rows, qsizetype boundWithNext, qsizetype bytes)
+    {
         constexpr int MaxRows = 1000;
         constexpr qsizetype MaxBound = 30000;
         constexpr qsizetype MaxBytes = 2 * 1024 * 1024;
-        if (statements.runRows >= MaxRows || statements.runBound.size() + statements.bound.size() > MaxBound
-            || statements.runBytes >= MaxBytes)
-            sendRun(table, keyColumn, columns, statements, newKeys);
+        return rows >= MaxRows || boundWithNext > MaxBound || bytes >= MaxBytes;
+    }
+
+    // Whether the rows go to the server as one statement: they name the same columns and fit one run.
+    bool formOneRun(const QString &keyColumn, const std::vector<QString> &columns, const QList<QVariantList> &rows,
+                    InsertStatements &statements) const
+    {
+        QByteArray first;
+        qsizetype bound = 0;
+        qsizetype bytes = 0;
+        QVariant key;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            describeRow(keyColumn, columns, rows[r], statements, key);
+            if (r == 0)
+                first = statements.signature;
+            else if (statements.signature != first)
+                return false;
+            bound += statements.bound.size();
+            bytes += boundBytes(statements.bound);
+            if (r + 1 < rows.size() && runIsFull(int(r + 1), bound + statements.bound.size(), bytes))
+                return false;
+        }
+        return true;
     }
 
     void sendRun(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
@@ -938,6 +974,110 @@ QVariant SqlConnection::InsertWithNewKey(const QString &table, const QString &ke
     }
     Private::InsertStatements statements;
     return d->insertRow(table, keyField, columns, list, statements);
+}
+
+class SqlConnection::Inserter final : public RowInserter {
+public:
+    Inserter(Private &d, const QString &table, const QString &keyColumn, std::vector<QString> columnOf,
+             const QList<FieldDef> &fields)
+        : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
+          m_together(d.multiRowInserts())
+    {
+    }
+
+    void add(const QVariantList &values) override
+    {
+        QVariantList row(m_fields.size());
+        for (qsizetype f = 0; f < m_fields.size() && f < values.size(); ++f)
+            if (!values[f].isNull())
+                row[f] = fieldvalue::coerce(m_fields[f].type, values[f], m_fields[f].name);
+        m_rows.append(std::move(row));
+    }
+
+    void send() override
+    {
+        if (m_rows.isEmpty())
+            return;
+        const QList<QVariantList> rows = std::exchange(m_rows, {});
+        // One statement is undone by the database when it fails; more need a savepoint to go back to.
+        const bool guarded = !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
+        if (guarded)
+            m_d.execRaw(m_d.dialect->savepoint(SavepointName));
+        try {
+            for (const QVariantList &row : rows) {
+                if (m_together)
+                    m_d.queueInsert(m_table, m_keyColumn, m_columnOf, row, 0, m_statements, m_newKeys);
+                else
+                    m_d.insertRow(m_table, m_keyColumn, m_columnOf, row, m_statements);
+            }
+            if (m_together)
+                m_d.sendRun(m_table, m_keyColumn, m_columnOf, m_statements, m_newKeys);
+            if (guarded && !m_d.dialect->releaseSavepoint(SavepointName).isEmpty())
+                m_d.execRaw(m_d.dialect->releaseSavepoint(SavepointName));
+        } catch (...) {
+            m_statements.runBound.clear();
+            m_statements.runNewKeyRows.clear();
+            m_statements.runRows = 0;
+            m_statements.runBytes = 0;
+            undo(guarded);
+            throw;
+        }
+        m_newKeys.clear();
+    }
+
+private:
+    static inline const QString SavepointName = QStringLiteral("tavro_rows");
+
+    // After a failed send: back to before it. When the database has undone the whole transaction
+    // itself (a deadlock, a broken connection), the transaction is ended here too, so that the caller's
+    // commit fails instead of reporting the rows before as saved.
+    void undo(bool guarded) noexcept
+    {
+        try {
+            if (guarded) {
+                m_d.execRaw(m_d.dialect->rollbackToSavepoint(SavepointName));
+                return;
+            }
+            QSqlQuery open = m_d.run(QStringLiteral("SELECT @@in_transaction"), {});
+            if (open.next() && open.value(0).toInt() == 1)
+                return;
+        } catch (const std::exception &) {
+        }
+        m_d.transDepth = 0;
+        try {
+            m_d.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+    }
+
+    Private &m_d;
+    const QString m_table;
+    const QString m_keyColumn;
+    const std::vector<QString> m_columnOf;
+    const QList<FieldDef> m_fields;
+    const bool m_together;
+    Private::InsertStatements m_statements;
+    QList<QVariantList> m_rows;
+    QList<QPair<int, QVariant>> m_newKeys;
+};
+
+std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table, const QString &keyField,
+                                                            const QList<FieldDef> &fields)
+{
+    Dialect::checkIdentifier(table);
+    if (!keyField.isEmpty())
+        Dialect::checkIdentifier(keyField);
+    const QStringList tableCols = columnsForSave(table);
+    std::vector<QString> columnOf(size_t(fields.size()));
+    QString keyColumn;
+    for (qsizetype f = 0; f < fields.size(); ++f)
+        for (const QString &c : tableCols)
+            if (c.compare(fields[f].name, Qt::CaseInsensitive) == 0)
+                columnOf[size_t(f)] = c;
+    for (const QString &c : tableCols)
+        if (!keyField.isEmpty() && c.compare(keyField, Qt::CaseInsensitive) == 0)
+            keyColumn = c;
+    return std::make_unique<Inserter>(*d, table, keyColumn, std::move(columnOf), fields);
 }
 
 QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,

@@ -235,6 +235,9 @@ public:
         return QStringLiteral("EXEC %1 %2").arg(quoteIdentifier(procedure), args).trimmed();
     }
     QString beginTransaction(bool) const override { return QStringLiteral("BEGIN TRANSACTION"); }
+    QString savepoint(const QString &name) const override { return QStringLiteral("SAVE TRANSACTION ") + name; }
+    QString rollbackToSavepoint(const QString &name) const override { return QStringLiteral("ROLLBACK TRANSACTION ") + name; }
+    QString releaseSavepoint(const QString &) const override { return {}; }
     // Older servers lack IS NOT DISTINCT FROM; set operations treat two nulls as equal, and the
     // placeholder stands once (not every driver takes one placeholder twice).
     QString nullSafeEquals(const QString &expression, const QString &placeholder) const override

@@ -28,6 +28,10 @@ struct ImportRequest {
     // run after the header.
     bool handOver = false;
     DataSet *target = nullptr; // not owned
+    // The rows go to the table through a dataset saved a batch at a time, as before the direct writer:
+    // slower, kept so that the two ways can be compared. Otherwise they are written straight to the
+    // table, a savepoint around each batch and a commit every few thousand rows.
+    bool throughDataSet = false;
     QString userName;
 };
 

@@ -14,6 +14,9 @@ public:
     // A save point or a page is done; text is its progress line ("正在导入：100"). Answering false
     // ends the job there.
     virtual bool step(const QString &text) = 0;
+    // Where an import stands before its step: the sheet row it has reached (from 1) of the rows the
+    // sheet says it spans; rows is 0 when the sheet does not say.
+    virtual void position(int row, int rows) { Q_UNUSED(row); Q_UNUSED(rows); }
     // A stage without a count begins or ends ("正在保存文件，请稍候", "导出成功！").
     virtual void stage(const QString &text) { Q_UNUSED(text); }
     // Runs work that takes long without steps (reading a workbook); one who has a window runs it on

@@ -66,6 +66,8 @@ protected:
     // the cancel button was pressed during the run.
     bool step(const QString &text) override;
     void stage(const QString &text) override;
+    // The bar shows "第N行/共M行" when the sheet says how many rows it spans.
+    void position(int row, int rows) override;
     // The window keeps painting and answering while the work runs on a worker thread.
     bool runAside(const std::function<void()> &work) override;
     // While the job runs only the cancel button takes input, and it stops the job instead of

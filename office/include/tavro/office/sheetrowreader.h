@@ -56,6 +56,10 @@ public:
     // How many bytes of the sheet part the search for tags has looked at so far: about the size of the
     // part however its text is laid out.
     qint64 bytesExamined() const;
+    // The number of rows the sheet says it spans (the last row of its dimension, from 1), known once it
+    // is open: for progress, not for reading (a sheet may lack it or claim more than it holds). 0 when
+    // it says nothing.
+    int declaredRows() const;
 
 private:
     struct Data;
