@@ -534,7 +534,9 @@ struct SqlConnection::Private {
 
     QVariant insertedId(QSqlQuery &query)
     {
-        QVariant id = query.lastInsertId();
+        // Qt's ODBC driver knows the query only for the databases it recognises by name (not MariaDB); the
+        // dialect's query asks the others, without the driver's warning each time.
+        QVariant id = db.driver()->hasFeature(QSqlDriver::LastInsertId) ? query.lastInsertId() : QVariant();
         if (!id.isValid() || id.isNull()) {
             QSqlQuery last = run(dialect->lastInsertIdQuery(), {});
             if (last.next())
