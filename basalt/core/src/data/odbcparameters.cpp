@@ -66,7 +66,9 @@ struct Bound {
     SQLLEN indicator = 0;
 };
 
-// Above this length SQL Server's nvarchar(n) ends; longer texts go as nvarchar(max) there.
+// Above this length SQL Server's nvarchar(n) ends. Longer texts go with a size of 0, which SQL Server takes
+// as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be) and
+// MariaDB's driver, like others, does not read for input values.
 constexpr qsizetype longestSizedText = 4000;
 
 QString diagnostics(SQLHANDLE statement)
@@ -82,9 +84,8 @@ QString diagnostics(SQLHANDLE statement)
 
 } // namespace
 
-OdbcParameters::OdbcParameters(const QSqlDatabase &db, bool sqlServer)
+OdbcParameters::OdbcParameters(const QSqlDatabase &db)
     : m_driver(db.driver())
-    , m_sqlServer(sqlServer)
 {
 }
 
@@ -191,10 +192,8 @@ bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
             // Texts, and whatever else reads as one, in UTF-16 with their exact length.
             const QString text = value.toString();
             b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-            cType = SQL_C_WCHAR;
-            sqlType = text.size() > longestSizedText && !m_sqlServer ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
-            // SQL Server takes a size of 0 as nvarchar(max), which compares like any text (ntext does not).
-            size = text.size() > longestSizedText && m_sqlServer ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+            cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+            size = text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
             data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
             break;
         }

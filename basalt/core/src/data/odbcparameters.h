@@ -17,8 +17,7 @@ namespace tavro {
 // result as usual.
 class OdbcParameters {
 public:
-    // For an open connection; on SQL Server texts beyond 4000 characters go as nvarchar(max).
-    OdbcParameters(const QSqlDatabase &db, bool sqlServer);
+    explicit OdbcParameters(const QSqlDatabase &db);
 
     // Whether the connection's Qt driver binds texts through its wide-character path, the faulty one.
     static bool needed(const QSqlDatabase &db);
@@ -33,7 +32,6 @@ public:
 
 private:
     const QSqlDriver *m_driver; // the connection's, which lives as long as it
-    bool m_sqlServer = false;
     int m_timestampSize = -1; // asked of the driver on the first date and time bound
 };
 
