@@ -68,7 +68,7 @@ struct Bound {
 
 // Above this length SQL Server's nvarchar(n) ends. Longer texts go with a size of 0, which SQL Server takes
 // as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be) and
-// MariaDB's driver, like others, does not read for input values.
+// which MariaDB's driver, like most, ignores for values sent.
 constexpr qsizetype longestSizedText = 4000;
 
 QString diagnostics(SQLHANDLE statement)
@@ -80,6 +80,102 @@ QString diagnostics(SQLHANDLE statement)
     if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, message, SQLSMALLINT(sizeof message), &length)))
         return QString();
     return QString::fromUtf8(reinterpret_cast<const char *>(message)).trimmed();
+}
+
+// Binds value to the placeholder at position (from 1); b holds what the driver reads when the statement
+// runs. timestampSize is the driver's, for dates with a time.
+SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, int timestampSize)
+{
+    const bool null = fieldvalue::isNullForDatabase(value);
+    SQLSMALLINT cType = SQL_C_BINARY;
+    SQLSMALLINT sqlType = SQL_VARBINARY;
+    SQLULEN size = 1;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER data = &b.scalar;
+    SQLLEN capacity = 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        cType = SQL_C_BIT, sqlType = SQL_BIT, size = 0;
+        b.scalar.bit = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        cType = SQL_C_SLONG, sqlType = SQL_INTEGER, size = 0;
+        b.scalar.integer = value.toInt();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 0;
+        b.scalar.bigInteger = value.toLongLong();
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        cType = SQL_C_UBIGINT, sqlType = SQL_BIGINT, size = 0;
+        b.scalar.unsignedInteger = value.toULongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 0;
+        b.scalar.real = value.toDouble();
+        break;
+    case QMetaType::QDate: {
+        cType = SQL_C_TYPE_DATE, sqlType = SQL_TYPE_DATE, size = 10;
+        const QDate d = value.toDate();
+        b.scalar.date = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+        break;
+    }
+    case QMetaType::QTime: {
+        cType = SQL_C_TYPE_TIME, sqlType = SQL_TYPE_TIME, size = 8;
+        const QTime t = value.toTime();
+        b.scalar.time = {SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
+        break;
+    }
+    case QMetaType::QDateTime: {
+        // Fractions of a second only as far as the database's timestamps keep them, as the Qt driver does.
+        const int fractionDigits = qBound(0, timestampSize - 20, 9);
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = SQLULEN(timestampSize);
+        digits = SQLSMALLINT(fractionDigits);
+        const QDateTime dt = value.toDateTime();
+        SQLUINTEGER fraction = 0;
+        if (fractionDigits > 0) {
+            SQLUINTEGER keep = 1;
+            for (int k = fractionDigits; k < 9; ++k)
+                keep *= 10;
+            fraction = SQLUINTEGER(dt.time().msec()) * 1000000u / keep * keep;
+        }
+        b.scalar.timestamp = {SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
+                              SQLUSMALLINT(dt.date().day()),  SQLUSMALLINT(dt.time().hour()),
+                              SQLUSMALLINT(dt.time().minute()), SQLUSMALLINT(dt.time().second()), fraction};
+        break;
+    }
+    case QMetaType::QByteArray:
+        b.bytes = value.toByteArray();
+        cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY, size = SQLULEN(b.bytes.size());
+        data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
+        break;
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        break; // a NULL without a type, as the Qt driver sends it
+    default: {
+        // Texts, and whatever else reads as one, in UTF-16 with their exact length.
+        const QString text = value.toString();
+        b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        size = text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+        data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
+        break;
+    }
+    }
+    // Values of a fixed size need no length; texts and bytes go with theirs, without any terminator.
+    b.indicator = null ? SQL_NULL_DATA : capacity;
+    const bool sized = cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+    return SQLBindParameter(statement, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, capacity,
+                            null || sized ? &b.indicator : nullptr);
 }
 
 } // namespace
@@ -111,98 +207,9 @@ bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &value = values[i];
         Bound &b = bound[size_t(i)];
-        const bool null = fieldvalue::isNullForDatabase(value);
-        SQLSMALLINT cType = SQL_C_BINARY;
-        SQLSMALLINT sqlType = SQL_VARBINARY;
-        SQLULEN size = 1;
-        SQLSMALLINT digits = 0;
-        SQLPOINTER data = &b.scalar;
-        SQLLEN capacity = 0;
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            cType = SQL_C_BIT, sqlType = SQL_BIT, size = 0;
-            b.scalar.bit = value.toBool() ? 1 : 0;
-            break;
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            cType = SQL_C_SLONG, sqlType = SQL_INTEGER, size = 0;
-            b.scalar.integer = value.toInt();
-            break;
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-            cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 0;
-            b.scalar.bigInteger = value.toLongLong();
-            break;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong:
-            cType = SQL_C_UBIGINT, sqlType = SQL_BIGINT, size = 0;
-            b.scalar.unsignedInteger = value.toULongLong();
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 0;
-            b.scalar.real = value.toDouble();
-            break;
-        case QMetaType::QDate: {
-            cType = SQL_C_TYPE_DATE, sqlType = SQL_TYPE_DATE, size = 10;
-            const QDate d = value.toDate();
-            b.scalar.date = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
-            break;
-        }
-        case QMetaType::QTime: {
-            cType = SQL_C_TYPE_TIME, sqlType = SQL_TYPE_TIME, size = 8;
-            const QTime t = value.toTime();
-            b.scalar.time = {SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
-            break;
-        }
-        case QMetaType::QDateTime: {
-            // Fractions of a second only as far as the database's timestamps keep them, as the Qt driver does.
-            if (m_timestampSize < 0)
-                m_timestampSize = odbcinfo::timestampSize(m_driver);
-            const int fractionDigits = qBound(0, m_timestampSize - 20, 9);
-            cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = SQLULEN(m_timestampSize);
-            digits = SQLSMALLINT(fractionDigits);
-            const QDateTime dt = value.toDateTime();
-            SQLUINTEGER fraction = 0;
-            if (fractionDigits > 0) {
-                SQLUINTEGER keep = 1;
-                for (int k = fractionDigits; k < 9; ++k)
-                    keep *= 10;
-                fraction = SQLUINTEGER(dt.time().msec()) * 1000000u / keep * keep;
-            }
-            b.scalar.timestamp = {SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
-                                  SQLUSMALLINT(dt.date().day()),  SQLUSMALLINT(dt.time().hour()),
-                                  SQLUSMALLINT(dt.time().minute()), SQLUSMALLINT(dt.time().second()), fraction};
-            break;
-        }
-        case QMetaType::QByteArray:
-            b.bytes = value.toByteArray();
-            cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY, size = SQLULEN(b.bytes.size());
-            data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
-            break;
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            break; // a NULL without a type, as the Qt driver sends it
-        default: {
-            // Texts, and whatever else reads as one, in UTF-16 with their exact length.
-            const QString text = value.toString();
-            b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-            cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-            size = text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
-            data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
-            break;
-        }
-        }
-        // Values of a fixed size need no length; texts and bytes go with theirs, without any terminator.
-        b.indicator = null ? SQL_NULL_DATA : capacity;
-        const bool sized = cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
-        const SQLRETURN r = SQLBindParameter(statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
-                                             digits, data, capacity, null || sized ? &b.indicator : nullptr);
+        if (value.typeId() == QMetaType::QDateTime && m_timestampSize < 0)
+            m_timestampSize = odbcinfo::timestampSize(m_driver);
+        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, m_timestampSize);
         if (!SQL_SUCCEEDED(r)) {
             const QString why = diagnostics(statement);
             SQLFreeStmt(statement, SQL_RESET_PARAMS);
