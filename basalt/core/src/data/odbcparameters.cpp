@@ -66,9 +66,10 @@ struct Bound {
     SQLLEN indicator = 0;
 };
 
-// Above this length SQL Server's nvarchar(n) ends. Longer texts go with a size of 0, which SQL Server takes
-// as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be) and
-// which MariaDB's driver, like most, ignores for values sent.
+// Above this length SQL Server's nvarchar(n) ends. Longer texts go to SQL Server with a size of 0, which it
+// takes as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be).
+// Other drivers get the length: MariaDB's, given 0, now and then fails the statement with "Memory
+// allocation error".
 constexpr qsizetype longestSizedText = 4000;
 
 QString diagnostics(SQLHANDLE statement)
@@ -83,8 +84,9 @@ QString diagnostics(SQLHANDLE statement)
 }
 
 // Binds value to the placeholder at position (from 1); b holds what the driver reads when the statement
-// runs. timestampSize is the driver's, for dates with a time.
-SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, int timestampSize)
+// runs. timestampSize is the driver's, for dates with a time; sqlServer tells the database behind it.
+SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, int timestampSize,
+                  bool sqlServer)
 {
     const bool null = fieldvalue::isNullForDatabase(value);
     SQLSMALLINT cType = SQL_C_BINARY;
@@ -166,7 +168,7 @@ SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &va
         const QString text = value.toString();
         b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
         cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-        size = text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+        size = sqlServer && text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
         data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
         break;
     }
@@ -180,8 +182,11 @@ SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &va
 
 } // namespace
 
-OdbcParameters::OdbcParameters(const QSqlDatabase &db)
+OdbcParameters::OdbcParameters(const QSqlDatabase &db, bool sqlServer)
     : m_driver(db.driver())
+    , m_sqlServer(sqlServer)
+    // Asked while nothing else runs on the connection, as the Qt driver asks it when it connects.
+    , m_timestampSize(odbcinfo::timestampSize(m_driver))
 {
 }
 
@@ -207,9 +212,7 @@ bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &value = values[i];
         Bound &b = bound[size_t(i)];
-        if (value.typeId() == QMetaType::QDateTime && m_timestampSize < 0)
-            m_timestampSize = odbcinfo::timestampSize(m_driver);
-        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, m_timestampSize);
+        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, m_timestampSize, m_sqlServer);
         if (!SQL_SUCCEEDED(r)) {
             const QString why = diagnostics(statement);
             SQLFreeStmt(statement, SQL_RESET_PARAMS);

@@ -17,7 +17,8 @@ namespace tavro {
 // result as usual.
 class OdbcParameters {
 public:
-    explicit OdbcParameters(const QSqlDatabase &db);
+    // For an open connection; sqlServer says the database behind it is SQL Server.
+    OdbcParameters(const QSqlDatabase &db, bool sqlServer);
 
     // Whether the connection's Qt driver binds texts through its wide-character path, the faulty one.
     static bool needed(const QSqlDatabase &db);
@@ -32,7 +33,8 @@ public:
 
 private:
     const QSqlDriver *m_driver; // the connection's, which lives as long as it
-    int m_timestampSize = -1; // asked of the driver on the first date and time bound
+    bool m_sqlServer;
+    int m_timestampSize; // the driver's, for dates with a time
 };
 
 } // namespace tavro
