@@ -198,7 +198,6 @@ private slots:
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
     }
 
-    // SQLite results are read from the library directly; the Qt driver's way must give the same datasets.
     // A text arrives as it is, whichever way it is written: bound in an insert that makes a new key, in a
     // dataset's new row and its edit, in an update. Read back, compared in a WHERE clause as a bound value
     // and as a literal (which sees a character the driver adds and drops again on reading), and compared
@@ -281,6 +280,7 @@ private slots:
         QCOMPARE(nulls, QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
     }
 
+    // SQLite results are read from the library directly; the Qt driver's way must give the same datasets.
     void sqliteReadsMatchTheDriver_data()
     {
         QTest::addColumn<QString>("sql");
