@@ -180,8 +180,6 @@ private slots:
         // The same text as a literal made by the dialect is data too.
         const auto lit = c->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM T_Person WHERE vName = ")
                                       + c->dialect().quoteString(nasty));
-        if (backend == QLatin1String("odbc"))
-            QEXPECT_FAIL("odbc", "Qt 6.4's ODBC driver binds a text parameter with its terminating NUL counted, so the stored text ends in an extra character", Continue);
         QCOMPARE(lit->FieldAt(0).AsInteger(), 1);
         // A parameter the statement does not mention is ignored; a failing statement throws.
         QCOMPARE(c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE fAmount > :min"),
@@ -198,6 +196,88 @@ private slots:
         QCOMPARE(joined->FieldByName(QStringLiteral("vName")).AsString(), QStringLiteral("张三"));
         QCOMPARE(joined->FieldByName(QStringLiteral("vNote")).AsString(), QStringLiteral("$x=1"));
         QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET fAmount = fAmount + 1")), 2);
+    }
+
+    // A text arrives as it is, whichever way it is written: bound in an insert that makes a new key, in a
+    // dataset's new row and its edit, in an update. Read back, compared in a WHERE clause as a bound value
+    // and as a literal (which sees a character the driver adds and drops again on reading), and compared
+    // in another case as the backend's collation does.
+    void textValuesArriveExactly_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("text");
+        QString longText;
+        for (int i = 0; i < 5000; ++i)
+            longText += i % 7 ? QChar(u'长' + i % 50) : QChar(u'a' + i % 26);
+        const std::pair<const char *, QString> texts[] = {
+            {"empty", QStringLiteral("")},
+            {"one character", QStringLiteral("x")},
+            {"Chinese", QStringLiteral("客户：张三（北京）")},
+            {"5000 characters", longText},
+            {"trailing blank", QStringLiteral("Abc ")},
+            {"quotes and backslash", nasty},
+        };
+        for (const QString &backend : test::backendNames() + QStringList{QStringLiteral("odbc")})
+            for (const auto &[name, text] : texts)
+                QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name))) << backend << text;
+    }
+
+    void textValuesArriveExactly()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        QFETCH(QString, text);
+        createPeople(*c);
+        const QVariant key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"),
+                                                 {{QStringLiteral("vName"), QStringLiteral("新")}, {QStringLiteral("vNote"), text}});
+        addPerson(*c, QStringLiteral("改"));
+        addPerson(*c, QStringLiteral("更"));
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person ORDER BY iNo"));
+        QVERIFY(ds->Locate(QStringLiteral("vName"), QStringLiteral("改")));
+        ds->FieldByName(QStringLiteral("vNote")).SetValue(text);
+        ds->Post();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("vName")).SetValue(QStringLiteral("集"));
+        ds->FieldByName(QStringLiteral("vNote")).SetValue(text);
+        ds->Post();
+        c->SaveDataSet(*ds, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        QCOMPARE(c->ExecSQL(QStringLiteral("UPDATE T_Person SET vNote = :t WHERE vName = :n"),
+                            {{QStringLiteral("t"), text}, {QStringLiteral("n"), QStringLiteral("更")}}),
+                 1);
+
+        QCOMPARE(test::scalar(*c, QStringLiteral("SELECT vName FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), key}})
+                     .toString(),
+                 QStringLiteral("新"));
+        const auto stored = c->OpenQuery(QStringLiteral("SELECT vNote FROM T_Person ORDER BY iNo"));
+        QCOMPARE(stored->RecordCount(), 4);
+        for (stored->First(); !stored->Eof(); stored->Next()) {
+            QVERIFY(!stored->FieldAt(0).IsNull());
+            QCOMPARE(stored->FieldAt(0).AsString(), text);
+        }
+        const QString count = QStringLiteral("SELECT COUNT(*) FROM T_Person WHERE vNote = ");
+        QCOMPARE(test::scalar(*c, count + QStringLiteral(":t"), {{QStringLiteral("t"), text}}).toInt(), 4);
+        QCOMPARE(test::scalar(*c, count + c->dialect().quoteString(text)).toInt(), 4);
+        const bool caseBlind = backend != QLatin1String("sqlite") || text.toUpper() == text;
+        QCOMPARE(test::scalar(*c, count + QStringLiteral(":t"), {{QStringLiteral("t"), text.toUpper()}}).toInt(),
+                 caseBlind ? 4 : 0);
+    }
+
+    // A null text is NULL in the database however it is bound, an empty one is not.
+    void nullTextsStayNull_data() { test::addDataLayerBackendRows(); }
+    void nullTextsStayNull()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        for (const char *n : {"甲", "乙", "丙"})
+            addPerson(*c, QString::fromUtf8(n));
+        const QString set = QStringLiteral("UPDATE T_Person SET vNote = :t WHERE vName = :n");
+        c->ExecSQL(set, {{QStringLiteral("t"), QString()}, {QStringLiteral("n"), QStringLiteral("甲")}});
+        c->ExecSQL(set, {{QStringLiteral("t"), QVariant()}, {QStringLiteral("n"), QStringLiteral("乙")}});
+        c->ExecSQL(set, {{QStringLiteral("t"), QStringLiteral("")}, {QStringLiteral("n"), QStringLiteral("丙")}});
+        const auto rows = c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE vNote IS NULL ORDER BY iNo"));
+        QStringList nulls;
+        for (rows->First(); !rows->Eof(); rows->Next())
+            nulls << rows->FieldAt(0).AsString();
+        QCOMPARE(nulls, QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
     }
 
     // SQLite results are read from the library directly; the Qt driver's way must give the same datasets.
@@ -448,8 +528,6 @@ private slots:
             return out;
         };
         // "%" and "_" are characters of the prefix, not patterns; lengths count characters, not bytes.
-        if (backend == QLatin1String("odbc"))
-            QEXPECT_FAIL("odbc", "Qt 6.4's ODBC driver binds a text parameter with its terminating NUL counted, so the stored text ends in an extra character", Abort);
         QCOMPARE(matching(QStringLiteral("A%")), QStringList({QStringLiteral("A%1"), QStringLiteral("A%2")}));
         QCOMPARE(matching(QStringLiteral("张_")), QStringList({QStringLiteral("张_三")}));
         QCOMPARE(matching(QStringLiteral("B")), QStringList());

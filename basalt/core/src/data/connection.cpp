@@ -9,6 +9,7 @@
 #include "fieldvalue.h"
 #include "mysqlsession.h"
 #include "odbcinfo.h"
+#include "odbcparameters.h"
 #include "sqlitestatement.h"
 
 #include <QAtomicInt>
@@ -155,6 +156,7 @@ struct SqlConnection::Private {
     int lockWaitMs = defaultLockWaitMs;
     dberrortext::ColumnCaption columnCaption;
     std::map<QString, Procedure> procedures; // lower-case name
+    std::unique_ptr<OdbcParameters> odbcParameters; // set where Qt's ODBC driver would bind texts wrongly
 
     struct PageMark {
         QVariant lastKey;
@@ -258,15 +260,31 @@ struct SqlConnection::Private {
         unsent = false;
         if (params.isEmpty() && how == Run::AsGiven)
             return query.exec(sql);
-        if (!query.prepare(sql)) {
-            unsent = true;
-            return false;
-        }
+        QVariantMap named;
         for (auto it = params.cbegin(); it != params.cend(); ++it) {
             const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
             if (mentions(sql, placeholder))
-                query.bindValue(placeholder, toDb(it.value()));
+                named.insert(placeholder, toDb(it.value()));
         }
+        QVariantList values;
+        if (!query.prepare(odbcParameters ? odbcParameters->positional(sql, named, values) : sql)) {
+            unsent = true;
+            return false;
+        }
+        if (odbcParameters)
+            return odbcParameters->exec(query, values);
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            query.bindValue(it.key(), it.value());
+        return query.exec();
+    }
+
+    // Runs a prepared query with values for its "?" in order.
+    bool execPositional(QSqlQuery &query, const QVariantList &values)
+    {
+        if (odbcParameters)
+            return odbcParameters->exec(query, values);
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, values[i]);
         return query.exec();
     }
 
@@ -517,7 +535,9 @@ struct SqlConnection::Private {
 
     QVariant insertedId(QSqlQuery &query)
     {
-        QVariant id = query.lastInsertId();
+        // Qt's ODBC driver knows the query only for the databases it recognises by name (not MariaDB); the
+        // dialect's query asks the others, without the driver's warning each time.
+        QVariant id = db.driver()->hasFeature(QSqlDriver::LastInsertId) ? query.lastInsertId() : QVariant();
         if (!id.isValid() || id.isNull()) {
             QSqlQuery last = run(dialect->lastInsertIdQuery(), {});
             if (last.next())
@@ -628,9 +648,7 @@ struct SqlConnection::Private {
         for (int r = 1; r < rows; ++r)
             sql += tuple;
         QSqlQuery &query = preparedInsert(statements, statements.runSignature + ':' + QByteArray::number(rows), sql);
-        for (int i = 0; i < statements.runBound.size(); ++i)
-            query.bindValue(i, statements.runBound[i]);
-        if (!query.exec())
+        if (!execPositional(query, statements.runBound))
             throw failure(query.lastError());
         if (!statements.runNewKeyRows.isEmpty()) {
             // Every row of the run had the server make its key (the key's presence is part of the signature).
@@ -663,9 +681,7 @@ struct SqlConnection::Private {
             return statement->lastInsertId();
         }
         QSqlQuery &query = preparedInsert(statements, signature, insertStatement(table, keyColumn, columns, signature));
-        for (int i = 0; i < bound.size(); ++i)
-            query.bindValue(i, bound[i]);
-        if (!query.exec())
+        if (!execPositional(query, bound))
             throw failure(query.lastError());
         if (keyGiven || keyColumn.isEmpty())
             return key;
@@ -763,6 +779,8 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
     if (odbc) {
         // Statements follow the database the driver reaches, whatever the DSN is called.
         p->dialect = Dialect::create(odbcinfo::dialectFor(odbcinfo::dbmsName(p->db)));
+        if (OdbcParameters::needed(p->db))
+            p->odbcParameters = std::make_unique<OdbcParameters>(p->db, p->dialect->kind() == Dialect::Kind::MSSQL);
         if (p->dialect->kind() == Dialect::Kind::MySQL)
             mysqlsession::setLockWait(p->db, p->lockWaitMs);
     } else if (p->dialect->kind() == Dialect::Kind::MySQL) {

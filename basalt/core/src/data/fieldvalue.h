@@ -26,4 +26,8 @@ QDateTime parseDateTime(const QString &text);
 int compare(const QVariant &a, const QVariant &b, bool caseInsensitive = false);
 bool same(const QVariant &a, const QVariant &b);
 
+// What the Qt drivers bind as NULL: besides null variants, a null text or byte array and an invalid date
+// or time (Qt 6 no longer counts these as null variants).
+bool isNullForDatabase(const QVariant &value);
+
 } // namespace tavro::fieldvalue

@@ -8,13 +8,22 @@
 
 namespace tavro::odbcinfo {
 
+namespace {
+
+// The Qt driver hands out the connection handle as an SQLHANDLE (a plain pointer).
+SQLHANDLE connectionHandle(const QSqlDriver *driver)
+{
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE *>(handle.constData());
+}
+
+} // namespace
+
 QString dbmsName(const QSqlDatabase &db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // The Qt driver hands out the connection handle as an SQLHANDLE (a plain pointer).
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
-        return QString();
-    SQLHANDLE connection = *static_cast<const SQLHANDLE *>(handle.constData());
+    SQLHANDLE connection = connectionHandle(db.driver());
     if (!connection)
         return QString();
     SQLCHAR name[256] = {};
@@ -32,6 +41,23 @@ Dialect::Kind dialectFor(const QString &dbmsName)
     if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return Dialect::Kind::SQLite;
     return Dialect::Kind::MSSQL;
+}
+
+int timestampSize(const QSqlDriver *driver)
+{
+    constexpr int withoutFractions = 19;
+    SQLHANDLE connection = connectionHandle(driver);
+    SQLHANDLE statement = nullptr;
+    if (!connection || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+        return withoutFractions;
+    SQLINTEGER size = withoutFractions;
+    SQLLEN indicator = 0;
+    // COLUMN_SIZE is the third column of the type's description.
+    if (!SQL_SUCCEEDED(SQLGetTypeInfo(statement, SQL_TYPE_TIMESTAMP)) || !SQL_SUCCEEDED(SQLFetch(statement))
+        || !SQL_SUCCEEDED(SQLGetData(statement, 3, SQL_C_SLONG, &size, 0, &indicator)) || indicator == SQL_NULL_DATA)
+        size = withoutFractions;
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return size;
 }
 
 } // namespace tavro::odbcinfo

@@ -3,6 +3,7 @@
 #include "basalt/dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QString>
 
 namespace tavro::odbcinfo {
@@ -14,5 +15,9 @@ QString dbmsName(const QSqlDatabase &db);
 // The dialect for that database: MySQL for MariaDB and MySQL, SQLite for SQLite, SQL Server for
 // anything else (the databases that ODBC deployments use).
 Dialect::Kind dialectFor(const QString &dbmsName);
+
+// The column size of the driver's timestamp type: 19 without fractions of a second, 23 with
+// milliseconds; 19 when the driver does not say (as the Qt driver assumes).
+int timestampSize(const QSqlDriver *driver);
 
 } // namespace tavro::odbcinfo

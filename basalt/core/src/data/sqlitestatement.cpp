@@ -4,6 +4,7 @@
 #include "basalt/dberror.h"
 #include "basalt/readonlystatement.h"
 #include "dberrortext.h"
+#include "fieldvalue.h"
 #include "statementscan.h"
 
 #include <QSqlDriver>
@@ -89,36 +90,10 @@ void SqliteStatement::fail() const
     throw DbError(dberrortext::fromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
-namespace {
-
-// What the Qt driver binds as NULL: besides null variants, a null text or byte array and an invalid date
-// or time (Qt 6 no longer counts these as null variants).
-bool isNullForDatabase(const QVariant &value)
-{
-    if (value.isNull())
-        return true;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString *>(value.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(value.constData())->isNull();
-    case QMetaType::QDate:
-        return !value.toDate().isValid();
-    case QMetaType::QTime:
-        return !value.toTime().isValid();
-    case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void SqliteStatement::bindAt(int slot, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    if (isNullForDatabase(value)) {
+    if (fieldvalue::isNullForDatabase(value)) {
         rc = sqlite3_bind_null(m_stmt, slot);
     } else {
         switch (value.typeId()) {

@@ -1,0 +1,228 @@
+#include "odbcparameters.h"
+
+#include "basalt/dberror.h"
+#include "fieldvalue.h"
+#include "odbcinfo.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+
+namespace tavro {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "texts are bound as UTF-16");
+
+// Qt's own reading of named placeholders, without running anything: the same text and order the
+// driver's query then sees, so that positions found here are the ones it binds.
+class PlaceholderOrder final : public QSqlResult {
+public:
+    explicit PlaceholderOrder(const QSqlDriver *driver)
+        : QSqlResult(driver)
+    {
+    }
+
+    QString positional(const QString &sql, const QVariantMap &named, QVariantList &values)
+    {
+        savePrepare(sql);
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            bindValue(it.key(), it.value(), QSql::In);
+        values = boundValues();
+        return executedQuery();
+    }
+
+protected:
+    bool prepare(const QString &) override { return true; }
+    QVariant data(int) override { return {}; }
+    bool isNull(int) override { return true; }
+    bool reset(const QString &) override { return false; }
+    bool fetch(int) override { return false; }
+    bool fetchFirst() override { return false; }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return -1; }
+};
+
+// One value as the ODBC driver reads it at execution.
+struct Bound {
+    QByteArray bytes; // texts (UTF-16) and byte arrays
+    union {
+        SQLINTEGER integer;
+        SQLBIGINT bigInteger;
+        SQLUBIGINT unsignedInteger;
+        SQLDOUBLE real;
+        SQLCHAR bit;
+        SQL_DATE_STRUCT date;
+        SQL_TIME_STRUCT time;
+        SQL_TIMESTAMP_STRUCT timestamp;
+    } scalar = {};
+    SQLLEN indicator = 0;
+};
+
+// Above this length SQL Server's nvarchar(n) ends. Longer texts go to SQL Server with a size of 0, which it
+// takes as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be).
+// Other drivers get the length: MariaDB's, given 0, now and then fails the statement with "Memory
+// allocation error".
+constexpr qsizetype longestSizedText = 4000;
+
+QString diagnostics(SQLHANDLE statement)
+{
+    SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
+    SQLCHAR message[SQL_MAX_MESSAGE_LENGTH] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, message, SQLSMALLINT(sizeof message), &length)))
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(message)).trimmed();
+}
+
+// Binds value to the placeholder at position (from 1); b holds what the driver reads when the statement
+// runs. timestampSize is the driver's, for dates with a time; sqlServer tells the database behind it.
+SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, int timestampSize,
+                  bool sqlServer)
+{
+    const bool null = fieldvalue::isNullForDatabase(value);
+    SQLSMALLINT cType = SQL_C_BINARY;
+    SQLSMALLINT sqlType = SQL_VARBINARY;
+    SQLULEN size = 1;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER data = &b.scalar;
+    SQLLEN capacity = 0;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        cType = SQL_C_BIT, sqlType = SQL_BIT, size = 0;
+        b.scalar.bit = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        cType = SQL_C_SLONG, sqlType = SQL_INTEGER, size = 0;
+        b.scalar.integer = value.toInt();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 0;
+        b.scalar.bigInteger = value.toLongLong();
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        cType = SQL_C_UBIGINT, sqlType = SQL_BIGINT, size = 0;
+        b.scalar.unsignedInteger = value.toULongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 0;
+        b.scalar.real = value.toDouble();
+        break;
+    case QMetaType::QDate: {
+        cType = SQL_C_TYPE_DATE, sqlType = SQL_TYPE_DATE, size = 10;
+        const QDate d = value.toDate();
+        b.scalar.date = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day())};
+        break;
+    }
+    case QMetaType::QTime: {
+        cType = SQL_C_TYPE_TIME, sqlType = SQL_TYPE_TIME, size = 8;
+        const QTime t = value.toTime();
+        b.scalar.time = {SQLUSMALLINT(t.hour()), SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second())};
+        break;
+    }
+    case QMetaType::QDateTime: {
+        // Fractions of a second only as far as the database's timestamps keep them, as the Qt driver does.
+        const int fractionDigits = qBound(0, timestampSize - 20, 9);
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = SQLULEN(timestampSize);
+        digits = SQLSMALLINT(fractionDigits);
+        const QDateTime dt = value.toDateTime();
+        SQLUINTEGER fraction = 0;
+        if (fractionDigits > 0) {
+            SQLUINTEGER keep = 1;
+            for (int k = fractionDigits; k < 9; ++k)
+                keep *= 10;
+            fraction = SQLUINTEGER(dt.time().msec()) * 1000000u / keep * keep;
+        }
+        b.scalar.timestamp = {SQLSMALLINT(dt.date().year()), SQLUSMALLINT(dt.date().month()),
+                              SQLUSMALLINT(dt.date().day()),  SQLUSMALLINT(dt.time().hour()),
+                              SQLUSMALLINT(dt.time().minute()), SQLUSMALLINT(dt.time().second()), fraction};
+        break;
+    }
+    case QMetaType::QByteArray:
+        b.bytes = value.toByteArray();
+        cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY, size = SQLULEN(b.bytes.size());
+        data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
+        break;
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        break; // a NULL without a type, as the Qt driver sends it
+    default: {
+        // Texts, and whatever else reads as one, in UTF-16 with their exact length.
+        const QString text = value.toString();
+        b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+        cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+        size = sqlServer && text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+        data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
+        break;
+    }
+    }
+    // Values of a fixed size need no length; texts and bytes go with theirs, without any terminator.
+    b.indicator = null ? SQL_NULL_DATA : capacity;
+    const bool sized = cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+    return SQLBindParameter(statement, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, capacity,
+                            null || sized ? &b.indicator : nullptr);
+}
+
+} // namespace
+
+OdbcParameters::OdbcParameters(const QSqlDatabase &db, bool sqlServer)
+    : m_driver(db.driver())
+    , m_sqlServer(sqlServer)
+    // Asked while nothing else runs on the connection, as the Qt driver asks it when it connects.
+    , m_timestampSize(odbcinfo::timestampSize(m_driver))
+{
+}
+
+bool OdbcParameters::needed(const QSqlDatabase &db)
+{
+    return db.driver() && qstrcmp(db.driver()->metaObject()->className(), "QODBCDriver") == 0
+        && db.driver()->hasFeature(QSqlDriver::Unicode);
+}
+
+QString OdbcParameters::positional(const QString &sql, const QVariantMap &named, QVariantList &values) const
+{
+    return PlaceholderOrder(m_driver).positional(sql, named, values);
+}
+
+bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        throw DbError(QStringLiteral("数据库错误: 语句未准备好"));
+    SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
+    // The driver reads the values when the statement runs: they stay in place until then.
+    const auto bound = std::make_unique<Bound[]>(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values[i];
+        Bound &b = bound[size_t(i)];
+        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, m_timestampSize, m_sqlServer);
+        if (!SQL_SUCCEEDED(r)) {
+            const QString why = diagnostics(statement);
+            SQLFreeStmt(statement, SQL_RESET_PARAMS);
+            throw DbError(QStringLiteral("数据库错误: 无法传递第 %1 个参数: %2").arg(i + 1).arg(why));
+        }
+    }
+    const bool ran = query.exec();
+    // Nothing outlives this run: a later run of the query binds its own values again.
+    SQLFreeStmt(statement, SQL_RESET_PARAMS);
+    return ran;
+}
+
+} // namespace tavro

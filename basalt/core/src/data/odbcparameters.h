@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QSqlDriver;
+class QSqlQuery;
+
+namespace tavro {
+
+// Binds the values of statements run through Qt's ODBC driver with the ODBC API itself. Qt 6.4's driver,
+// on a driver that takes wide characters, binds a text with its terminating NUL counted, so every text
+// arrives one character longer (an empty one as "\0"). Here each value goes with its own length; the
+// Qt driver, handed no values of its own, executes the statement with these bindings and reads the
+// result as usual.
+class OdbcParameters {
+public:
+    // For an open connection; sqlServer says the database behind it is SQL Server.
+    OdbcParameters(const QSqlDatabase &db, bool sqlServer);
+
+    // Whether the connection's Qt driver binds texts through its wide-character path, the faulty one.
+    static bool needed(const QSqlDatabase &db);
+
+    // The statement as the Qt driver prepares it, a "?" for each ":name", and the values in that
+    // order (a placeholder without a value gets a null, as the driver gives it).
+    QString positional(const QString &sql, const QVariantMap &named, QVariantList &values) const;
+
+    // Runs the prepared query with values bound to its "?" in order; false with the query's error set
+    // as QSqlQuery::exec() leaves it. Throws DbError when the ODBC driver refuses a value.
+    bool exec(QSqlQuery &query, const QVariantList &values);
+
+private:
+    const QSqlDriver *m_driver; // the connection's, which lives as long as it
+    bool m_sqlServer;
+    int m_timestampSize; // the driver's, for dates with a time
+};
+
+} // namespace tavro
