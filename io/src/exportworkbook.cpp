@@ -1,6 +1,7 @@
 #include "tavro/io/exportworkbook.h"
 
 #include "basalt/dataset.h"
+#include "tavro/io/cellconversion.h"
 
 #include <QDateTime>
 
@@ -14,6 +15,10 @@ namespace {
 // Dates on SQLite arrive as ISO texts; the workbook should hold real dates.
 QVariant typedValue(const QVariant &value, FieldType type)
 {
+    // A flag that the database reports as a small integer is written as a logical cell, which the
+    // import reads back as the same flag.
+    if (type == FieldType::Boolean && !value.isNull() && value.typeId() != QMetaType::Bool)
+        return value.toLongLong() != 0;
     if (value.isNull() || value.typeId() != QMetaType::QString)
         return value;
     switch (type) {
@@ -61,7 +66,7 @@ bool ExportWorkbook::writeHeader(const DataSet &rows)
     m_headerDone = true;
     for (const Field *f : rows.Fields()) {
         m_names.append(f->FieldName());
-        m_types.append(int(f->DataType()));
+        m_types.append(int(importType(*f)));
     }
     bool ok = true;
     // The writer keeps one row in memory: row 0 must be complete before row 1 starts.

@@ -578,6 +578,8 @@ void TstTabuloJobs::exportByDefinitionReadsBack()
     QCOMPARE(imported.imported, 2500);
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("vName = '人员2500' AND iAge = 2500 AND fScore = 1250")), 1);
     QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("dBirth = '2000-01-03'")), 1);
+    // Flags come back as they went out, also where the database reports them as small integers.
+    QCOMPARE(test::countRows(*conn, "T_Person", QStringLiteral("bActive = 1")), 1250);
 }
 
 void TstTabuloJobs::exportBySqlText()
