@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("Dialora") << QStringList{"--open", "app://CCUser", "--get", "StatusPanel0"}
                                  << QStringList{"StatusPanel0=编号：1"} << "";
         QTest::newRow("Document") << QStringList{"--open", "app://FTPList", "--get", "StatusPanel0"}
-                                  << QStringList{"StatusPanel0=共 3 条记录"} << "";
+                                  << QStringList{"StatusPanel0=共 4 条记录"} << "";
         QTest::newRow("Print") << QStringList{"--open", "app://ExecuteReport?ReportName=客户.客户清单"}
                                << QStringList{"open: {client}/Local/客户清单.xlsx"} << "Local/客户清单.xlsx";
         QTest::newRow("Tabulo") << QStringList{"--file", "{client}/用户.xlsx", "--open",
