@@ -28,7 +28,8 @@ QString firstLine(int fd)
     for (ssize_t n; content.size() < 4096 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
         content.append(buffer, n);
     std::memset(buffer, 0, sizeof buffer);
-    const QString line = QString::fromUtf8(content.left(content.indexOf('\n'))).trimmed();
+    const qsizetype end = content.indexOf('\n');
+    const QString line = QString::fromUtf8(end < 0 ? content : content.left(end)).trimmed();
     content.fill('\0');
     return line;
 }

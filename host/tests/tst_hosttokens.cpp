@@ -59,12 +59,12 @@ private:
         return r.lines.constFirst();
     }
 
-    QString tokenFile(const QString &token, QFileDevice::Permissions permissions) const
+    QString tokenFile(const QString &token, QFileDevice::Permissions permissions, const QString &lineEnd = QStringLiteral("\n")) const
     {
         static int counter = 0;
         const QString path = m_home.filePath(QStringLiteral("token%1").arg(++counter));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write((token + QLatin1Char('\n')).toUtf8()) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write((token + lineEnd).toUtf8()) < 0)
             return QString();
         file.close();
         file.setPermissions(permissions);
@@ -137,6 +137,13 @@ private slots:
         r = withToken(url, {QStringLiteral("--token-stdin")}, steps, token.toUtf8() + "\n");
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.lines, expected);
+        // However an editor or a shell ends the file's line.
+        for (const char *lineEnd : {"", "\r\n", " \n\n"}) {
+            const QString file = tokenFile(token, QFile::ReadOwner, QString::fromLatin1(lineEnd));
+            r = withToken(url, {QStringLiteral("--token-file"), file}, {QStringLiteral("--list-menu")});
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(r.lines, expected.mid(0, 2));
+        }
 
         // The administration shows the user's tokens (never the tokens themselves) and revokes them.
         r = checked(host().batch(url, m_home.filePath(QStringLiteral("client")),
