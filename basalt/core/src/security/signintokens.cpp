@@ -121,7 +121,8 @@ bool SignInTokens::parse(const QString &text, qint64 &number, QByteArray &secret
     if (!match.hasMatch())
         return false;
     number = match.captured(1).toLongLong();
-    const auto decoded = QByteArray::fromBase64Encoding(match.captured(2).toLatin1(), Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(match.captured(2).toLatin1(),
+                                                        Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != SecretBytes)
         return false;
     secret = decoded.decoded;
@@ -142,7 +143,8 @@ bool SignInTokens::matches(const QString &storedHash, const QString &text)
     const QByteArray computed = digest(secret);
     sodium_memzero(secret.data(), size_t(secret.size()));
     const QByteArray stored = QByteArray::fromHex(storedHash.toLatin1());
-    return stored.size() == computed.size() && sodium_memcmp(stored.constData(), computed.constData(), size_t(stored.size())) == 0;
+    return stored.size() == computed.size() &&
+           sodium_memcmp(stored.constData(), computed.constData(), size_t(stored.size())) == 0;
 }
 
 } // namespace tavro
