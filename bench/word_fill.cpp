@@ -4,8 +4,10 @@
 //   peer     python-docx (the Debian package python3-docx) on the same template and values, inside
 //            its interpreter and as a whole process (median of five);
 //   process  the whole request through the batch runner: the host program signs in to a SQLite
-//            demo database, runs "app://WordReport?FReceiptType=...&SQL=..." and hands the file over
-//            (median of five), with the part of it that comparing the password with its hash takes.
+//            demo database with a sign-in token file (as a cron job does), runs
+//            "app://WordReport?FReceiptType=...&SQL=..." and hands the file over (median of five);
+//   password the same request signed in with user and password instead, with the part of it that
+//            comparing the password with its hash takes.
 // Usage: word_fill [RUNS]     (the host program is looked for beside this one)
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
@@ -81,8 +83,8 @@ double engineMs(const QString &templ, const QString &picture, const QString &out
     return timer.nsecsElapsed() / 1e6 / runs;
 }
 
-// Wall milliseconds of one process, with what it printed.
-double processMs(const QString &program, const QStringList &args, QString *output = nullptr)
+// Wall milliseconds of one process, with what it printed; input goes to its standard input.
+double processMs(const QString &program, const QStringList &args, QString *output = nullptr, const QByteArray &input = {})
 {
     QProcess p;
     // The host's phase times (TAVRO_STARTUP_TRACE) go where this program's own errors go.
@@ -91,8 +93,12 @@ double processMs(const QString &program, const QStringList &args, QString *outpu
     QElapsedTimer timer;
     timer.start();
     p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(300000) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        // A batch run's messages go to standard output.
+        std::fprintf(stderr, "%s failed: %s%s\n", qPrintable(program), p.readAllStandardOutput().constData(),
+                     p.readAllStandardError().constData());
         return -1;
     }
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -179,14 +185,28 @@ int main(int argc, char **argv)
             columns << QStringLiteral("'值%1 & <%2>' as F%1").arg(i, 2, 10, QLatin1Char('0')).arg(i);
         connection->ExecSQL(QStringLiteral("create table bench_record as select ") + columns.join(QStringLiteral(", ")));
     }
-    const QStringList args{QStringLiteral("--batch"), QStringLiteral("--db"), db, QStringLiteral("--client-dir"),
-                           dir.path(), QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
-                           QStringLiteral("admin"), QStringLiteral("--open"),
-                           QStringLiteral("app://WordReport?FReceiptType=bench&SQL=select * from bench_record")};
+    // A token for admin, issued against the password and kept where only this user can read it.
+    QString token;
+    if (processMs(host, {QStringLiteral("--db"), db, QStringLiteral("--issue-token"), QStringLiteral("admin")}, &token,
+                  "admin\n") < 0)
+        return 1;
+    const QString tokenFile = dir.filePath(QStringLiteral("token"));
+    {
+        QFile file(tokenFile);
+        file.open(QIODevice::WriteOnly);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        file.write(token.toUtf8());
+    }
+    const QStringList request{QStringLiteral("--batch"), QStringLiteral("--db"), db, QStringLiteral("--client-dir"),
+                              dir.path(), QStringLiteral("--open"),
+                              QStringLiteral("app://WordReport?FReceiptType=bench&SQL=select * from bench_record")};
     QString opened;
-    const ProcessTimes whole = processTimes(host, args, &opened);
-    printProcess("process", whole, "the request through the batch runner");
+    const ProcessTimes whole = processTimes(host, request + QStringList{QStringLiteral("--token-file"), tokenFile}, &opened);
+    printProcess("process", whole, "the request through the batch runner, signed in by a token file");
     std::printf("         %s\n", qPrintable(opened));
+    const ProcessTimes withPassword = processTimes(
+        host, request + QStringList{QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"), QStringLiteral("admin")});
+    printProcess("password", withPassword, "the same request, signed in by user and password");
     // Part of every start, and not to be made cheaper: the sign-in compares the password with the
     // stored hash, whose cost is chosen to make guessing slow.
     const QString stored = SqlConnection::open(db)

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <cstdio>
-
 namespace tavro {
 
 class IConnection;
@@ -18,9 +16,6 @@ public:
 
     // Creates the user with every right; throws DbError (existing login, empty password).
     static void create(IConnection &connection, const QString &login, const QString &password);
-
-private:
-    static QString readLine(std::FILE *in, bool echo);
 };
 
 } // namespace tavro

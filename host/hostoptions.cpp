@@ -12,6 +12,9 @@ QString HostOptions::usage()
         "用法: tavro [--db URL] [--client-dir DIR] [--user NAME --password P] [--batch] [--init [--demo] [--admin LOGIN]]\n"
         "            [--list-links] [--list-menu] [--answer yes|no]... [--file PATH]... [--open LINK] [--set NAME=VALUE]...\n"
         "            [--click NAME]... [--get NAME[.enabled|.visible|.checked]]...\n"
+        "       tavro --batch --db URL (--token-file FILE | --token-stdin) ...\n"
+        "       tavro --db URL --issue-token LOGIN [--token-name TEXT]\n"
+        "       tavro --db URL --revoke-tokens LOGIN [--user ADMIN]\n"
         "  --db URL   sqlite:PATH, mysql://user:password@host:port/database 或 odbc:DSN\n");
 }
 
@@ -30,10 +33,19 @@ const FlagOption Flags[] = {
     {"--demo", &HostOptions::demo},
     {"--list-links", &HostOptions::listLinks},
     {"--list-menu", &HostOptions::listMenu},
+    {"--token-stdin", &HostOptions::tokenStdin},
 };
 
 // Options with a value; false with a Chinese reason in error when the value does not fit.
 using ValueHandler = bool (*)(HostOptions &options, const QString &value, QString &error);
+
+bool login(QString &target, const QString &value, QString &error)
+{
+    target = value.trimmed();
+    if (target.isEmpty())
+        error = QStringLiteral("令牌的选项需要用户名");
+    return !target.isEmpty();
+}
 
 struct ValueOption {
     const char *name;
@@ -52,6 +64,10 @@ const ValueOption Values[] = {
              error = QStringLiteral("--admin 需要管理员的用户名");
          return !o.admin.isEmpty();
      }},
+    {"--token-file", [](HostOptions &o, const QString &v, QString &) { o.tokenFile = v; return true; }},
+    {"--issue-token", [](HostOptions &o, const QString &v, QString &error) { return login(o.issueToken, v, error); }},
+    {"--token-name", [](HostOptions &o, const QString &v, QString &) { o.tokenName = v; return true; }},
+    {"--revoke-tokens", [](HostOptions &o, const QString &v, QString &error) { return login(o.revokeTokens, v, error); }},
     {"--answer",
      [](HostOptions &o, const QString &v, QString &error) {
          const QString answer = v.toLower();
@@ -77,6 +93,31 @@ const ValueOption Values[] = {
     {"--click", [](HostOptions &o, const QString &v, QString &) { o.steps.append({Step::Click, v, {}}); return true; }},
     {"--get", [](HostOptions &o, const QString &v, QString &) { o.steps.append({Step::Get, v, {}}); return true; }},
 };
+
+// Tokens are for scripted runs: a token signs a batch run in, in place of a user and password.
+bool checkTokenOptions(const HostOptions &o, QString &error)
+{
+    if (o.usesToken()) {
+        if (o.tokenStdin && !o.tokenFile.isEmpty())
+            error = QStringLiteral("--token-file 和 --token-stdin 只能选一个");
+        else if (!o.batch)
+            error = QStringLiteral("--token-file 和 --token-stdin 只能与 --batch 一起使用");
+        else if (o.hasUser || o.hasPassword)
+            error = QStringLiteral("使用令牌登录时不需要 --user 和 --password");
+        return error.isEmpty();
+    }
+    if (!o.tokenName.isEmpty() && o.issueToken.isEmpty())
+        error = QStringLiteral("--token-name 只能与 --issue-token 一起使用");
+    else if (o.tokenCommand() && (o.batch || o.init || o.listLinks || o.hasPassword || !o.steps.isEmpty()))
+        error = QStringLiteral("--issue-token 和 --revoke-tokens 不能与其他操作一起使用，密码会在运行时询问");
+    else if (!o.issueToken.isEmpty() && !o.revokeTokens.isEmpty())
+        error = QStringLiteral("--issue-token 和 --revoke-tokens 只能选一个");
+    else if (o.hasUser && !o.issueToken.isEmpty())
+        error = QStringLiteral("--issue-token 需要该用户本人的密码，不能与 --user 一起使用");
+    else if (o.db.isEmpty() && o.tokenCommand())
+        error = QStringLiteral("--issue-token 和 --revoke-tokens 需要 --db");
+    return error.isEmpty();
+}
 
 } // namespace
 
@@ -117,6 +158,8 @@ bool HostOptions::parse(const QStringList &args, HostOptions &options, QString &
         error = QStringLiteral("--admin 只能与 --init 一起使用");
         return false;
     }
+    if (!checkTokenOptions(options, error))
+        return false;
     if (options.demo && !options.init) {
         error = QStringLiteral("--demo 只能与 --init 一起使用");
         return false;

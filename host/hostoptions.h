@@ -21,6 +21,11 @@ struct HostOptions {
     QString user;
     QString password;
     QString admin;     // --init --admin: the login of the first administrator
+    QString tokenFile; // batch: sign in with the token kept in this file
+    bool tokenStdin = false; // batch: sign in with the token on standard input
+    QString issueToken;   // --issue-token: the login a new sign-in token is made for
+    QString tokenName;    // its name or purpose
+    QString revokeTokens; // --revoke-tokens: the login whose tokens are removed
     bool hasUser = false;
     bool hasPassword = false;
     bool batch = false;
@@ -37,8 +42,10 @@ struct HostOptions {
     static bool parse(const QStringList &args, HostOptions &options, QString &error);
     static QString usage();
 
-    // Runs without windows: batch steps, set-up and listings need no person.
-    bool headless() const { return batch || init || listLinks; }
+    bool usesToken() const { return tokenStdin || !tokenFile.isEmpty(); }
+    bool tokenCommand() const { return !issueToken.isEmpty() || !revokeTokens.isEmpty(); }
+    // Runs without windows: batch steps, set-up, token commands and listings need no person.
+    bool headless() const { return batch || init || listLinks || tokenCommand(); }
 };
 
 } // namespace tavro

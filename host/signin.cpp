@@ -4,6 +4,7 @@
 #include "basalt/dataset.h"
 #include "basalt/global.h"
 #include "basalt/passwordhash.h"
+#include "basalt/signintokens.h"
 #include "basalt/useraccounts.h"
 
 #include <QThread>
@@ -38,9 +39,24 @@ bool SignIn::check(IConnection &connection, const QString &login, const QString 
 SignIn::Attempt::Attempt(IConnection &connection, const QString &login, const QString &password)
     : m_connection(connection)
 {
+    start(login, [password](const QString &stored) { return PasswordHash::verify(stored, password); });
+}
+
+SignIn::Attempt::Attempt(IConnection &connection, const Token &token) : m_connection(connection)
+{
+    SignInTokenInfo info;
+    QString stored;
+    if (!SignInTokens(connection).find(token.text, info, stored))
+        return;
+    m_token = info.number;
+    start(info.login, [stored, text = token.text](const QString &) { return SignInTokens::matches(stored, text); });
+}
+
+void SignIn::Attempt::start(const QString &login, std::function<bool(const QString &)> matches)
+{
     if (login.trimmed().isEmpty())
         return;
-    auto rows = connection.OpenQuery(
+    auto rows = m_connection.OpenQuery(
         QStringLiteral("SELECT iNo, vLogin, vName, vPasswordHash, vDepartCode, vGroups, bAdmin, bDisabled "
                        "FROM Sys_User WHERE vLogin = :login"),
         {{QStringLiteral("login"), login.trimmed()}});
@@ -51,11 +67,11 @@ SignIn::Attempt::Attempt(IConnection &connection, const QString &login, const QS
     const QString stored = rows->FieldByName(QStringLiteral("vPasswordHash")).AsString();
     m_row = std::move(rows);
     // Guessing gets slower with every wrong password in a row, in this process and in any other.
-    const int wait = UserAccounts::signInDelaySeconds(UserAccounts(connection).failedSignIns(m_login));
-    m_matches = std::async(std::launch::async, [wait, stored, password] {
+    const int wait = UserAccounts::signInDelaySeconds(UserAccounts(m_connection).failedSignIns(m_login));
+    m_matches = std::async(std::launch::async, [wait, stored, matches = std::move(matches)] {
         if (wait > 0)
             QThread::sleep(wait);
-        return PasswordHash::verify(stored, password);
+        return matches(stored);
     });
 }
 
@@ -74,6 +90,8 @@ bool SignIn::Attempt::finish(User &user)
     UserAccounts(m_connection).noteSignIn(m_login, matches);
     if (!matches)
         return false;
+    if (m_token)
+        SignInTokens(m_connection).noteUse(m_token);
 
     DataSet &row = *m_row;
     user.number = int(row.FieldByName(QStringLiteral("iNo")).AsInteger());

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -35,6 +36,12 @@ public:
     class Attempt {
     public:
         Attempt(IConnection &connection, const QString &login, const QString &password);
+        // A sign-in token in place of login and password: the user is the token's. A wrong
+        // secret counts against that user as a wrong password does.
+        struct Token {
+            QString text;
+        };
+        Attempt(IConnection &connection, const Token &token);
         ~Attempt();
         Attempt(const Attempt &) = delete;
         Attempt &operator=(const Attempt &) = delete;
@@ -43,10 +50,14 @@ public:
         bool finish(User &user);
 
     private:
+        // Reads login's row and compares on a worker thread; matches gets the stored password hash.
+        void start(const QString &login, std::function<bool(const QString &)> matches);
+
         IConnection &m_connection;
         std::unique_ptr<DataSet> m_row; // empty when there is no such enabled user
         QString m_login;                // as stored
         std::future<bool> m_matches;
+        qint64 m_token = 0; // the token's number when one is used
     };
 
     // Fills TGlobal (user, groups, department, default connection, client folder) and the

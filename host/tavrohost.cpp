@@ -7,6 +7,7 @@
 #include "signin.h"
 #include "signindialog.h"
 #include "startuptrace.h"
+#include "tokencommands.h"
 
 #include "basalt/connection.h"
 #include "basalt/dialogs.h"
@@ -81,6 +82,9 @@ int TavroHost::run()
     StartupTrace::mark("modules");
     if (!early && !openDatabase())
         return Failed;
+    if (m_options.tokenCommand())
+        return m_options.issueToken.isEmpty() ? TokenCommands::revoke(*m_connection, m_options)
+                                              : TokenCommands::issue(*m_connection, m_options);
     if (m_options.init) {
         QString adminPassword;
         if (!m_options.admin.isEmpty()) {
@@ -162,6 +166,17 @@ bool TavroHost::openDatabase()
 
 bool TavroHost::beginSignIn()
 {
+    if (m_options.usesToken()) {
+        SignIn::Attempt::Token token;
+        QString error;
+        if (!TokenCommands::read(m_options, token.text, error)) {
+            Dialogs::instance().error(error);
+            return false;
+        }
+        const bool begun = guarded([&] { m_signIn = std::make_unique<SignIn::Attempt>(*m_connection, token); });
+        token.text.fill(QLatin1Char('\0'));
+        return begun;
+    }
     if (!m_options.hasUser)
         return true;
     return guarded(

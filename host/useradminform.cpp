@@ -8,6 +8,7 @@
 #include "basalt/errors.h"
 #include "basalt/global.h"
 #include "basalt/services.h"
+#include "basalt/signintokens.h"
 #include "basalt/useraccounts.h"
 
 #include <QCheckBox>
@@ -145,17 +146,23 @@ QWidget *UserAdminForm::buildUserPage()
     form->addRow(QString(), m_admin);
     form->addRow(QString(), m_disabled);
     form->addRow(QStringLiteral("密码"), m_password);
+    m_tokens = named(new QLabel(page), "LabelTokens");
+    m_tokens->setWordWrap(true);
+    form->addRow(QStringLiteral("登录令牌"), m_tokens);
 
     auto *buttons = new QHBoxLayout;
     QPushButton *add = button(page, "BtnNewUser", QStringLiteral("新建用户"));
     QPushButton *save = button(page, "BtnSaveUser", QStringLiteral("保存用户"));
     QPushButton *reset = button(page, "BtnResetPassword", QStringLiteral("重置密码"));
+    QPushButton *revoke = button(page, "BtnRevokeTokens", QStringLiteral("撤销令牌"));
     connect(add, &QPushButton::clicked, this, &UserAdminForm::newUser);
+    connect(revoke, &QPushButton::clicked, this, [this] { guarded([this] { revokeTokens(); }); });
     connect(save, &QPushButton::clicked, this, [this] { guarded([this] { saveUser(); }); });
     connect(reset, &QPushButton::clicked, this, [this] { guarded([this] { resetPassword(); }); });
     buttons->addWidget(add);
     buttons->addWidget(save);
     buttons->addWidget(reset);
+    buttons->addWidget(revoke);
     buttons->addStretch();
 
     auto *layout = new QVBoxLayout(page);
@@ -296,6 +303,7 @@ void UserAdminForm::showUser()
     m_groups->setCheckedValues(QSet<QString>(u.groups.begin(), u.groups.end()));
     m_admin->setChecked(u.admin);
     m_disabled->setChecked(u.disabled);
+    showTokens(u.login);
     if (m_user->currentIndex() >= 0 && m_grid->currentRow() != m_user->currentIndex()) {
         const QSignalBlocker quiet(m_grid);
         m_grid->selectRow(m_user->currentIndex());
@@ -331,6 +339,7 @@ void UserAdminForm::newUser()
     m_login->setReadOnly(false);
     for (QLineEdit *edit : {m_login, m_name, m_mobile, m_email, m_password})
         edit->clear();
+    m_tokens->clear();
     m_depart->setCurrentIndex(0);
     m_groups->setCheckedValues({});
     m_admin->setChecked(false);
@@ -378,6 +387,41 @@ void UserAdminForm::resetPassword()
     m_password->clear();
     UserAccounts(*connection()).resetPassword(login, password);
     Dialogs::instance().information(QStringLiteral("密码已重置: %1").arg(login));
+}
+
+void UserAdminForm::showTokens(const QString &login)
+{
+    QList<SignInTokenInfo> tokens;
+    if (!login.isEmpty())
+        guarded([&] { tokens = SignInTokens(*connection()).tokens(login); });
+    QStringList shown;
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
+    for (const SignInTokenInfo &token : std::as_const(tokens))
+        shown << QStringLiteral("%1（%2 签发，%3）")
+                     .arg(token.name.isEmpty() ? QStringLiteral("令牌 %1").arg(token.number) : token.name,
+                          token.created.toString(format),
+                          token.lastUsed.isValid() ? QStringLiteral("上次使用 ") + token.lastUsed.toString(format)
+                                                   : QStringLiteral("未使用"));
+    m_tokens->setText(tokens.isEmpty() ? QStringLiteral("无")
+                                       : QStringLiteral("%1 个: ").arg(tokens.size()) + shown.join(QStringLiteral("；")));
+}
+
+void UserAdminForm::revokeTokens()
+{
+    const QString login = currentLogin();
+    if (login.isEmpty())
+        throw DbError(QStringLiteral("请先选择用户"));
+    SignInTokens tokens(*connection());
+    const qsizetype count = tokens.tokens(login).size();
+    if (count == 0) {
+        Dialogs::instance().information(QStringLiteral("用户 %1 没有登录令牌").arg(login));
+        return;
+    }
+    if (!Dialogs::instance().question(QStringLiteral("撤销用户“%1”的全部 %2 个登录令牌吗？").arg(login).arg(count)))
+        return;
+    tokens.revokeAll(login);
+    showTokens(login);
+    Dialogs::instance().information(QStringLiteral("令牌已撤销: %1").arg(login));
 }
 
 void UserAdminForm::addGroup()

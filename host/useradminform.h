@@ -18,7 +18,7 @@ class HostServices;
 class IConnection;
 class UserAccounts;
 
-// "系统管理.用户管理": users (add, edit, disable, reset a password), groups, and the rights of a
+// "系统管理.用户管理": users (add, edit, disable, reset a password, revoke sign-in tokens), groups, and the rights of a
 // user or a group as a tree of every registered menu path, "*" rights included. Each button
 // stores its change in one transaction; the user sees it at the next sign-in.
 //
@@ -53,6 +53,8 @@ private:
     void newUser();
     void saveUser();
     void resetPassword();
+    void showTokens(const QString &login);
+    void revokeTokens();
     void addGroup();
     void removeGroup();
     void saveRights();
@@ -71,6 +73,7 @@ private:
     QCheckBox *m_admin;
     QCheckBox *m_disabled;
     QLineEdit *m_password;
+    QLabel *m_tokens; // the user's sign-in tokens for scripted runs
     QComboBox *m_group;
     QLineEdit *m_groupName;
     QRadioButton *m_rightsOfUser;

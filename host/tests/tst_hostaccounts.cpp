@@ -2,10 +2,9 @@
 // standard input, the administration form driven by the batch runner, rights of users and groups
 // as the menu and the links enforce them, disabled users and slowed wrong passwords.
 
+#include "freshdatabase.h"
 #include "hostprogram.h"
-#include "mariadbserver.h"
 #include "queries.h"
-#include "sqlitedb.h"
 
 #include "basalt/connection.h"
 
@@ -15,33 +14,6 @@
 using namespace tavro;
 
 using Run = test::HostRun;
-
-namespace {
-
-// A fresh, empty database of the backend (the program installs the schema).
-QString freshDatabase(const QString &backend, test::SqliteDb &sqlite, QString &why)
-{
-    if (backend == QLatin1String("sqlite"))
-        return sqlite.url();
-    test::MariaDbServer *server = test::MariaDbServer::shared(&why);
-    if (!server)
-        return QString();
-    static int counter = 0;
-    return server->createDatabase(QStringLiteral("tavro_accounts%1").arg(++counter));
-}
-
-} // namespace
-
-#define TAVRO_FRESH_DATABASE(url)                                                                      \
-    QFETCH(QString, backend);                                                                          \
-    test::SqliteDb sqliteFile_;                                                                        \
-    QString why_;                                                                                      \
-    const QString url = freshDatabase(backend, sqliteFile_, why_);                                     \
-    if (url.isEmpty()) {                                                                               \
-        if (test::MariaDbServer::required())                                                           \
-            QFAIL(qPrintable(why_));                                                                   \
-        QSKIP(qPrintable(why_));                                                                       \
-    }
 
 class HostAccountsTest : public QObject {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "basalt/dberror.h"
 #include "basalt/schema.h"
 #include "mariadbserver.h"
+#include "queries.h"
+#include "sqlitedb.h"
 
 #include <QtTest>
 
@@ -30,6 +32,28 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, shown);
         QCOMPARE(HostDatabase::displayUrl(url), shown);
+    }
+
+    // The demo database of an older version brings itself up to date when the client opens it:
+    // the newer tables appear, the demo's users and their passwords stay.
+    void olderDemoDatabaseUpgradesItself()
+    {
+        test::SqliteDb db;
+        {
+            auto c = SqlConnection::open(db.url());
+            Schema::install(*c, true);
+            c->ExecSQL(QStringLiteral("DROP TABLE Sys_UserToken"));
+            c->ExecSQL(QStringLiteral("DELETE FROM Sys_SchemaVersion"));
+            c->ExecSQL(QStringLiteral("INSERT INTO Sys_SchemaVersion (iVersion, vMemo) VALUES (2, 'Tavro')"));
+            c->ExecSQL(QStringLiteral("UPDATE Sys_User SET vName = '改过的名字' WHERE vLogin = 'admin'"));
+            QVERIFY(!Schema::isInstalled(*c));
+        }
+        auto c = HostDatabase::open(db.url(), true, false);
+        QVERIFY(Schema::isInstalled(*c));
+        QVERIFY(c->tableExists(QStringLiteral("Sys_UserToken")));
+        QCOMPARE(test::scalar(*c, QStringLiteral("SELECT MAX(iVersion) FROM Sys_SchemaVersion")).toInt(), Schema::version());
+        QCOMPARE(test::scalar(*c, QStringLiteral("SELECT vName FROM Sys_User WHERE vLogin = 'admin'")).toString(),
+                 QStringLiteral("改过的名字"));
     }
 
     // A value too long for its column is reported with the column's grid caption.

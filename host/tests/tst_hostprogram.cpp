@@ -242,7 +242,15 @@ private slots:
                                      {QStringLiteral("--set"), QStringLiteral("NoValue"), QStringLiteral("--batch")},
                                      {QStringLiteral("--click"), QStringLiteral("BtnX")},
                                      {QStringLiteral("--db")},
-                                     {QStringLiteral("--frobnicate")}};
+                                     {QStringLiteral("--frobnicate")},
+                                     // tokens sign batch runs in, alone, and are issued by a run of their own
+                                     {QStringLiteral("--token-file"), QStringLiteral("/t")},
+                                     {QStringLiteral("--batch"), QStringLiteral("--token-stdin"), QStringLiteral("--user"), QStringLiteral("a")},
+                                     {QStringLiteral("--batch"), QStringLiteral("--token-stdin"), QStringLiteral("--token-file"), QStringLiteral("/t")},
+                                     {QStringLiteral("--db"), QStringLiteral("sqlite:x"), QStringLiteral("--issue-token"), QStringLiteral("a"), QStringLiteral("--batch")},
+                                     {QStringLiteral("--db"), QStringLiteral("sqlite:x"), QStringLiteral("--issue-token"), QStringLiteral("a"), QStringLiteral("--password"), QStringLiteral("p")},
+                                     {QStringLiteral("--db"), QStringLiteral("sqlite:x"), QStringLiteral("--issue-token"), QStringLiteral(" ")},
+                                     {QStringLiteral("--token-name"), QStringLiteral("cron")}};
         for (const QStringList &args : bad) {
             HostOptions rejected;
             QVERIFY2(!HostOptions::parse(args, rejected, error), qPrintable(args.join(QLatin1Char(' '))));

@@ -17,9 +17,9 @@ class SqlConnection;
 //
 // Spelling of table names: SQLite compares table names without case, MariaDB on Linux with case.
 // Queries must use the spelling below. The framework's tables and views:
-//   Sys_User, Sys_Group, Sys_Right, Sys_Options, Sys_Numbering, Sys_DocKind, Sys_Dictionary,
-//   Sys_FieldCaption, Sys_SMSOutbox, Sys_SchemaVersion, Dic_Department, Cust_Customer; and the
-//   procedure SP_SendSMS_Mobile
+//   Sys_User, Sys_UserToken, Sys_Group, Sys_Right, Sys_Options, Sys_Numbering, Sys_DocKind,
+//   Sys_Dictionary, Sys_FieldCaption, Sys_SMSOutbox, Sys_SchemaVersion, Dic_Department,
+//   Cust_Customer; and the procedure SP_SendSMS_Mobile
 //   (a C++ function on SQLite connections, see registerProcedures).
 // The modules': HR_Employee, HR_Contract, HR_Notice, HR_NoticeSetup, WF_Record, HR_AddressList
 // (human resources); Doc_FTP, View_Doc_FTP, Dic_documentkind, Sys_ClientUpdate,

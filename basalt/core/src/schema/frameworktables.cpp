@@ -22,6 +22,10 @@ QList<TableDef> systemTables()
             .text(s("vEmail"), 100).boolean(s("bAdmin")).notNull().defaultValue(0)
             .boolean(s("bDisabled")).notNull().defaultValue(0)
             .integer(s("iFailedSignIns")).notNull().defaultValue(0),
+        // Sign-in tokens of scripted runs: only a hash of each token is kept.
+        TableDef(s("Sys_UserToken")).autoKey(s("iNo")).text(s("vLogin"), 50).notNull().text(s("vName"), 100)
+            .text(s("vTokenHash"), 64).notNull().dateTime(s("dCreated")).dateTime(s("dLastUsed"))
+            .index(s("IX_Sys_UserToken_Login"), {s("vLogin")}),
         TableDef(s("Sys_Group")).text(s("vGroup"), 50).primaryKey().text(s("vMemo"), 200),
         TableDef(s("Sys_Right")).autoKey(s("iNo")).text(s("vPrincipal"), 50).notNull()
             .boolean(s("bGroup")).notNull().defaultValue(0).text(s("vMenuPath"), 100).notNull()

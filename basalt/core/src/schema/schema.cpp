@@ -18,7 +18,8 @@ namespace tavro {
 namespace {
 
 // 2: groups of their own (Sys_Group) and the count of failed sign-ins.
-constexpr int kSchemaVersion = 2;
+// 3: sign-in tokens of scripted runs (Sys_UserToken).
+constexpr int kSchemaVersion = 3;
 
 // Structure statements go to the driver unprepared: MariaDB's prepared-statement protocol does not
 // take CREATE PROCEDURE, and nothing in them is a value from outside.
