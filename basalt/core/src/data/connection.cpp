@@ -472,11 +472,21 @@ struct SqlConnection::Private {
         QList<int> runNewKeyRows;
         int runRows = 0;
         qsizetype runBytes = 0;
+        // Off for a writer that never asks which keys the database made: no round trip to read them.
+        bool readNewKeys = true;
 
         void clear()
         {
             bySignature.clear();
             sqliteBySignature.clear();
+        }
+
+        void dropRun()
+        {
+            runBound.clear();
+            runNewKeyRows.clear();
+            runRows = 0;
+            runBytes = 0;
         }
     };
 
@@ -583,7 +593,7 @@ struct SqlConnection::Private {
             statements.runSignature = statements.signature;
         statements.runBytes += boundBytes(statements.bound);
         statements.runBound.append(statements.bound);
-        if (!keyGiven && !keyColumn.isEmpty())
+        if (!keyGiven && !keyColumn.isEmpty() && statements.readNewKeys)
             statements.runNewKeyRows.append(row);
         ++statements.runRows;
         if (runIsFull(statements.runRows, statements.runBound.size() + statements.bound.size(), statements.runBytes))
@@ -656,10 +666,7 @@ struct SqlConnection::Private {
             for (int i = 0; i < statements.runNewKeyRows.size(); ++i)
                 newKeys.append({statements.runNewKeyRows[i], first ? first + i * *multiRowKeyStep : 0});
         }
-        statements.runBound.clear();
-        statements.runNewKeyRows.clear();
-        statements.runRows = 0;
-        statements.runBytes = 0;
+        statements.dropRun();
     }
 
     // Inserts one row; an empty key and null values are left to the database and the new key returned.
@@ -676,14 +683,14 @@ struct SqlConnection::Private {
             if (!statement)
                 statement = std::make_unique<SqliteStatement>(handle, insertStatement(table, keyColumn, columns, signature));
             statement->exec(bound);
-            if (keyGiven || keyColumn.isEmpty())
+            if (keyGiven || keyColumn.isEmpty() || !statements.readNewKeys)
                 return key;
             return statement->lastInsertId();
         }
         QSqlQuery &query = preparedInsert(statements, signature, insertStatement(table, keyColumn, columns, signature));
         if (!execPositional(query, bound))
             throw failure(query.lastError());
-        if (keyGiven || keyColumn.isEmpty())
+        if (keyGiven || keyColumn.isEmpty() || !statements.readNewKeys)
             return key;
         return insertedId(query);
     }
@@ -1001,6 +1008,7 @@ public:
         : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
           m_together(d.multiRowInserts())
     {
+        m_statements.readNewKeys = false;
     }
 
     void add(const QVariantList &values) override
@@ -1033,10 +1041,7 @@ public:
             if (guarded && !m_d.dialect->releaseSavepoint(SavepointName).isEmpty())
                 m_d.execRaw(m_d.dialect->releaseSavepoint(SavepointName));
         } catch (...) {
-            m_statements.runBound.clear();
-            m_statements.runNewKeyRows.clear();
-            m_statements.runRows = 0;
-            m_statements.runBytes = 0;
+            m_statements.dropRun();
             undo(guarded);
             throw;
         }
