@@ -78,6 +78,8 @@ void TListModel::setSearchText(const QString &text)
 
 const QHash<QString, QString> *TListModel::codeTextsOf(const QString &field) const
 {
+    if (m_codeTexts.isEmpty()) // most tables: no name to fold for every painted cell
+        return nullptr;
     const auto codes = m_codeTexts.constFind(field.toLower());
     return codes != m_codeTexts.cend() ? &*codes : nullptr;
 }

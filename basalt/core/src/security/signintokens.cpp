@@ -80,9 +80,7 @@ QList<SignInTokenInfo> SignInTokens::tokens(const QString &login)
 
 int SignInTokens::revokeAll(const QString &login)
 {
-    const int count = int(tokens(login).size());
-    m_connection.ExecSQL(s("DELETE FROM Sys_UserToken WHERE vLogin = :login"), {{s("login"), login.trimmed()}});
-    return count;
+    return m_connection.ExecSQL(s("DELETE FROM Sys_UserToken WHERE vLogin = :login"), {{s("login"), login.trimmed()}});
 }
 
 void SignInTokens::revoke(qint64 number)
