@@ -7,6 +7,8 @@
 #include "basalt/dialect.h"
 #include "tavro/frame/applink.h"
 
+#include "tavro/report/localfolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -16,18 +18,6 @@ namespace {
 
 const QString kTable = QStringLiteral("sys_FrReports");
 const QString kByName = QStringLiteral("vReportName = :name");
-
-// The form's name becomes a file name; a link that names a path could write anywhere.
-bool isPlainFileName(const QString &name)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
-        return false;
-    for (const QChar c : name)
-        if (forbidden.contains(c) || c.unicode() < 32)
-            return false;
-    return true;
-}
 
 } // namespace
 

@@ -96,13 +96,15 @@ QString WordReportJob::wordDocument() const
 
 QString WordReportJob::attachmentPath(const WordAttachment &attachment) const
 {
-    // The document module keeps "<number>_<file name>" in the cache, the name without folders and
-    // with what cannot stand in a file name replaced.
-    QString name = attachment.fileName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    // The document module keeps "<number>_<file name>" in the cache, the name without folders, with
+    // what cannot stand in a file name replaced and blanks at its end dropped: blanks after the
+    // number stay, as they do there.
+    QString name = QStringLiteral("%1_%2").arg(attachment.no).arg(
+        attachment.fileName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1));
     for (QChar &c : name)
         if (c == QLatin1Char(':') || c.unicode() < 0x20)
             c = QLatin1Char('_');
-    return QDir(localFolder(m_clientFolder)).filePath(QStringLiteral("%1_%2").arg(attachment.no).arg(name.trimmed()));
+    return QDir(localFolder(m_clientFolder)).filePath(name.trimmed());
 }
 
 const WordAttachment *WordReportJob::pictureOfKind(const QList<WordAttachment> &attachments, const QString &kind)

@@ -17,7 +17,6 @@ const ModuleDescription &TXLReportClient::moduleDescription()
     return description;
 }
 
-// The Word runner ("打印管理.导出Word") joins this table when it is built.
 const RegistrationTable &TXLReportClient::registrationTable()
 {
     static const RegistrationEntry entries[] = {
