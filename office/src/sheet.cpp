@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace tavro::office {
 
@@ -532,13 +533,7 @@ std::string Sheet::Data::serialize() const
 
 SheetRow *Sheet::Data::findRow(int r)
 {
-    if (lastRow < rows.size() && rows[lastRow].r == r)
-        return &rows[lastRow];
-    auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const SheetRow &row, int v) { return row.r < v; });
-    if (it == rows.end() || it->r != r)
-        return nullptr;
-    lastRow = static_cast<size_t>(it - rows.begin());
-    return &*it;
+    return const_cast<SheetRow *>(std::as_const(*this).findRow(r));
 }
 
 const SheetRow *Sheet::Data::findRow(int r) const
@@ -546,7 +541,10 @@ const SheetRow *Sheet::Data::findRow(int r) const
     if (lastRow < rows.size() && rows[lastRow].r == r)
         return &rows[lastRow];
     auto it = std::lower_bound(rows.begin(), rows.end(), r, [](const SheetRow &row, int v) { return row.r < v; });
-    return it != rows.end() && it->r == r ? &*it : nullptr;
+    if (it == rows.end() || it->r != r)
+        return nullptr;
+    lastRow = static_cast<size_t>(it - rows.begin());
+    return &*it;
 }
 
 SheetRow &Sheet::Data::rowAt(int r)

@@ -69,7 +69,7 @@ struct Sheet::Data
     // Where the row asked for last was: a fill writes a row's cells one after another, and the search
     // through a long sheet for each of them cost more than setting the cell. Only a guess, checked
     // before use, so moving rows never makes it wrong.
-    size_t lastRow = 0;
+    mutable size_t lastRow = 0;
     std::vector<SheetFormula> formulas;
     bool dirty = false;
     QString error;

@@ -1,9 +1,9 @@
 #include "tavro/office/wordwriter.h"
 
-#include <QFile>
+#include "zippackage.h"
+
 
 #include <map>
-#include <zip.h>
 
 namespace tavro::office {
 
@@ -68,33 +68,9 @@ bool writeWordDocument(const QString &path, const WordDocumentParts &parts, QStr
                            "<Relationship Id=\"rId1\" Type=\"" + kRelTypes + "officeDocument\" Target=\"word/document.xml\"/>"
                            "</Relationships>";
 
-    int code = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!z) {
-        *error = QStringLiteral("无法写入文件：%1").arg(path);
-        return false;
-    }
-    // The content types go first, as readers that stream the package expect.
-    std::vector<std::string> order{"[Content_Types].xml"};
-    for (const auto &[name, content] : files)
-        if (name != order.front())
-            order.push_back(name);
-    for (const std::string &name : order) {
-        const std::string &content = files[name];
-        zip_source_t *s = zip_source_buffer(z, content.data(), content.size(), 0);
-        if (!s || zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(s);
-            zip_discard(z);
-            *error = QStringLiteral("无法写入文件：%1").arg(path);
-            return false;
-        }
-    }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        *error = QStringLiteral("无法写入文件：%1").arg(path);
-        return false;
-    }
-    return true;
+    // A package of nothing but new parts; "[Content_Types].xml" sorts first, as readers that stream
+    // the package expect.
+    return ZipPackage().save(path, files, {}, error);
 }
 
 } // namespace tavro::office
