@@ -15,7 +15,7 @@ packages=(
   libqt6svg6  # SVG icon engine: the toolbar icons are SVG files
   qt6-translations-l10n  # Qt's own dialogs and context menus in Chinese
   python3-openssl curl  # the FTPS test server; the transfer benchmark's peer
-  poppler-utils python3-reportlab  # PDF checks of the print-form tests (pdftotext, pdfinfo, pdffonts); the print-form benchmark's peer
+  python3-reportlab  # the print-form benchmark's peer (the print-form tests check PDFs with poppler-utils, above)
 )
 
 missing=()
