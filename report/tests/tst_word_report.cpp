@@ -389,7 +389,8 @@ private slots:
         const QString code = record->FieldAt(0).AsString();
         const QString name = record->FieldAt(1).AsString();
         const QByteArray stamp = picture(120, 240, "JPEG");
-        const qint64 jpg = addAttachment(customer, QStringLiteral("盖章"), QStringLiteral("公章.JPG"), stamp);
+        // A blank before the name stays in the cached copy's name, as the document module writes it.
+        const qint64 jpg = addAttachment(customer, QStringLiteral("盖章"), QStringLiteral(" 公章.JPG"), stamp);
         addAttachment(customer, QStringLiteral("签字"), QStringLiteral("签字.pdf"), "%PDF-1.4");
         storeTemplate(QStringLiteral("客户卡1"),
                       docx({para("&lt;#vCustomerName&gt;（&lt;#VCODE&gt;）") + para("&lt;#Pic=盖章&gt;") +
@@ -413,7 +414,7 @@ private slots:
         QCOMPARE(body.drawings, 1);
         QCOMPARE(partText(parts.at("word/header1.xml")).text, code + QLatin1Char('|'));
         QCOMPARE(office::test::media(parts), QByteArrayList{stamp});
-        QCOMPARE(readFile(QDir(localFolder()).filePath(QStringLiteral("%1_公章.JPG").arg(jpg))), stamp);
+        QCOMPARE(readFile(QDir(localFolder()).filePath(QStringLiteral("%1_ 公章.JPG").arg(jpg))), stamp);
         // Lent for the call only: the number it had leads nowhere once the editor may be gone.
         QCOMPARE(TGlobal::GetInstance().GetDataset(lastId + 1), nullptr);
     }
