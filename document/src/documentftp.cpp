@@ -124,8 +124,12 @@ bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
     m_total = 0;
     const qint64 size = m_client->size(remoteName);
     if (size < 0) {
+        // No size without an error is the server's "no such file"; anything else (a lost
+        // connection, a refused folder) is a failure the user must hear about with its reason.
         if (m_client->errorString().isEmpty())
             tell(kNotFound);
+        else
+            m_failedUntold = true;
         return false;
     }
     m_total = size;
@@ -133,6 +137,7 @@ bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
     const QFileInfo target(localPath);
     if (!QDir().mkpath(target.absolutePath())) {
         m_error = QStringLiteral("无法创建文件夹：%1").arg(target.absolutePath());
+        m_failedUntold = true;
         return false;
     }
     const QString part = localPath + QStringLiteral(".part");

@@ -12,6 +12,7 @@
 #include "tavro/document/docclientupdatelistfm.h"
 #include "tavro/document/documentclient.h"
 #include "tavro/document/documentftpfm.h"
+#include "tavro/document/documentopener.h"
 #include "tavro/document/documentschema.h"
 #include "tavro/document/fmftp.h"
 #include "tavro/document/ftplistfm.h"
@@ -427,6 +428,53 @@ private slots:
         const qint64 number = addDocument(*c, file(QStringLiteral("a.txt")));
         QVERIFY(number > 0);
         QCOMPARE(messages(), QStringList{QStringLiteral("warning: 连接FTP服务器失败,请与管理员联系！")});
+    }
+
+    // A download that cannot even begin is told with its reason and leaves nothing behind: the
+    // local folder cannot be made (a file stands in its way), or the server cannot answer for the
+    // file's size (it went away after the window connected, or refuses the name's folder).
+    void downloadFailuresAreTold_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("serverGone");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file in the folder's way") << "5_plan.txt" << "blocker/sub/5_plan.txt" << false
+                                                  << QStringLiteral("无法创建文件夹：%1").arg(file(QStringLiteral("blocker/sub")));
+        QTest::newRow("server gone after connecting") << "5_plan.txt" << "gone/5_plan.txt" << true << "无法连接到服务器";
+        QTest::newRow("folder the server lacks") << "no-such-folder/5_plan.txt" << "lacks/5_plan.txt" << false
+                                                 << "服务器拒绝访问";
+    }
+    void downloadFailuresAreTold()
+    {
+        QFETCH(QString, remote);
+        QFETCH(QString, target);
+        QFETCH(bool, serverGone);
+        QFETCH(QString, reason);
+        test::SqliteDb db;
+        auto c = SqlConnection::open(db.url());
+        const DemoDb demo(*this, c.get());
+        QTemporaryDir root;
+        net::test::FtpTestServer server;
+        QVERIFY(server.start(root.path(), QStringLiteral("docs"), QStringLiteral("s3cret")));
+        setOption(*c, "FTPPost", QString::number(server.port()));
+        QVERIFY(writeFile(root.path() + QStringLiteral("/5_plan.txt"), "plan"));
+        QVERIFY(writeFile(file(QStringLiteral("blocker")), "a file, not a folder"));
+        QString local = file(target);
+
+        TFmFTP dialog(m_services);
+        QVERIFY(dialog.engine().isConnected());
+        if (serverGone)
+            server.stop();
+        QVERIFY(!DocumentOpener::download(dialog, remote, local));
+        // The batch dialogs write the message's line break as a backslash and an "n".
+        const QStringList told = messages();
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("warning: 下载文档失败，文件未保存。\\n原因：") + reason),
+                 qPrintable(told.first()));
+        QVERIFY(!QFile::exists(local));
+        QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
+        QCOMPARE(readFile(file(QStringLiteral("blocker"))), QByteArray("a file, not a folder"));
     }
 
     // "中止" stops a running upload: the window answers while the transfer runs.

@@ -53,8 +53,9 @@ public:
     // Streams the remote file into localPath (its folder is made when missing). The file arrives
     // under a temporary name and takes its own name only once complete, so an interrupted
     // download never leaves a short file where a good copy is expected; a file there before
-    // stays until then. "未找到该文件!" when the server has no such file; other failures answer
-    // false without a message and leave failedUntold() set, for the caller to tell.
+    // stays until then. "未找到该文件!" when the server has no such file; other failures (the
+    // size query, the local folder, the transfer itself) answer false without a message and leave
+    // failedUntold() set, for the caller to tell.
     bool download(const QString &remoteName, const QString &localPath);
     // The last download failed (not aborted) and nobody was told why: errorString() says it.
     bool failedUntold() const { return m_failedUntold; }
