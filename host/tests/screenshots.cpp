@@ -80,7 +80,7 @@ int main(int argc, char **argv)
     if (out.isEmpty())
         return 2;
     installQtTranslations(app);
-    app.setWindowIcon(QIcon(QStringLiteral(TAVRO_HOST_ICON)));
+    app.setWindowIcon(QIcon(QStringLiteral(":/tavro/tavro.svg")));
     auto *dialogs = new DesktopDialogs;
     Dialogs::install(dialogs);
 

@@ -8,19 +8,13 @@
 #include "signedinsession.h"
 #include "useradminform.h"
 
-#include "basalt/connection.h"
 #include "basalt/dialogs.h"
 #include "basalt/moduleloader.h"
-#include "basalt/schema.h"
 #include "basalt/services.h"
-#include "basalt/style.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QTemporaryDir>
-
-#include <cstdio>
 
 using namespace tavro;
 
@@ -38,25 +32,18 @@ int main(int argc, char **argv)
     ModuleLoader modules(services);
     modules.loadFolders(ModuleLoader::defaultFolders());
     QTemporaryDir dir;
-    auto connection = SqlConnection::open(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("demo.sqlite")));
-    Schema::install(*connection, true);
+    const auto connection = test::openDemoDatabase(dir.path());
     SessionInfo admin = test::SignedInSession::user(QStringLiteral("admin"));
     admin.admin = true;
     const test::SignedInSession session(connection.get(), dir.path(), admin);
 
-    int failed = 0;
+    bool ok = false;
     {
         UserAdminForm form;
         auto *user = form.findChild<QComboBox *>(QStringLiteral("ComboUser"));
         user->setCurrentIndex(user->findText(QStringLiteral("wangfang|"), Qt::MatchStartsWith));
-        form.resize(1366, 768);
-        form.show();
-        QApplication::processEvents();
-        const QString file = QDir(out).filePath(QStringLiteral("host-user-admin.png"));
-        const bool ok = form.grab().save(file);
-        std::printf("%s %s\n", ok ? "wrote" : "failed", qPrintable(file));
-        failed += ok ? 0 : 1;
+        ok = test::saveWindow(form, out, QStringLiteral("host-user-admin.png"));
     }
     modules.unloadAll();
-    return failed;
+    return ok ? 0 : 1;
 }

@@ -2,9 +2,10 @@
 // standard input, the administration form driven by the batch runner, rights of users and groups
 // as the menu and the links enforce them, disabled users and slowed wrong passwords.
 
-#include "freshdatabase.h"
 #include "hostprogram.h"
+#include "mariadbserver.h"
 #include "queries.h"
+#include "sqlitedb.h"
 
 #include "basalt/connection.h"
 
@@ -49,7 +50,8 @@ private slots:
     void firstAdministrator_data() { test::addBackendRows(); }
     void firstAdministrator()
     {
-        TAVRO_FRESH_DATABASE(url);
+        TAVRO_OPEN_BACKEND(db, connection);
+        const QString url = db.url();
         // An empty password creates nobody.
         Run r = initAdmin(url, QStringLiteral("boss"), "\n");
         QCOMPARE(r.exitCode, 1);
@@ -87,7 +89,8 @@ private slots:
     void groupRightsThroughTheAdministration_data() { test::addBackendRows(); }
     void groupRightsThroughTheAdministration()
     {
-        TAVRO_FRESH_DATABASE(url);
+        TAVRO_OPEN_BACKEND(db, connection);
+        const QString url = db.url();
         QCOMPARE(initAdmin(url, QStringLiteral("boss"), "b0ss\n").exitCode, 0);
         Run r = batch(url, QStringLiteral("boss"), QStringLiteral("b0ss"),
                       {QStringLiteral("--open"), QStringLiteral("app://UserAdmin"),

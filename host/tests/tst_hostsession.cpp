@@ -6,6 +6,7 @@
 #include "hostoptions.h"
 #include "hostprogram.h"
 #include "mainwindow.h"
+#include "menuitems.h"
 #include "signindialog.h"
 #include "tavrohost.h"
 
@@ -28,24 +29,6 @@
 using namespace tavro;
 
 namespace {
-
-QMenu *menuNamed(QMainWindow &window, const QString &title)
-{
-    for (QAction *a : window.menuBar()->actions())
-        if (a->text() == title)
-            return a->menu();
-    return nullptr;
-}
-
-QStringList itemsOf(QMainWindow &window, const QString &title)
-{
-    QStringList items;
-    if (QMenu *menu = menuNamed(window, title))
-        for (QAction *a : menu->actions())
-            if (!a->isSeparator())
-                items.append(a->text());
-    return items;
-}
 
 bool hasStatusText(QMainWindow &window, const QString &text)
 {
@@ -138,9 +121,8 @@ private:
 
     static void switchUser(MainWindow &window)
     {
-        for (QAction *a : menuNamed(window, QStringLiteral("系统"))->actions())
-            if (a->text() == QStringLiteral("切换用户"))
-                a->trigger();
+        if (QAction *a = test::actionNamed(test::menuNamed(window, QStringLiteral("系统")), QStringLiteral("切换用户")))
+            a->trigger();
     }
 
 private slots:
@@ -207,8 +189,8 @@ private slots:
             // Closed forms leave their tabs once deleted, as the window's event loop would.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             tabsAfter = tabs->count();
-            staffItems = itemsOf(window, QStringLiteral("行政"));
-            callItems = itemsOf(window, QStringLiteral("呼叫中心"));
+            staffItems = test::menuItems(window, QStringLiteral("行政"));
+            callItems = test::menuItems(window, QStringLiteral("呼叫中心"));
             nameShown = hasStatusText(window, switched ? QStringLiteral("用户: 张伟 (zhangwei)")
                                                        : QStringLiteral("用户: 系统管理员 (admin)"));
             userCode = TGlobal::GetInstance().CurrentUserCode;

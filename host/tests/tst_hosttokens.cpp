@@ -2,9 +2,10 @@
 // against the user's password and shown once, a batch run signed in by a token file or standard
 // input with the user's own rights, and every way a token must be refused.
 
-#include "freshdatabase.h"
 #include "hostprogram.h"
+#include "mariadbserver.h"
 #include "queries.h"
+#include "sqlitedb.h"
 
 #include "basalt/connection.h"
 
@@ -102,7 +103,8 @@ private slots:
     void tokenSignsInAsItsUser_data() { test::addBackendRows(); }
     void tokenSignsInAsItsUser()
     {
-        TAVRO_FRESH_DATABASE(url);
+        TAVRO_OPEN_BACKEND(db, connection);
+        const QString url = db.url();
         QCOMPARE(command(url, {QStringLiteral("--init"), QStringLiteral("--admin"), QStringLiteral("boss")}, "b0ss\n").exitCode, 0);
         Run r = checked(host().batch(url, m_home.filePath(QStringLiteral("client")),
                                      {QStringLiteral("--open"), QStringLiteral("app://UserAdmin"), QStringLiteral("--click"), QStringLiteral("BtnNewUser"),
@@ -165,7 +167,8 @@ private slots:
     void tokensRefused_data() { test::addBackendRows(); }
     void tokensRefused()
     {
-        TAVRO_FRESH_DATABASE(url);
+        TAVRO_OPEN_BACKEND(db, connection);
+        const QString url = db.url();
         QCOMPARE(command(url, {QStringLiteral("--init"), QStringLiteral("--admin"), QStringLiteral("boss")}, "b0ss\n").exitCode, 0);
         QCOMPARE(checked(host().batch(url, m_home.filePath(QStringLiteral("client")),
                                       {QStringLiteral("--open"), QStringLiteral("app://UserAdmin"), QStringLiteral("--click"), QStringLiteral("BtnNewUser"),

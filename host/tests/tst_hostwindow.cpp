@@ -3,6 +3,7 @@
 
 #include "browserform.h"
 #include "mainwindow.h"
+#include "menuitems.h"
 #include "qttranslations.h"
 #include "signedinsession.h"
 
@@ -22,33 +23,11 @@
 #include <QtTest>
 
 using namespace tavro;
+using test::actionNamed;
+using test::actionTexts;
+using test::menuNamed;
 
 namespace {
-
-QStringList actionTexts(const QList<QAction *> &actions)
-{
-    QStringList texts;
-    for (QAction *a : actions)
-        if (!a->isSeparator())
-            texts.append(a->text());
-    return texts;
-}
-
-QAction *actionNamed(QMenu *menu, const QString &text)
-{
-    for (QAction *a : menu->actions())
-        if (a->text() == text)
-            return a;
-    return nullptr;
-}
-
-QMenu *menuNamed(QMainWindow &window, const QString &title)
-{
-    for (QAction *a : window.menuBar()->actions())
-        if (a->text() == title)
-            return a->menu();
-    return nullptr;
-}
 
 // A main window on the (offscreen) screen that receives the forms links open, signed in as an
 // administrator; it closes its forms when it goes.
