@@ -1,4 +1,5 @@
 #include "aboutdialog.h"
+#include "tavroapplication.h"
 
 #include "basalt/moduleloader.h"
 
@@ -33,7 +34,7 @@ AboutDialog::AboutDialog(const ModuleLoader &modules, const QString &databaseTex
 
 QString AboutDialog::text(const ModuleLoader &modules, const QString &databaseText)
 {
-    QStringList lines{QStringLiteral("Tavro 客户端 版本 %1").arg(QCoreApplication::applicationVersion()),
+    QStringList lines{QStringLiteral("%1 版本 %2").arg(QString::fromUtf8(ProgramName), QCoreApplication::applicationVersion()),
                       QStringLiteral("数据库: %1").arg(databaseText), QString(), QStringLiteral("已加载的模块:")};
     for (const auto &module : modules.modules())
         lines.append(QStringLiteral("  %1  %2").arg(module->description.trimmed(), module->version));

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "aboutdialog.h"
 #include "browserform.h"
+#include "tavroapplication.h"
 
 #include "basalt/dialogs.h"
 #include "basalt/services.h"
@@ -18,7 +19,12 @@ namespace tavro {
 
 namespace {
 
-const char *const ProgramTitle = "Tavro 客户端";
+// The window names the current form before the program.
+QString windowTitleFor(const QString &formTitle)
+{
+    const QString program = QString::fromUtf8(ProgramName);
+    return formTitle.isEmpty() ? program : QStringLiteral("%1 - %2").arg(formTitle, program);
+}
 
 } // namespace
 
@@ -27,7 +33,7 @@ MainWindow::MainWindow(HostServices &services, const ModuleLoader &modules, cons
     : QMainWindow(parent), m_services(services), m_modules(modules), m_databaseText(databaseText)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QString::fromUtf8(ProgramTitle));
+    setWindowTitle(windowTitleFor(QString()));
     resize(1100, 720);
 
     m_tabs = new QTabWidget(this);
@@ -168,8 +174,8 @@ void MainWindow::addForm(QWidget &form)
         return;
     }
     // Openers of forms that left earlier, so a new form at a reused address inherits nothing.
-    m_openers.removeIf([this](const auto &it) { return m_tabs->indexOf(it.key()) < 0; });
-    m_openers.insert(&form, m_tabs->currentWidget());
+    m_forms.removeIf([this](const auto &it) { return m_tabs->indexOf(it.key()) < 0; });
+    TabForm entry{m_tabs->currentWidget(), nullptr};
     form.setParent(m_tabs, Qt::Widget);
     form.installEventFilter(this);
     // One status bar for the window: the form's own panels move into it and show while its tab
@@ -177,9 +183,10 @@ void MainWindow::addForm(QWidget &form)
     if (auto *own = form.findChild<QStatusBar *>(QStringLiteral("StatusBar"), Qt::FindDirectChildrenOnly)) {
         own->setStyleSheet(QStringLiteral("QStatusBar { border: none; background: transparent; }"));
         statusBar()->insertWidget(0, own, 1);
-        m_formStatus.insert(&form, own);
+        entry.status = own;
         connect(&form, &QObject::destroyed, own, &QObject::deleteLater);
     }
+    m_forms.insert(&form, entry);
     m_tabs->setCurrentIndex(m_tabs->addTab(&form, form.windowTitle()));
     form.show();
     currentTabChanged();
@@ -192,19 +199,17 @@ void MainWindow::currentTabChanged()
     m_current = current;
     // The current form went away (closed by its tab, Ctrl+W or by itself): back to its opener.
     if (previous && previous != current && m_tabs->indexOf(previous) < 0) {
-        const QPointer<QWidget> opener = m_openers.take(previous);
-        m_formStatus.remove(previous);
+        const QPointer<QWidget> opener = m_forms.take(previous).opener;
         if (opener && opener != current && m_tabs->indexOf(opener) >= 0) {
             m_tabs->setCurrentWidget(opener); // comes back here through currentChanged
             return;
         }
     }
-    for (auto it = m_formStatus.cbegin(); it != m_formStatus.cend(); ++it)
-        if (it.value())
-            it.value()->setVisible(it.key() == current);
+    for (auto it = m_forms.cbegin(); it != m_forms.cend(); ++it)
+        if (it.value().status)
+            it.value().status->setVisible(it.key() == current);
     const QString title = current ? m_tabs->tabText(m_tabs->currentIndex()) : QString();
-    setWindowTitle(title.isEmpty() ? QString::fromUtf8(ProgramTitle)
-                                   : QStringLiteral("%1 - %2").arg(title, QString::fromUtf8(ProgramTitle)));
+    setWindowTitle(windowTitleFor(title));
 }
 
 // The home form stays; any other form decides itself whether it may close (unsaved changes).

@@ -62,11 +62,16 @@ private:
     QAction *m_previousTab;
     QLabel *m_userLabel;
     QLabel *m_departmentLabel;
-    // Keys are compared only, never used: the form may be gone when its opener is looked up.
-    QHash<QWidget *, QPointer<QWidget>> m_openers;
+    // What the window keeps of a form in a tab: the tab that was current when it came (closing
+    // the form returns there) and the form's own status bar, shown in the window's one while its
+    // tab is current.
+    struct TabForm {
+        QPointer<QWidget> opener;
+        QPointer<QStatusBar> status;
+    };
+    // Keys are compared only, never used: the form may be gone when its entry is looked up.
+    QHash<QWidget *, TabForm> m_forms;
     QWidget *m_current = nullptr;
-    // Each form's own status bar, shown in the window's one while its tab is current.
-    QHash<QWidget *, QPointer<QStatusBar>> m_formStatus;
 };
 
 } // namespace tavro

@@ -12,7 +12,7 @@ TavroApplication::TavroApplication(int &argc, char **argv) : QApplication(argc, 
 {
     setOrganizationName(QStringLiteral("Tavro"));
     setApplicationName(QStringLiteral("tavro"));
-    setApplicationDisplayName(QStringLiteral("Tavro 客户端"));
+    setApplicationDisplayName(QString::fromUtf8(ProgramName));
     setApplicationVersion(QStringLiteral(TAVRO_VERSION));
     // The launcher entry installed beside the program (tavro.desktop).
     setDesktopFileName(QStringLiteral("tavro"));

@@ -4,6 +4,9 @@
 
 namespace tavro {
 
+// The program's name as users read it: window titles, the about box, the desktop's task list.
+inline constexpr char ProgramName[] = "Tavro 客户端";
+
 // The application object. Exceptions thrown by event handlers (a button's slot, a timer) end
 // on the framework's error display instead of tearing the program down inside Qt.
 class TavroApplication : public QApplication {

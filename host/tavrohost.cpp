@@ -117,10 +117,6 @@ int TavroHost::run()
     if (!(m_options.batch ? signIn() : signInWithDialog()))
         return SignInFailed;
     StartupTrace::mark("signed in");
-    m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
-    const SessionInfo &session = m_services.session();
-    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
-    StartupTrace::mark("login context");
     return m_options.batch ? runBatch() : runDesktop();
 }
 
@@ -197,7 +193,7 @@ bool TavroHost::signIn()
         Dialogs::instance().error(QString::fromUtf8(SignIn::FailedText));
         return false;
     }
-    SignIn::apply(user, *m_connection, m_clientDir, m_services);
+    enterSession(user);
     return true;
 }
 
@@ -219,11 +215,20 @@ bool TavroHost::askSignIn(const QString &login)
         if (!guarded([&] { ok = SignIn::check(*m_connection, dialog.user(), dialog.password(), user); }))
             return false;
         if (ok) {
-            SignIn::apply(user, *m_connection, m_clientDir, m_services);
+            enterSession(user);
             return true;
         }
         dialog.showFailure(QString::fromUtf8(SignIn::FailedText));
     }
+}
+
+// The same at the start and at each switch of users: the modules learn who is signed in.
+void TavroHost::enterSession(const SignIn::User &user)
+{
+    SignIn::apply(user, *m_connection, m_clientDir, m_services);
+    m_services.registerConnection(QLatin1String(ConnectionKey), m_connection.get());
+    const SessionInfo &session = m_services.session();
+    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
 }
 
 int TavroHost::runBatch()
@@ -263,8 +268,6 @@ void TavroHost::switchUser(MainWindow &window)
 {
     if (!window.closeForms() || !askSignIn(QString()))
         return;
-    const SessionInfo &session = m_services.session();
-    m_modules.setLoginContext(QLatin1String(ConnectionKey), session.userCode, session.displayName, session.departCode);
     window.sessionChanged();
 }
 

@@ -38,6 +38,7 @@ private:
     bool signIn();
     bool signInWithDialog();
     bool askSignIn(const QString &login);
+    void enterSession(const SignIn::User &user);
     void switchUser(MainWindow &window);
     int runBatch();
     int runDesktop();
