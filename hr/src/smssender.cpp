@@ -5,6 +5,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
+#include "basalt/transaction.h"
 #include "tavro/frame/gbk.h"
 
 #include <exception>
@@ -48,21 +49,6 @@ Path pathOf(const QString &smsType)
                                                                                       : Path::Procedure;
 }
 
-namespace {
-
-void rollBack(IConnection &connection, bool ownTransaction)
-{
-    if (!ownTransaction || !connection.InTransaction())
-        return;
-    try {
-        connection.RollbackTrans();
-    } catch (const DbError &) {
-        // A lost connection has dropped the transaction already; the first error is the one to report.
-    }
-}
-
-} // namespace
-
 Outcome send(IConnection &connection, Path path, const QString &text, const QList<Batch> &batches,
              const QString &userCode)
 {
@@ -70,25 +56,20 @@ Outcome send(IConnection &connection, Path path, const QString &text, const QLis
     for (const Batch &batch : batches) {
         // Each batch is queued whole or not at all: a procedure that fails after some of its
         // inserts (a trigger, a full disk) must not leave part of a batch that nobody resends.
-        const bool ownTransaction = !connection.InTransaction();
         try {
-            if (ownTransaction)
-                connection.BeginTrans();
-            if (path == Path::Procedure) {
-                connection.CallProcedure(QStringLiteral("SP_SendSMS_Mobile"),
-                                         {text, batch.numbers, batch.count, userCode});
-            } else {
-                outcome.gatewayReply = SmsOutbox(connection).send(batch.numbers, text, userCode);
-            }
-            if (ownTransaction)
-                connection.CommitTrans();
+            inOwnTransaction(connection, [&] {
+                if (path == Path::Procedure) {
+                    connection.CallProcedure(QStringLiteral("SP_SendSMS_Mobile"),
+                                             {text, batch.numbers, batch.count, userCode});
+                } else {
+                    outcome.gatewayReply = SmsOutbox(connection).send(batch.numbers, text, userCode);
+                }
+            });
         } catch (const DbError &e) {
-            rollBack(connection, ownTransaction);
             // Batches already handed over stay sent; the user must learn which were not.
             outcome.error = e.message();
             return outcome;
         } catch (const std::exception &e) {
-            rollBack(connection, ownTransaction);
             outcome.error = QString::fromUtf8(e.what());
             return outcome;
         }

@@ -9,6 +9,7 @@
 #include "basalt/guardedconnect.h"
 #include "basalt/shell.h"
 #include "basalt/style.h"
+#include "basalt/transaction.h"
 #include "basalt/widgets/buttonedit.h"
 #include "tavro/frame/applink.h"
 
@@ -337,8 +338,7 @@ void TReportEditForm::ButtonUploadClick()
     const QByteArray data = dataPath.isEmpty() ? QByteArray() : readWhole(dataPath);
 
     IConnection &c = connection();
-    c.BeginTrans();
-    try {
+    inOwnTransaction(c, [&] {
         c.ExecSQL(QStringLiteral("update sys_ExcelReports set vReportName = :name, vReportType = :type, "
                                  "vDataFileName = :data, vFormatFileName = :format where iNo = :key"),
                   {{QStringLiteral("name"), EditReportName->text()},
@@ -348,11 +348,7 @@ void TReportEditForm::ButtonUploadClick()
                    {QStringLiteral("key"), key()}});
         c.SaveBlob(kTable, QStringLiteral("imgFormats"), keyCondition(), format);
         c.SaveBlob(kTable, QStringLiteral("imgDatas"), keyCondition(), data);
-        c.CommitTrans();
-    } catch (...) {
-        c.RollbackTrans();
-        throw;
-    }
+    });
     Dialogs::instance().information(QStringLiteral("上传成功！"));
     close();
 }

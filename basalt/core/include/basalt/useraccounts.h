@@ -69,8 +69,6 @@ public:
     static QStringList groupList(const QString &text);
 
 private:
-    template <class F>
-    void inTransaction(F &&change);
     void checkNewPassword(const QString &password) const;
     void checkNewLogin(const QString &login);
     void insertUser(const UserAccount &account, const QString &password);

@@ -4,6 +4,7 @@
 #include "basalt/dberror.h"
 #include "basalt/global.h"
 #include "basalt/systemoptions.h"
+#include "basalt/transaction.h"
 #include "tavro/frame/applink.h"
 #include "tavro/frame/interfaces.h"
 
@@ -77,23 +78,13 @@ QString TClientUtils::GetReceiptNo(IServicesInterface *services, const QString &
 
 QString TClientUtils::GetReceiptNo(IConnection &connection, const QString &kind)
 {
-    auto *sql = dynamic_cast<SqlConnection *>(&connection);
     const bool own = !connection.InTransaction();
     // Two first-time callers of a new kind may both try to insert it; the loser tries once more.
     for (int attempt = 0;; ++attempt) {
-        if (own && sql)
-            sql->BeginWriteTrans();
-        else
-            connection.BeginTrans();
         try {
-            const QString number = takeReceiptNo(connection, kind);
-            connection.CommitTrans();
-            return number;
+            return inOwnTransaction(connection, [&] { return takeReceiptNo(connection, kind); },
+                                    TransactionStart::WriteLock);
         } catch (const DbError &) {
-            if (own)
-                connection.RollbackTrans();
-            else
-                connection.CommitTrans(); // leaves the caller's transaction to the caller
             if (!own || attempt > 0)
                 throw;
         }

@@ -6,6 +6,7 @@
 #include "basalt/dberror.h"
 #include "basalt/schemaregistry.h"
 #include "basalt/seedwriter.h"
+#include "basalt/transaction.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -108,22 +109,15 @@ void Schema::install(IConnection &connection, bool withDemoData)
 
     // MariaDB commits each structure statement on its own, so there only the rows share one
     // transaction; elsewhere a failed installation leaves the database as it was.
-    const bool structureInTransaction = connection.dialect().kind() != Dialect::Kind::MySQL;
-    const bool ownTransaction = !connection.InTransaction();
     const QList<SchemaComponent> components = SchemaRegistry::components();
-    try {
-        if (structureInTransaction && ownTransaction)
-            connection.BeginTrans();
+    if (connection.dialect().kind() == Dialect::Kind::MySQL) {
         createStructure(connection, components);
-        if (!structureInTransaction && ownTransaction)
-            connection.BeginTrans();
-        installRows(connection, components, withDemoData);
-        if (ownTransaction)
-            connection.CommitTrans();
-    } catch (...) {
-        if (ownTransaction && connection.InTransaction())
-            connection.RollbackTrans();
-        throw;
+        inOwnTransaction(connection, [&] { installRows(connection, components, withDemoData); });
+    } else {
+        inOwnTransaction(connection, [&] {
+            createStructure(connection, components);
+            installRows(connection, components, withDemoData);
+        });
     }
 }
 

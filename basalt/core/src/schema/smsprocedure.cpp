@@ -3,6 +3,7 @@
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
+#include "basalt/transaction.h"
 
 #include <QDateTime>
 
@@ -24,10 +25,7 @@ std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const
     }
 
     // A batch is queued whole or not at all, so a failure never leaves half a batch to resend.
-    const bool ownTransaction = !connection.InTransaction();
-    if (ownTransaction)
-        connection.BeginTrans();
-    try {
+    inOwnTransaction(connection, [&] {
         const QDateTime now = QDateTime::currentDateTime();
         for (const QString &mobile : mobiles) {
             connection.ExecSQL(QStringLiteral("INSERT INTO Sys_SMSOutbox (vMobile, vContent, vSender, dCreateDate, vState) "
@@ -38,13 +36,7 @@ std::unique_ptr<DataSet> SmsProcedure::sendMobile(IConnection &connection, const
                                 {QStringLiteral("created"), now},
                                 {QStringLiteral("state"), QStringLiteral("待发送")}});
         }
-        if (ownTransaction)
-            connection.CommitTrans();
-    } catch (...) {
-        if (ownTransaction)
-            connection.RollbackTrans();
-        throw;
-    }
+    });
 
     return connection.NewDataSet();
 }

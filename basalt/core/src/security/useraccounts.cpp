@@ -4,6 +4,7 @@
 #include "basalt/dataset.h"
 #include "basalt/dberror.h"
 #include "basalt/passwordhash.h"
+#include "basalt/transaction.h"
 
 #include <algorithm>
 
@@ -61,23 +62,6 @@ UserAccounts::UserAccounts(IConnection &connection) : m_connection(connection)
 {
 }
 
-template <class F>
-void UserAccounts::inTransaction(F &&change)
-{
-    const bool own = !m_connection.InTransaction();
-    if (own)
-        m_connection.BeginTrans();
-    try {
-        change();
-        if (own)
-            m_connection.CommitTrans();
-    } catch (...) {
-        if (own && m_connection.InTransaction())
-            m_connection.RollbackTrans();
-        throw;
-    }
-}
-
 void UserAccounts::checkNewPassword(const QString &password) const
 {
     if (password.isEmpty())
@@ -122,7 +106,7 @@ void UserAccounts::createAdministrator(const QString &login, const QString &pass
     admin.login = login;
     admin.name = QStringLiteral("系统管理员");
     admin.admin = true;
-    inTransaction([&] { insertUser(admin, password); });
+    inOwnTransaction(m_connection, [&] { insertUser(admin, password); });
 }
 
 QList<UserAccount> UserAccounts::users()
@@ -149,12 +133,12 @@ bool UserAccounts::find(const QString &login, UserAccount &account)
 
 void UserAccounts::addUser(const UserAccount &account, const QString &password)
 {
-    inTransaction([&] { insertUser(account, password); });
+    inOwnTransaction(m_connection, [&] { insertUser(account, password); });
 }
 
 void UserAccounts::updateUser(const UserAccount &a)
 {
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         requireUser(a.login);
         m_connection.ExecSQL(s("UPDATE Sys_User SET vName = :name, vDepartCode = :depart, vGroups = :groups, "
                                "vMobile = :mobile, vEmail = :email, bAdmin = :admin, bDisabled = :disabled "
@@ -165,7 +149,7 @@ void UserAccounts::updateUser(const UserAccount &a)
 
 void UserAccounts::setDisabled(const QString &login, bool disabled)
 {
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         requireUser(login);
         m_connection.ExecSQL(s("UPDATE Sys_User SET bDisabled = :disabled WHERE vLogin = :login"),
                              {{s("login"), login}, {s("disabled"), disabled ? 1 : 0}});
@@ -175,7 +159,7 @@ void UserAccounts::setDisabled(const QString &login, bool disabled)
 void UserAccounts::resetPassword(const QString &login, const QString &password)
 {
     checkNewPassword(password);
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         requireUser(login);
         // A new password also ends the waiting that failed tries imposed.
         m_connection.ExecSQL(s("UPDATE Sys_User SET vPasswordHash = :hash, iFailedSignIns = 0 WHERE vLogin = :login"),
@@ -187,7 +171,7 @@ bool UserAccounts::changeOwnPassword(const QString &login, const QString &oldPas
 {
     checkNewPassword(newPassword);
     bool changed = false;
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         const auto rows = m_connection.OpenQuery(s("SELECT vPasswordHash FROM Sys_User WHERE vLogin = :login"),
                                                  {{s("login"), login}});
         rows->First();
@@ -229,12 +213,12 @@ void UserAccounts::addGroup(const QString &name)
         throw DbError(QStringLiteral("组名不能包含逗号: %1").arg(group));
     if (groups().contains(group, Qt::CaseInsensitive))
         throw DbError(QStringLiteral("组已存在: %1").arg(group));
-    inTransaction([&] { m_connection.ExecSQL(s("INSERT INTO Sys_Group (vGroup) VALUES (:g)"), {{s("g"), group}}); });
+    inOwnTransaction(m_connection, [&] { m_connection.ExecSQL(s("INSERT INTO Sys_Group (vGroup) VALUES (:g)"), {{s("g"), group}}); });
 }
 
 void UserAccounts::removeGroup(const QString &name)
 {
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         m_connection.ExecSQL(s("DELETE FROM Sys_Group WHERE vGroup = :g"), {{s("g"), name}});
         m_connection.ExecSQL(s("DELETE FROM Sys_Right WHERE bGroup <> 0 AND vPrincipal = :g"), {{s("g"), name}});
         for (UserAccount user : users()) {
@@ -263,7 +247,7 @@ void UserAccounts::setRights(const QString &principal, bool group, const QSet<QS
         throw DbError(group ? QStringLiteral("组名不能为空") : QStringLiteral("用户名不能为空"));
     QStringList sorted(menuPaths.begin(), menuPaths.end());
     sorted.sort();
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         if (!group)
             requireUser(principal);
         m_connection.ExecSQL(s("DELETE FROM Sys_Right WHERE vPrincipal = :p AND bGroup = :g"),
@@ -288,7 +272,7 @@ int UserAccounts::failedSignIns(const QString &login)
 
 void UserAccounts::noteSignIn(const QString &login, bool succeeded)
 {
-    inTransaction([&] {
+    inOwnTransaction(m_connection, [&] {
         if (succeeded)
             m_connection.ExecSQL(s("UPDATE Sys_User SET iFailedSignIns = 0 WHERE vLogin = :login AND iFailedSignIns <> 0"),
                                  {{s("login"), login}});
