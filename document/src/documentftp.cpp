@@ -119,6 +119,7 @@ bool DocumentFtp::upload(const QString &localFile, const QString &remoteName, qi
 bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
 {
     m_failedUntold = false;
+    m_error.clear();
     if (!connectToServer())
         return false;
     m_total = 0;
@@ -165,12 +166,18 @@ bool DocumentFtp::download(const QString &remoteName, const QString &localPath)
 
 bool DocumentFtp::deleteRemoteFile(const QString &remoteName)
 {
+    m_failedUntold = false;
+    m_error.clear();
     if (!connectToServer())
         return false;
     const qint64 size = m_client->size(remoteName);
-    if (size < 0)
-        return m_client->errorString().isEmpty();
-    return m_client->remove(remoteName);
+    // As for downloads, only a size query failing without an error means the file is not there.
+    if (size < 0 && m_client->errorString().isEmpty())
+        return true;
+    if (size >= 0 && m_client->remove(remoteName))
+        return true;
+    m_failedUntold = true;
+    return false;
 }
 
 } // namespace tavro

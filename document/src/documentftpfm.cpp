@@ -162,7 +162,7 @@ bool TDocument_FTPFm::DoSave()
     if (m_fileReplaced || m_newDocument) {
         TFmFTP transfer(GetService());
         if (m_fileReplaced && !m_storedFileName.isEmpty())
-            transfer.DeleteRemoteFile(DocumentFiles::remoteName(DocNo, m_storedFileName));
+            DeleteServerFile(transfer, DocumentFiles::remoteName(DocNo, m_storedFileName));
         if (transfer.UploadFile(m_localFile, DocumentFiles::remoteName(DocNo, fileName), m_fileSize))
             m_storedFileName = fileName;
     }
@@ -179,9 +179,19 @@ void TDocument_FTPFm::DoDeleteData()
     TModuleForm::DoDeleteData();
     if (number != 0 && !fileName.isEmpty()) {
         TFmFTP transfer(GetService());
-        transfer.DeleteRemoteFile(DocumentFiles::remoteName(number, fileName));
+        DeleteServerFile(transfer, DocumentFiles::remoteName(number, fileName));
     }
     refreshBrowser();
+}
+
+bool TDocument_FTPFm::DeleteServerFile(TFmFTP &transfer, const QString &remoteName)
+{
+    if (transfer.DeleteRemoteFile(remoteName))
+        return true;
+    if (transfer.engine().failedUntold())
+        Dialogs::instance().warning(QStringLiteral("删除服务器上的文档失败，文件可能仍在服务器上。\n原因：%1")
+                                        .arg(transfer.engine().errorString()));
+    return false;
 }
 
 void TDocument_FTPFm::ClearData()

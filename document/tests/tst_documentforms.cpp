@@ -432,21 +432,27 @@ private slots:
 
     // A download that cannot even begin is told with its reason and leaves nothing behind: the
     // local folder cannot be made (a file stands in its way), or the server cannot answer for the
-    // file's size (it went away after the window connected, or refuses the name's folder).
-    void downloadFailuresAreTold_data()
+    // file's size (it went away after the window connected, or refuses the name's folder). A
+    // delete whose size query fails so is told the same way: the record is gone, its file may not be.
+    void transferFailuresAreTold_data()
     {
+        QTest::addColumn<bool>("deleting");
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("serverGone");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("file in the folder's way") << "5_plan.txt" << "blocker/sub/5_plan.txt" << false
+        QTest::newRow("file in the folder's way") << false << "5_plan.txt" << "blocker/sub/5_plan.txt" << false
                                                   << QStringLiteral("无法创建文件夹：%1").arg(file(QStringLiteral("blocker/sub")));
-        QTest::newRow("server gone after connecting") << "5_plan.txt" << "gone/5_plan.txt" << true << "无法连接到服务器";
-        QTest::newRow("folder the server lacks") << "no-such-folder/5_plan.txt" << "lacks/5_plan.txt" << false
+        QTest::newRow("server gone after connecting") << false << "5_plan.txt" << "gone/5_plan.txt" << true << "无法连接到服务器";
+        QTest::newRow("folder the server lacks") << false << "no-such-folder/5_plan.txt" << "lacks/5_plan.txt" << false
                                                  << "服务器拒绝访问";
+        QTest::newRow("delete, server gone after connecting") << true << "5_plan.txt" << "" << true << "无法连接到服务器";
+        QTest::newRow("delete, folder the server lacks") << true << "no-such-folder/5_plan.txt" << "" << false
+                                                         << "服务器拒绝访问";
     }
-    void downloadFailuresAreTold()
+    void transferFailuresAreTold()
     {
+        QFETCH(bool, deleting);
         QFETCH(QString, remote);
         QFETCH(QString, target);
         QFETCH(bool, serverGone);
@@ -466,12 +472,18 @@ private slots:
         QVERIFY(dialog.engine().isConnected());
         if (serverGone)
             server.stop();
-        QVERIFY(!DocumentOpener::download(dialog, remote, local));
+        if (deleting)
+            QVERIFY(!TDocument_FTPFm::DeleteServerFile(dialog, remote));
+        else
+            QVERIFY(!DocumentOpener::download(dialog, remote, local));
         // The batch dialogs write the message's line break as a backslash and an "n".
-        const QStringList told = messages();
-        QCOMPARE(told.size(), 1);
-        QVERIFY2(told.first().startsWith(QStringLiteral("warning: 下载文档失败，文件未保存。\\n原因：") + reason),
-                 qPrintable(told.first()));
+        const QString told = deleting ? QStringLiteral("warning: 删除服务器上的文档失败，文件可能仍在服务器上。\\n原因：")
+                                      : QStringLiteral("warning: 下载文档失败，文件未保存。\\n原因：");
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().startsWith(told + reason), qPrintable(messages().first()));
+        QCOMPARE(readFile(root.path() + QStringLiteral("/5_plan.txt")), QByteArray("plan"));
+        if (deleting)
+            return;
         QVERIFY(!QFile::exists(local));
         QVERIFY(!QFile::exists(local + QStringLiteral(".part")));
         QCOMPARE(readFile(file(QStringLiteral("blocker"))), QByteArray("a file, not a folder"));

@@ -57,9 +57,12 @@ public:
     // size query, the local folder, the transfer itself) answer false without a message and leave
     // failedUntold() set, for the caller to tell.
     bool download(const QString &remoteName, const QString &localPath);
-    // The last download failed (not aborted) and nobody was told why: errorString() says it.
+    // The last download or delete failed (not aborted) and nobody was told why: errorString()
+    // says it.
     bool failedUntold() const { return m_failedUntold; }
-    // Deletes the remote file when the server has it; a missing file is no failure.
+    // Deletes the remote file when the server has it; a missing file is no failure. Other
+    // failures (the size query, the deletion) answer false without a message and leave
+    // failedUntold() set, for the caller to tell.
     bool deleteRemoteFile(const QString &remoteName);
 
     // Stops the running transfer at its next progress step (at least once a second).

@@ -13,6 +13,7 @@ namespace tavro {
 
 class TButtonEdit;
 class TDateTimeEdit;
+class TFmFTP;
 
 // A document: kind, topic, date, memo and owner record in Doc_FTP, its file on the FTP server
 // under "<number>_<file name>". Any form attaches documents to its records by opening
@@ -56,6 +57,10 @@ public:
     // copy, if asked for, made).
     bool DownloadDocument(const QString &localPath, bool offerCopy = true);
     void ShowStatus();
+    // The dialog's delete, and for a failure that nobody was told about (a lost connection, a
+    // refused deletion) the warning "删除服务器上的文档失败，文件可能仍在服务器上。" with the
+    // reason: the record goes on without its file, which may stay on the server unseen.
+    static bool DeleteServerFile(TFmFTP &transfer, const QString &remoteName);
 
     // The editor's state, for the module's own use and its tests.
     bool IsNewDocument() const { return m_newDocument; }
