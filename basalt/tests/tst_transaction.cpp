@@ -3,6 +3,7 @@
 #include "basalt/dberror.h"
 #include "basalt/transaction.h"
 
+#include "mariadbserver.h"
 #include "sqlitedb.h"
 
 #include <QtTest>
@@ -146,6 +147,35 @@ private slots:
             },
             writeLock ? TransactionStart::WriteLock : TransactionStart::Plain);
         QCOMPARE(otherWrote, !writeLock);
+    }
+
+    // A server gone in the middle of the work fails the work's statement with the reason the user
+    // needs, and then the rollback too; the caller gets the first error, not the rollback's.
+    void rollbackFailureKeepsTheFirstError()
+    {
+        if (!test::MariaDbServer::available()) {
+            if (test::MariaDbServer::required())
+                QFAIL("MariaDB server binaries not found");
+            QSKIP("MariaDB server binaries not found");
+        }
+        // A server of its own, stopped by deleting it.
+        auto server = std::make_unique<test::MariaDbServer>();
+        QVERIFY2(server->start(), qPrintable(server->error()));
+        auto c = SqlConnection::open(server->url());
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Row (iNo INT PRIMARY KEY)"));
+        QString message;
+        try {
+            inOwnTransaction(*c, [&] {
+                insert(*c, 1);
+                server.reset();
+                insert(*c, 2);
+            });
+        } catch (const DbError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("数据库错误：与数据库服务器的连接已断开，未完成的事务已撤销")),
+                 qPrintable(message));
+        QVERIFY(!c->InTransaction());
     }
 };
 
