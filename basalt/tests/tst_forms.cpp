@@ -284,7 +284,7 @@ private slots:
                         {{QStringLiteral("most"), 6}});
         model.reload();
         const qint64 expected = 450 - 450 / 7 - (450 % 7 > 6 ? 1 : 0); // rows whose amount is not 6
-        QCOMPARE(model.totalCount(), expected);
+        QTRY_COMPARE(model.totalCount(), expected); // counted on a worker meanwhile
         QCOMPARE(model.rowCount(), 100);
         while (model.canFetchMore())
             model.fetchMore();
