@@ -117,15 +117,7 @@ private slots:
         m_dialogs->clearLines();
     }
 
-    void cleanup()
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget() && dynamic_cast<TWBaseFm *>(w))
-                forms << w;
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-    }
+    void cleanup() { closeForms(); }
 
     // Control values reach the record converted by the column's type, and come back.
     void columnBinding_data()

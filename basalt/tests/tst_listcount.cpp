@@ -127,12 +127,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget() && dynamic_cast<TWBaseFm *>(w))
-                forms << w;
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
+        closeForms();
         settleCounts();
     }
 
