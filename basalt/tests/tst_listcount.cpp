@@ -41,14 +41,14 @@ public:
     bool isBatch() const override { return false; }
 };
 
-// Holds every thread of the global pool, so a count started meanwhile waits in its queue.
+// Holds every thread the counts run on, so a count started meanwhile waits in the queue.
 class PoolHold {
 public:
     PoolHold()
-        : m_count(QThreadPool::globalInstance()->maxThreadCount())
+        : m_count(TListModel::countThreads().maxThreadCount())
     {
         for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] { m_release.acquire(); });
+            TListModel::countThreads().start([this] { m_release.acquire(); });
     }
     ~PoolHold() { release(); }
     void release()
@@ -65,7 +65,7 @@ private:
 // Lets every count that was started end, and what it would report arrive.
 void settleCounts()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    TListModel::countThreads().waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -2,8 +2,10 @@
 
 #include "basalt/connection.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QMutex>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -44,6 +46,19 @@ std::optional<qint64> TListCounter::count(Job &job, const Reopener &reopen, cons
     return total;
 }
 
+QThreadPool &TListCounter::threads()
+{
+    // Not the global pool: the raster paint engine splits large fills over that one and waits for
+    // them, so counts that run long (abandoned ones run to their end on MySQL) would stop painting.
+    // The application's end waits for its children, this pool among them.
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(4);
+    }
+    return *pool;
+}
+
 TListCounter::TListCounter() = default;
 
 TListCounter::~TListCounter()
@@ -62,8 +77,7 @@ void TListCounter::start(Reopener reopen, const QString &statement, const QVaria
     m_watcher->setFuture(promise->future());
     m_job = job;
     m_done = std::move(done);
-    // The global pool is waited for when the application ends, so no count outlives it.
-    QThreadPool::globalInstance()->start([job, promise, reopen = std::move(reopen), statement, params] {
+    threads().start([job, promise, reopen = std::move(reopen), statement, params] {
         std::optional<qint64> total;
         try {
             total = count(*job, reopen, statement, params);

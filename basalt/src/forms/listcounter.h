@@ -9,6 +9,7 @@
 
 template <typename T>
 class QFutureWatcher;
+class QThreadPool;
 
 namespace tavro {
 
@@ -37,6 +38,9 @@ public:
     bool isRunning() const { return bool(m_watcher); }
     // Blocks until the running count is over and runs its done before returning.
     void wait();
+
+    // The threads every count runs on.
+    static QThreadPool &threads();
 
 private:
     struct Job;

@@ -297,6 +297,11 @@ qint64 TListModel::waitForTotal()
     return m_total;
 }
 
+QThreadPool &TListModel::countThreads()
+{
+    return TListCounter::threads();
+}
+
 void TListModel::loadPage(DataSet &target, qint64 offset, const Filter &filter)
 {
     if (m_orderedKeys.empty() && keyOrder()) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QThreadPool;
 class QTimer;
 
 namespace tavro {
@@ -66,6 +67,8 @@ public:
     // For callers that need the exact figure now: waits for the running count, or counts here.
     // Throws DbError.
     qint64 waitForTotal();
+    // The threads the counts of every list run on (a count waits while they are all busy).
+    static QThreadPool &countThreads();
     DataSet &rows() { return *m_rows; }
     const DataSet &rows() const { return *m_rows; }
     QString table() const { return m_table; }
