@@ -189,6 +189,7 @@ void TListModel::reload()
             m_structure << f->Def();
     }
 
+    const Filter filter = this->filter();
     abandonCount();
     beginResetModel();
     m_orderedKeys.clear();
@@ -196,7 +197,6 @@ void TListModel::reload()
     m_atEnd = false;
     m_total = -1;
     m_rows->Close();
-    const Filter filter = this->filter();
     try {
         const QString &where = filter.where;
         const QVariantMap &params = filter.params;

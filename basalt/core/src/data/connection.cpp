@@ -838,6 +838,7 @@ void SqlConnection::interrupt()
     if (d->sqliteHandle)
         sqlite3_interrupt(d->sqliteHandle);
 }
+
 QString SqlConnection::connectionName() const { return d->name; }
 
 std::unique_ptr<DataSet> SqlConnection::OpenQuery(const QString &sql, const QVariantMap &params)
