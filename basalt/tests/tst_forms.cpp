@@ -117,15 +117,7 @@ private slots:
         m_dialogs->clearLines();
     }
 
-    void cleanup()
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!w->parentWidget() && dynamic_cast<TWBaseFm *>(w))
-                forms << w;
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-    }
+    void cleanup() { closeForms(); }
 
     // Control values reach the record converted by the column's type, and come back.
     void columnBinding_data()
@@ -284,7 +276,7 @@ private slots:
                         {{QStringLiteral("most"), 6}});
         model.reload();
         const qint64 expected = 450 - 450 / 7 - (450 % 7 > 6 ? 1 : 0); // rows whose amount is not 6
-        QCOMPARE(model.totalCount(), expected);
+        QTRY_COMPARE(model.totalCount(), expected); // counted on a worker meanwhile
         QCOMPARE(model.rowCount(), 100);
         while (model.canFetchMore())
             model.fetchMore();

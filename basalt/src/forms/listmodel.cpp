@@ -1,10 +1,13 @@
 #include "basalt/forms/listmodel.h"
+#include "listcounter.h"
 
 #include "basalt/connection.h"
+#include "basalt/errors.h"
 #include "basalt/forms/dataenvironment.h"
 #include "basalt/schemaregistry.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <unordered_map>
@@ -48,7 +51,16 @@ QString literal(const Dialect &dialect, const QVariant &value)
 TListModel::TListModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_rows(std::make_unique<DataSet>())
+    , m_counter(std::make_unique<TListCounter>())
+    , m_countHereTimer(new QTimer(this))
 {
+    // A zero timer fires once the event loop has nothing else to do: after the first page is painted.
+    m_countHereTimer->setSingleShot(true);
+    m_countHereTimer->setInterval(0);
+    connect(m_countHereTimer, &QTimer::timeout, this, [this] {
+        if (!guarded([this] { countHere(); }))
+            emit totalChanged(); // no longer counting
+    });
 }
 
 TListModel::~TListModel() = default;
@@ -59,6 +71,7 @@ void TListModel::setSource(IConnection *connection, const QString &table, const 
     // Forms hand the source over again on every refresh: the same table keeps its columns and the
     // order the header shows, and only another table starts afresh.
     if (connection != m_connection || table != m_table) {
+        abandonCount(); // it counts on the old source
         m_structure.clear();
         m_sortColumn = -1;
         m_sortOrder = Qt::AscendingOrder;
@@ -86,17 +99,20 @@ const QHash<QString, QString> *TListModel::codeTextsOf(const QString &field) con
 
 void TListModel::clear()
 {
+    abandonCount();
     beginResetModel();
     m_rows->Close();
     m_orderedKeys.clear();
     m_total = 0;
     m_wholeRead = false;
+    m_atEnd = false;
     endResetModel();
 }
 
-QString TListModel::whereClause() const
+TListModel::Filter TListModel::filter() const
 {
     const Dialect &dialect = m_connection->dialect();
+    Filter filter{QString(), m_params};
     QStringList parts;
     if (!m_condition.trimmed().isEmpty())
         parts << QLatin1Char('(') + m_condition + QLatin1Char(')');
@@ -107,17 +123,23 @@ QString TListModel::whereClause() const
                 continue;
             any << dialect.quoteIdentifier(def.name) + QStringLiteral(" LIKE :") + SearchParam;
         }
+        filter.params.insert(SearchParam, QLatin1Char('%') + m_search + QLatin1Char('%'));
         // A code column shows texts: the search finds the codes whose text it names.
         int n = 0;
         for (const auto &[name, codes] : searchedCodes()) {
             QStringList params;
-            for (qsizetype i = 0; i < codes.size(); ++i)
-                params << QLatin1Char(':') + SearchParam + QString::number(n++);
+            for (const QString &code : codes) {
+                const QString param = SearchParam + QString::number(n++);
+                params << QLatin1Char(':') + param;
+                filter.params.insert(param, code);
+            }
             any << dialect.quoteIdentifier(name) + QStringLiteral(" IN (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
         parts << (any.isEmpty() ? QStringLiteral("1=0") : QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
-    return parts.isEmpty() ? QString() : QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    if (!parts.isEmpty())
+        filter.where = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return filter;
 }
 
 QList<QPair<QString, QStringList>> TListModel::searchedCodes() const
@@ -139,22 +161,9 @@ QList<QPair<QString, QStringList>> TListModel::searchedCodes() const
     return found;
 }
 
-QVariantMap TListModel::allParams() const
+QString TListModel::selectSql(const Filter &filter) const
 {
-    QVariantMap params = m_params;
-    if (!m_search.isEmpty()) {
-        params.insert(SearchParam, QLatin1Char('%') + m_search + QLatin1Char('%'));
-        int n = 0;
-        for (const auto &entry : searchedCodes())
-            for (const QString &code : entry.second)
-                params.insert(SearchParam + QString::number(n++), code);
-    }
-    return params;
-}
-
-QString TListModel::selectSql() const
-{
-    return QStringLiteral("SELECT * FROM ") + m_connection->dialect().quoteIdentifier(m_table) + whereClause();
+    return QStringLiteral("SELECT * FROM ") + m_connection->dialect().quoteIdentifier(m_table) + filter.where;
 }
 
 bool TListModel::keyOrder() const
@@ -180,21 +189,20 @@ void TListModel::reload()
             m_structure << f->Def();
     }
 
+    const Filter filter = this->filter();
+    abandonCount();
     beginResetModel();
     m_orderedKeys.clear();
     m_wholeRead = false;
+    m_atEnd = false;
+    m_total = -1;
     m_rows->Close();
     try {
-        const QString where = whereClause();
-        const QVariantMap params = allParams();
-        auto count = m_connection->OpenQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ")
-                                                 + dialect.quoteIdentifier(m_table) + where,
-                                             params);
-        m_total = count->IsEmpty() ? 0 : count->FieldAt(0).AsInteger();
-
+        const QString &where = filter.where;
+        const QVariantMap &params = filter.params;
         if (m_keyField.isEmpty()) {
             // Without a key there is nothing to page by: read the rows at once.
-            m_connection->OpenInto(*m_rows, selectSql(), params);
+            m_connection->OpenInto(*m_rows, selectSql(filter), params);
             m_wholeRead = true;
         } else {
             if (!keyOrder()) {
@@ -211,14 +219,17 @@ void TListModel::reload()
                     m_orderedKeys.push_back(keys->Value(r, 0));
                 m_total = qint64(m_orderedKeys.size());
             }
-            loadPage(*m_rows, 0);
+            loadPage(*m_rows, 0, filter);
         }
         if (m_environment)
             m_environment->ApplyCaptions(*m_rows, m_table);
         if (m_rows->FieldCount() == 0)
             m_rows->SetFields(m_structure);
-        if (m_wholeRead)
+        if (m_wholeRead || (m_total < 0 && m_rows->RecordCount() < m_pageSize)) {
+            // Every row is here: nothing to count.
+            m_atEnd = !m_wholeRead;
             m_total = m_rows->RecordCount();
+        }
         m_rows->First();
     } catch (...) {
         m_rows->Close();
@@ -227,13 +238,74 @@ void TListModel::reload()
         throw;
     }
     endResetModel();
+    if (m_total < 0)
+        startCount(filter);
     emit reloaded();
 }
 
-void TListModel::loadPage(DataSet &target, qint64 offset)
+void TListModel::startCount(const Filter &filter)
+{
+    m_countStatement = QStringLiteral("SELECT COUNT(*) AS n FROM ") + m_connection->dialect().quoteIdentifier(m_table)
+                        + filter.where;
+    m_countParams = filter.params;
+    // Another connection would not see what this one's open transaction wrote.
+    const TListCounter::Reopener reopen = m_connection->InTransaction() ? TListCounter::Reopener()
+                                                                         : m_connection->reopener();
+    if (!reopen) {
+        m_countHereTimer->start();
+        return;
+    }
+    m_counter->start(reopen, m_countStatement, m_countParams, [this](std::optional<qint64> total) {
+        if (total)
+            setTotal(*total);
+        else
+            m_countHereTimer->start(); // the worker could not count: do it here, as without one
+    });
+}
+
+void TListModel::abandonCount()
+{
+    m_counter->abandon();
+    m_countHereTimer->stop();
+}
+
+void TListModel::countHere()
+{
+    const auto count = m_connection->OpenQuery(m_countStatement, m_countParams);
+    setTotal(count->IsEmpty() ? 0 : count->FieldAt(0).AsInteger());
+}
+
+void TListModel::setTotal(qint64 total)
+{
+    m_total = total;
+    emit totalChanged();
+}
+
+bool TListModel::isCounting() const
+{
+    return m_total < 0 && (m_counter->isRunning() || m_countHereTimer->isActive());
+}
+
+qint64 TListModel::waitForTotal()
+{
+    if (m_total < 0)
+        m_counter->wait();
+    if (m_total < 0) {
+        m_countHereTimer->stop();
+        countHere();
+    }
+    return m_total;
+}
+
+QThreadPool &TListModel::countThreads()
+{
+    return TListCounter::threads();
+}
+
+void TListModel::loadPage(DataSet &target, qint64 offset, const Filter &filter)
 {
     if (m_orderedKeys.empty() && keyOrder()) {
-        m_connection->OpenPage(target, selectSql(), m_keyField, offset, m_pageSize, allParams());
+        m_connection->OpenPage(target, selectSql(filter), m_keyField, offset, m_pageSize, filter.params);
         return;
     }
     // Sorted by another column: the page's keys are known, read their rows and put them in order.
@@ -279,9 +351,9 @@ void TListModel::loadPage(DataSet &target, qint64 offset)
 
 bool TListModel::canFetchMore(const QModelIndex &parent) const
 {
-    if (parent.isValid() || m_wholeRead || !m_connection)
+    if (parent.isValid() || m_wholeRead || m_atEnd || !m_connection)
         return false;
-    return m_rows->RecordCount() < m_total;
+    return m_total < 0 || m_rows->RecordCount() < m_total;
 }
 
 void TListModel::fetchMore(const QModelIndex &parent)
@@ -289,19 +361,25 @@ void TListModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     DataSet page;
-    loadPage(page, m_rows->RecordCount());
-    if (page.RecordCount() == 0) {
-        // The table shrank since it was counted: stop asking.
-        m_total = m_rows->RecordCount();
-        return;
+    loadPage(page, m_rows->RecordCount(), filter());
+    if (page.RecordCount() > 0) {
+        const int first = m_rows->RecordCount();
+        const int recNo = m_rows->RecNo();
+        beginInsertRows(QModelIndex(), first, first + page.RecordCount() - 1);
+        m_rows->AppendFrom(page);
+        endInsertRows();
+        if (recNo > 0)
+            m_rows->SetRecNo(recNo);
     }
-    const int first = m_rows->RecordCount();
-    const int recNo = m_rows->RecNo();
-    beginInsertRows(QModelIndex(), first, first + page.RecordCount() - 1);
-    m_rows->AppendFrom(page);
-    endInsertRows();
-    if (recNo > 0)
-        m_rows->SetRecNo(recNo);
+    // A short page in key order is the last one (an empty one also when the table shrank since it
+    // was counted): the rows loaded are the total, whatever a count would still say.
+    if (page.RecordCount() == 0 || (m_orderedKeys.empty() && page.RecordCount() < m_pageSize)) {
+        m_atEnd = true;
+        if (m_total != m_rows->RecordCount()) {
+            abandonCount();
+            setTotal(m_rows->RecordCount());
+        }
+    }
 }
 
 QVariant TListModel::keyAt(int row) const
@@ -334,10 +412,11 @@ QString TListModel::statementText() const
     if (!m_connection)
         return QString();
     const Dialect &dialect = m_connection->dialect();
-    const QVariantMap params = allParams();
+    const Filter filter = this->filter();
+    const QVariantMap &params = filter.params;
     // One pass over the placeholders, so a value written in can never be mistaken for one.
     static const QRegularExpression placeholder(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    const QString select = selectSql();
+    const QString select = selectSql(filter);
     QString sql;
     qsizetype last = 0;
     for (auto it = placeholder.globalMatch(select); it.hasNext();) {
@@ -353,12 +432,12 @@ QString TListModel::statementText() const
 
 QString TListModel::boundStatement() const
 {
-    return m_connection ? selectSql() + orderClause() : QString();
+    return m_connection ? selectSql(filter()) + orderClause() : QString();
 }
 
 QVariantMap TListModel::boundValues() const
 {
-    return allParams();
+    return m_connection ? filter().params : m_params;
 }
 
 QString TListModel::orderClause() const

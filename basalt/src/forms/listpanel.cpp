@@ -1,5 +1,6 @@
 #include "basalt/forms/listpanel.h"
 
+#include "basalt/dialogs.h"
 #include "basalt/errors.h"
 #include "basalt/guardedconnect.h"
 #include "basalt/forms/keldbgrid.h"
@@ -64,6 +65,8 @@ TListPanel::TListPanel(QWidget *parent)
             search();
     });
     connectGuarded(BtnSearch, &QPushButton::clicked, this, &TListPanel::search);
+    connect(Model, &TListModel::totalChanged, this, &TListPanel::countChanged);
+    connect(Model, &TListModel::rowsInserted, this, &TListPanel::countChanged);
     connect(Grid, &TKELDBGrid::currentRowChanged, this, &TListPanel::currentRowChanged);
     connect(Grid, &TKELDBGrid::rowDoubleClicked, this, &TListPanel::rowDoubleClicked);
 }
@@ -79,12 +82,15 @@ void TListPanel::refresh(const QVariant &keepKey)
 {
     const int oldRow = Grid->currentRow();
     Model->reload();
+    if (Dialogs::instance().isBatch())
+        Model->waitForTotal();
     int row = keepKey.isValid() && !keepKey.isNull() ? Model->rowOfKey(keepKey) : -1;
     if (row < 0 && oldRow >= 0)
         row = qMin(oldRow, Model->rowCount() - 1);
     if (row >= 0)
         Grid->setCurrentRow(row);
     emit refreshed();
+    emit countChanged();
 }
 
 void TListPanel::search()
@@ -105,7 +111,11 @@ QVariant TListPanel::currentKey() const
 
 QString TListPanel::countText() const
 {
-    return QStringLiteral("共 %1 条记录").arg(Model->totalCount());
+    if (Model->isTotalKnown())
+        return QStringLiteral("共 %1 条记录").arg(Model->totalCount());
+    if (Model->isCounting())
+        return QStringLiteral("已显示 %1 条记录，正在统计总数…").arg(Model->rowCount());
+    return QStringLiteral("已显示 %1 条记录").arg(Model->rowCount());
 }
 
 } // namespace tavro

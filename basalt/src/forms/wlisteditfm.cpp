@@ -41,7 +41,7 @@ TWListEditFm::TWListEditFm(QWidget *parent)
     splitter->setStretchFactor(1, 2);
     BodyLayout()->addWidget(splitter, 1);
     connectGuarded(ListPanel, &TListPanel::currentRowChanged, this, &TWListEditFm::DataSetListAfterScroll);
-    connect(ListPanel, &TListPanel::refreshed, this, [this] { SetStatusText(1, ListPanel->countText()); });
+    connect(ListPanel, &TListPanel::countChanged, this, [this] { SetStatusText(1, ListPanel->countText()); });
 }
 
 TWListEditFm::~TWListEditFm() = default;

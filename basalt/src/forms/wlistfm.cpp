@@ -55,7 +55,7 @@ TWListFm::TWListFm(QWidget *parent)
     BodyLayout()->addWidget(ListPanel, 1);
     connectGuarded(ListPanel, &TListPanel::currentRowChanged, this, &TWListFm::DataSetListAfterScroll);
     connectGuarded(ListPanel, &TListPanel::rowDoubleClicked, this, &TWListFm::KELDBGridListDblClick);
-    connect(ListPanel, &TListPanel::refreshed, this, &TWListFm::updateStatus);
+    connect(ListPanel, &TListPanel::countChanged, this, &TWListFm::updateStatus);
     connect(&TFormNotifier::instance(), &TFormNotifier::recordChanged, this, &TWListFm::onRecordChanged);
 }
 

@@ -14,6 +14,7 @@
 #include "basalt/forms/wlistfm.h"
 #include "basalt/widgets/datetimeedit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 
 namespace tavro::testforms {
@@ -67,6 +69,17 @@ inline void createTables(IConnection &c)
         c.ExecSQL(QStringLiteral("INSERT INTO Sys_FieldCaption (vTable, vField, vCaption, bVisible) "
                                  "VALUES ('Test_Order', :f, :c, 1)"),
                   {{QStringLiteral("f"), field}, {QStringLiteral("c"), caption}});
+}
+
+// Frees the forms a test left open.
+inline void closeForms()
+{
+    QList<QPointer<QWidget>> forms;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget() && dynamic_cast<TWBaseFm *>(w))
+            forms << w;
+    for (const QPointer<QWidget> &w : forms)
+        delete w.data();
 }
 
 // The edit controls shared by the editors: one of each kind the framework binds.

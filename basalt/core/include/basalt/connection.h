@@ -102,6 +102,16 @@ public:
 
     virtual QStringList tableColumns(const QString &table) = 0;
     virtual bool tableExists(const QString &table) = 0;
+
+    // Opens another connection to the same database, for work on another thread (a Qt SQL connection
+    // belongs to the thread that opened it): the function may run on any thread, as often as needed,
+    // and throws DbError when the database cannot be opened. Empty where no other connection reaches
+    // the same data, as with an in-memory SQLite database.
+    virtual std::function<std::unique_ptr<IConnection>()> reopener() const;
+    // Makes the statement this connection runs on another thread stop with DbError as soon as the
+    // database can; callable from any thread while the connection exists. Where the database offers
+    // no way to (MySQL, ODBC here), the statement runs to its end.
+    virtual void interrupt();
 };
 
 // The one implementation, over Qt SQL.
@@ -143,6 +153,8 @@ public:
     void RollbackTrans() override;
     QStringList tableColumns(const QString &table) override;
     bool tableExists(const QString &table) override;
+    std::function<std::unique_ptr<IConnection>()> reopener() const override;
+    void interrupt() override;
 
     // Starts a transaction that holds the write lock at once (serialises writers on SQLite).
     void BeginWriteTrans();

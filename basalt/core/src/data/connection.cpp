@@ -127,6 +127,15 @@ std::unique_ptr<DataSet> IConnection::OpenReadOnlyQuery(const QString &sql, cons
     return ds;
 }
 
+std::function<std::unique_ptr<IConnection>()> IConnection::reopener() const
+{
+    return {};
+}
+
+void IConnection::interrupt()
+{
+}
+
 void IConnection::LoadBlob(const QString &table, const QString &column, const QString &condition, QIODevice &out,
                            const QVariantMap &params)
 {
@@ -148,6 +157,7 @@ void IConnection::SaveBlob(const QString &table, const QString &column, const QS
 
 struct SqlConnection::Private {
     QString name;
+    QString url; // for reopener(); holds the password, so it is never shown
     QSqlDatabase db;
     std::unique_ptr<Dialect> dialect;
     sqlite3 *sqliteHandle = nullptr; // set for SQLite, whose inserts and reads bypass the Qt driver
@@ -745,6 +755,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
 {
     auto p = std::make_unique<Private>();
     p->name = QStringLiteral("tavro-connection-%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1);
+    p->url = url;
     const QString lower = url.trimmed().toLower();
     bool odbc = false;
     if (lower.startsWith(QLatin1String("sqlite:"))) {
@@ -813,6 +824,21 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
 }
 
 const Dialect &SqlConnection::dialect() const { return *d->dialect; }
+
+std::function<std::unique_ptr<IConnection>()> SqlConnection::reopener() const
+{
+    // Another connection to an in-memory database would see a database of its own.
+    if (d->dialect->kind() == Dialect::Kind::SQLite && isMemoryDatabase(d->db.databaseName()))
+        return {};
+    return [url = d->url]() -> std::unique_ptr<IConnection> { return open(url); };
+}
+
+void SqlConnection::interrupt()
+{
+    if (d->sqliteHandle)
+        sqlite3_interrupt(d->sqliteHandle);
+}
+
 QString SqlConnection::connectionName() const { return d->name; }
 
 std::unique_ptr<DataSet> SqlConnection::OpenQuery(const QString &sql, const QVariantMap &params)

@@ -14,16 +14,25 @@
 #include <memory>
 #include <vector>
 
+class QThreadPool;
+class QTimer;
+
 namespace tavro {
 
 class IConnection;
 class TDataEnvironment;
+class TListCounter;
 
 // The rows of a table or view shown a page at a time: the first page is read when the list
 // opens, further pages as the view scrolls towards the end (canFetchMore/fetchMore), so a list of
 // 100,000 rows opens as fast as one of 200. In key order the pages come from the connection's
 // keyset paging; in any other order the model first reads the ordered keys alone and then the
 // rows of each page by key.
+//
+// The first page is shown before the rows are counted: the count runs on a worker thread over a
+// connection of its own (or, where no second connection reaches the data, on this thread once the
+// event loop is idle) and totalChanged() tells when it is in. Paging does not wait for it: a short
+// page is the last one.
 //
 // The loaded rows live in one DataSet (rows()) that stays the same object across reloads, so
 // forms keep a pointer to it as their list dataset.
@@ -44,12 +53,22 @@ public:
     void setPageSize(int size) { m_pageSize = qMax(1, size); }
     int pageSize() const { return m_pageSize; }
 
-    // Reads the structure, the total and the first page. Throws DbError.
+    // Reads the structure and the first page, and starts counting the rows unless the first page
+    // holds them all; a count still running is abandoned. Throws DbError.
     void reload();
     void clear();
 
-    // Rows matching the condition and the search, whether loaded or not.
+    // Rows matching the condition and the search, whether loaded or not; -1 while they are being
+    // counted.
     qint64 totalCount() const { return m_total; }
+    bool isTotalKnown() const { return m_total >= 0; }
+    // Whether a count is under way (it stops being when a count fails).
+    bool isCounting() const;
+    // For callers that need the exact figure now: waits for the running count, or counts here.
+    // Throws DbError.
+    qint64 waitForTotal();
+    // The threads the counts of every list run on (a count waits while they are all busy).
+    static QThreadPool &countThreads();
     DataSet &rows() { return *m_rows; }
     const DataSet &rows() const { return *m_rows; }
     QString table() const { return m_table; }
@@ -80,14 +99,25 @@ public:
 
 signals:
     void reloaded();
+    // The total became known after reload() returned, or counting it failed (see totalCount(),
+    // isCounting()).
+    void totalChanged();
 
 private:
-    QString whereClause() const;
-    QVariantMap allParams() const;
-    QString selectSql() const;
+    // The WHERE clause of the condition and the search, with the values its placeholders take.
+    struct Filter {
+        QString where;
+        QVariantMap params;
+    };
+    Filter filter() const;
+    QString selectSql(const Filter &filter) const;
     QString orderClause() const;
     bool keyOrder() const;
-    void loadPage(DataSet &target, qint64 offset);
+    void loadPage(DataSet &target, qint64 offset, const Filter &filter);
+    void startCount(const Filter &filter);
+    void abandonCount();
+    void countHere();
+    void setTotal(qint64 total);
     const QHash<QString, QString> *codeTextsOf(const QString &field) const;
     // The visible code columns with the codes whose text holds the search text.
     QList<QPair<QString, QStringList>> searchedCodes() const;
@@ -111,6 +141,12 @@ private:
     std::vector<QVariant> m_orderedKeys; // only when sorted by another column than the key
     qint64 m_total = 0;
     bool m_wholeRead = false;
+    bool m_atEnd = false; // a short page came: there is nothing more to fetch
+
+    std::unique_ptr<TListCounter> m_counter;
+    QTimer *m_countHereTimer = nullptr;
+    QString m_countStatement; // what the running count runs
+    QVariantMap m_countParams;
 };
 
 } // namespace tavro

@@ -34,20 +34,23 @@ public:
     void setSource(IConnection *connection, TDataEnvironment *environment, const QString &table,
                    const QString &keyField, const QString &condition = {}, const QVariantMap &params = {});
     // Reads the rows again with the current search and order; the row with keepKey (or else the
-    // row at the same place) becomes current. Throws DbError.
+    // row at the same place) becomes current. The rows are counted meanwhile, except in batch runs,
+    // which read the count at once and so wait for it. Throws DbError.
     void refresh(const QVariant &keepKey = {});
     // Applies the search line's text and reads the rows again.
     void search();
 
     DataSet &rows() const;
     QVariant currentKey() const;
-    // "共 N 条记录" for the status line.
+    // "共 N 条记录" for the status line, or the rows shown so far while they are being counted.
     QString countText() const;
 
 signals:
     void currentRowChanged(int row);
     void rowDoubleClicked(int row);
     void refreshed();
+    // countText() changed: after a refresh, when the count came in, when more rows were shown.
+    void countChanged();
 };
 
 } // namespace tavro
