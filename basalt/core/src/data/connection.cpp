@@ -1010,7 +1010,7 @@ public:
     Inserter(Private &d, const QString &table, const QString &keyColumn, std::vector<QString> columnOf,
              const QList<FieldDef> &fields)
         : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
-          m_bulk(openBulk()), m_together(!m_bulk && d.multiRowInserts())
+          m_bulk(openBulk()), m_together(d.multiRowInserts())
     {
         m_statements.readNewKeys = false;
     }
@@ -1032,10 +1032,9 @@ public:
         if (m_rows.isEmpty())
             return;
         const QList<QVariantList> rows = std::exchange(m_rows, {});
-        // Without a key to leave to the database, a row giving no column a value is refused row by row.
-        const bool bulk = m_bulk && (!m_keyColumn.isEmpty() || std::none_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) {
-                                         return givesNoValue(row);
-                                     }));
+        const bool bulk = m_bulk && std::all_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) {
+                              return takesInBulk(row);
+                          });
         // One statement is undone by the database when it fails; more need a savepoint to go back to.
         const bool guarded = bulk ? !m_bulk->fitsOneRun(rows)
                                   : !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
@@ -1090,12 +1089,19 @@ private:
                                        std::move(columns));
     }
 
-    bool givesNoValue(const QVariantList &row) const
+    // Rows that give their key go the other ways: in bulk the server reserves keys ahead for rows whose
+    // number it does not know, and a key given beside them may meet one it made. Without a key to leave
+    // to the database, a row giving no column a value is refused the other ways.
+    bool takesInBulk(const QVariantList &row) const
     {
+        if (m_keyField >= 0 && !row[m_keyField].isNull())
+            return false;
+        if (!m_keyColumn.isEmpty())
+            return true;
         for (qsizetype f = 0; f < row.size(); ++f)
             if (!row[f].isNull() && !m_columnOf[size_t(f)].isEmpty())
-                return false;
-        return true;
+                return true;
+        return false;
     }
 
     // After a failed send: back to before it. When the database has undone the whole transaction

@@ -1,5 +1,6 @@
 #include "mariadbbulkinsert.h"
 
+#include "fieldvalue.h"
 #include "mysqlsession.h"
 
 #include <QDateTime>
@@ -13,6 +14,8 @@
 namespace tavro {
 
 namespace {
+
+const QVariant None;
 
 // A run stays well inside the packet size every server takes by default.
 constexpr qsizetype MaxRunBytes = 2 * 1024 * 1024;
@@ -232,14 +235,15 @@ std::optional<QSqlError> MariaDbBulkInsert::run(const QList<QVariantList> &rows,
         }
         for (size_t i = 0; i < n; ++i) {
             const QVariantList &row = rows[first + qsizetype(i)];
-            if (at >= row.size() || row[at].isNull()) {
-                // The column's default, as when the column is left out of the statement.
-                column.indicators[i] = STMT_INDICATOR_DEFAULT;
+            const QVariant &value = at < row.size() ? row[at] : None;
+            if (fieldvalue::isNullForDatabase(value)) {
+                // A null variant leaves the column to its default, as when the column is left out of the
+                // statement; a null text is NULL, as the Qt driver sends it.
+                column.indicators[i] = value.isNull() ? STMT_INDICATOR_DEFAULT : STMT_INDICATOR_NULL;
                 if (isText(column.type))
                     column.offsets[i] = column.lengths[i] = 0;
                 continue;
             }
-            const QVariant &value = row[at];
             switch (type) {
             case FieldType::Integer:
                 column.integers[i] = value.toLongLong();
