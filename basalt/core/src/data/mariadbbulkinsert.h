@@ -29,7 +29,7 @@ public:
     };
 
     // Null unless db reaches, through the MariaDB client library, a server that runs statements in bulk.
-    // sql is an INSERT with one "?" for each of columns, in their order.
+    // sql is an INSERT with one "?" for each of columns, in their order. db must outlive the object.
     static std::unique_ptr<MariaDbBulkInsert> open(const QSqlDatabase &db, const QString &sql,
                                                    std::vector<Column> columns);
     ~MariaDbBulkInsert();
@@ -52,7 +52,7 @@ private:
     std::optional<QSqlError> run(const QList<QVariantList> &rows, qsizetype first, qsizetype end);
     QSqlError statementError(const char *what) const;
 
-    QSqlDatabase m_db;
+    const QSqlDatabase &m_db;
     const QByteArray m_sql;
     const std::vector<Column> m_columns;
     st_mysql_stmt *m_stmt = nullptr;
