@@ -2,11 +2,13 @@
 #include "basalt/dberror.h"
 
 #include "mariadbserver.h"
+#include "queries.h"
 #include "sqlitedb.h"
 
 #include <QtTest>
 
 using namespace tavro;
+using test::failureOf;
 
 namespace {
 
@@ -14,16 +16,6 @@ void createNames(SqlConnection &c)
 {
     c.ExecSQL(QStringLiteral("CREATE TABLE T_Name (iNo INT PRIMARY KEY, vName VARCHAR(4) NOT NULL)"));
     c.ExecSQL(QStringLiteral("INSERT INTO T_Name (iNo, vName) VALUES (1, 'a')"));
-}
-
-QString failureOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DbError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no failure)");
 }
 
 QStringList names(SqlConnection &c)
@@ -126,14 +118,7 @@ private slots:
     // clear message and is not replayed in part.
     void mariaDbRestartReconnects()
     {
-        if (!test::MariaDbServer::available()) {
-            if (test::MariaDbServer::required())
-                QFAIL("MariaDB server binaries not found");
-            QSKIP("MariaDB server binaries not found");
-        }
-        // A server of its own: the restart breaks every connection to it.
-        test::MariaDbServer server;
-        QVERIFY2(server.start(), qPrintable(server.error()));
+        TAVRO_OWN_MARIADB(server);
         auto c = SqlConnection::open(server.url());
         createNames(*c);
 

@@ -11,6 +11,7 @@
 #include "sqlitedb.h"
 #include "tavro/io/importjob.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,16 +41,24 @@ struct Outcome {
 };
 
 // Rows of many kinds: trimmed texts, numbers in texts, dates as dates and as texts, yes and no, empty
-// cells (the column's default for vNote), rows without the check field, and an age beyond 64 bits.
+// cells (the column's default for vNote), rows without the check field, and an age beyond 64 bits;
+// times of day as texts and dates, exact decimals from texts and numbers, texts past 255 bytes.
 QList<QVariantList> mixedSheet(int rows)
 {
     QList<QVariantList> sheet{{QStringLiteral("vName"), QStringLiteral("iAge"), QStringLiteral("fScore"),
-                               QStringLiteral("dBirth"), QStringLiteral("bActive"), QStringLiteral("vNote")},
+                               QStringLiteral("dBirth"), QStringLiteral("bActive"), QStringLiteral("vNote"),
+                               QStringLiteral("dtSeen"), QStringLiteral("cPrice"), QStringLiteral("vLong"),
+                               QStringLiteral("vShort")},
                               {QStringLiteral("姓名")}};
     for (int i = 1; i <= rows; ++i) {
         QVariantList row{QStringLiteral("  导入%1 ").arg(i), i % 3 ? QVariant(double(i)) : QVariant(QString::number(i)),
                          QStringLiteral("%1.25").arg(i), i % 2 ? QVariant(QDate(2001, 2, 1 + i % 28)) : QVariant(QStringLiteral("2013-06-07")),
-                         i % 4 ? QStringLiteral("是") : QStringLiteral("否"), i % 5 ? QStringLiteral("备注%1").arg(i) : QString()};
+                         i % 4 ? QStringLiteral("是") : QStringLiteral("否"), i % 5 ? QStringLiteral("备注%1").arg(i) : QString(),
+                         i % 6 ? QVariant(QStringLiteral("2024-03-%1 08:%2:05").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')))
+                               : QVariant(QDate(2022, 12, 1 + i % 28)),
+                         i % 2 ? QVariant(QStringLiteral("%1.005").arg(i)) : QVariant(i / 7.0),
+                         i % 3 ? QString(100, QChar(0x4E2D)) + QString::number(i) : QStringLiteral("短"),
+                         i % 7 ? QStringLiteral("ab") : QString()};
         if (i % 37 == 0)
             row[0] = QString(); // no check field: rejected
         if (i % 53 == 0)
@@ -79,8 +88,9 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     out.steps = progress.steps;
     out.positions = progress.positions;
     // The keys the database makes and the batch numbers differ from run to run; the rest may not.
-    auto rows = connection.OpenQuery(QStringLiteral("SELECT vName, iAge, fScore, dBirth, bActive, vNote, vOwner, vCreator, "
-                                                    "bShare, iXLSRow, vBatchNo FROM T_Person ORDER BY iXLSRow, vName"));
+    auto rows = connection.OpenQuery(QStringLiteral("SELECT vName, iAge, fScore, dBirth, bActive, vNote, dtSeen, cPrice, vLong, "
+                                                    "vShort, vOwner, vCreator, bShare, iXLSRow, vBatchNo FROM T_Person "
+                                                    "ORDER BY iXLSRow, vName"));
     for (rows->First(); !rows->Eof(); rows->Next()) {
         QVariantList row;
         for (int f = 0; f + 1 < rows->FieldCount(); ++f)
@@ -92,6 +102,16 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     for (log->First(); !log->Eof(); log->Next())
         out.log.append({log->FieldAt(0).Value(), log->FieldAt(1).Value(), log->FieldAt(2).Value()});
     return out;
+}
+
+// A server counts the rows of its own statement ("... at row 3"), and the two ways cut a batch into
+// statements differently.
+JobMessages withoutStatementRow(JobMessages messages)
+{
+    static const QRegularExpression row(QStringLiteral(" at row \\d+"));
+    for (JobMessage &m : messages)
+        m.text.remove(row);
+    return messages;
 }
 
 void resetTable(IConnection &connection, int persons)
@@ -115,6 +135,7 @@ void TstTabuloImportWays::sameRowsEitherWay_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("duplicateAt"); // sheet row (from 1) repeating the name of row 5; 0 for none
+    QTest::addColumn<int>("tooLongAt");   // sheet row (from 1) with a text too long for vShort; 0 for none
     // Of every 37 rows one lacks the check field, of every 53 one holds an age that cannot be stored.
     QTest::addColumn<bool>("clearFirst");
     QTest::addColumn<int>("stopAfter");
@@ -122,17 +143,25 @@ void TstTabuloImportWays::sameRowsEitherWay_data()
     QTest::addColumn<QString>("message"); // the beginning of the last message
     for (const QString &backend : test::backendNames()) {
         const QByteArray b = backend.toUtf8();
-        QTest::addRow("%s: mixed cells", b.data()) << backend << 260 << 0 << false << -1 << 249 << "以下4行的数据无法保存";
+        QTest::addRow("%s: mixed cells", b.data()) << backend << 260 << 0 << 0 << false << -1 << 249 << "以下4行的数据无法保存";
         // The third batch holds a name the first one saved: two batches stay, the third is undone whole.
         QTest::addRow("%s: failure in a batch", b.data())
-            << backend << 300 << 260 << false << -1 << 200 << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误";
+            << backend << 300 << 260 << 0 << false << -1 << 200 << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误";
         // The same after several thousand rows, past a commit.
         QTest::addRow("%s: failure past a commit", b.data())
-            << backend << 5600 << 5502 << false << -1 << 5200 << "导入中断：已保存5200条数据，第5450行起未导入。原因：数据库错误";
+            << backend << 5600 << 5502 << 0 << false << -1 << 5200 << "导入中断：已保存5200条数据，第5450行起未导入。原因：数据库错误";
         QTest::addRow("%s: failure after clearing", b.data())
-            << backend << 300 << 260 << true << -1 << 0 << "导入中断：已保存0条数据，第3行起未导入。原因：数据库错误";
+            << backend << 300 << 260 << 0 << true << -1 << 0 << "导入中断：已保存0条数据，第3行起未导入。原因：数据库错误";
         QTest::addRow("%s: stopped on request", b.data())
-            << backend << 300 << 0 << false << 2 << 200 << "导入已取消：已保存200条数据。";
+            << backend << 300 << 0 << 0 << false << 2 << 200 << "导入已取消：已保存200条数据。";
+        // SQLite keeps texts of any length.
+        if (backend == QLatin1String("sqlite"))
+            QTest::addRow("%s: text too long for its column", b.data())
+                << backend << 300 << 0 << 260 << false << -1 << 287 << "以下5行的数据无法保存";
+        else
+            QTest::addRow("%s: text too long for its column", b.data())
+                << backend << 300 << 0 << 260 << false << -1 << 200
+                << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误：字段“vShort”的内容太长";
     }
 }
 
@@ -141,6 +170,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     TAVRO_OPEN_BACKEND(db, conn);
     QFETCH(int, rows);
     QFETCH(int, duplicateAt);
+    QFETCH(int, tooLongAt);
     QFETCH(bool, clearFirst);
     QFETCH(int, stopAfter);
     QFETCH(int, saved);
@@ -148,6 +178,11 @@ void TstTabuloImportWays::sameRowsEitherWay()
     test::createPersonTable(*conn);
     conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vNote %1 DEFAULT '无'")
                       .arg(conn->dialect().columnType(FieldType::String, 20)));
+    const Dialect &d = conn->dialect();
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN dtSeen %1").arg(d.columnType(FieldType::DateTime)));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN cPrice %1").arg(d.columnType(FieldType::Currency)));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vLong %1").arg(d.columnType(FieldType::Memo)));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vShort %1").arg(d.columnType(FieldType::String, 4)));
     conn->ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_Person_Name ON T_Person (vName)"));
     test::setOption(*conn, QStringLiteral("RecordIO"), QStringLiteral("导入"));
     QTemporaryDir dir;
@@ -155,6 +190,8 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QList<QVariantList> sheet = mixedSheet(rows);
     if (duplicateAt > 0)
         sheet[duplicateAt - 1][0] = sheet[4][0];
+    if (tooLongAt > 0)
+        sheet[tooLongAt - 1][9] = QStringLiteral("长了五个字");
     QCOMPARE(test::writeSheet(file, sheet), QString());
 
     constexpr int persons = 3; // rows that were there before ("人员1".."人员3", no sheet row)
@@ -167,6 +204,10 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QCOMPARE(direct.result.saved, saved);
     QVERIFY(!direct.result.messages.isEmpty());
     QVERIFY2(direct.result.messages.last().text.startsWith(message), qPrintable(direct.result.messages.last().text));
+    // The server's message names the repeated value as it is, not as its bytes misread.
+    if (duplicateAt > 0 && backend == QLatin1String("mariadb"))
+        QVERIFY2(direct.result.messages.last().text.contains(sheet[4][0].toString().trimmed()),
+                 qPrintable(direct.result.messages.last().text));
     const int before = clearFirst && saved > 0 ? 0 : persons;
     QCOMPARE(direct.rows.size(), before + saved);
     // Each step says how far into the sheet's rows (header and captions included) it is.
@@ -183,7 +224,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QCOMPARE(direct.result.saved, viaDataSet.result.saved);
     QCOMPARE(direct.result.rejectedRows, viaDataSet.result.rejectedRows);
     QCOMPARE(direct.result.refusedRows, viaDataSet.result.refusedRows);
-    QCOMPARE(direct.result.messages, viaDataSet.result.messages);
+    QCOMPARE(withoutStatementRow(direct.result.messages), withoutStatementRow(viaDataSet.result.messages));
     QCOMPARE(direct.steps, viaDataSet.steps);
     QCOMPARE(direct.positions, viaDataSet.positions);
     QCOMPARE(direct.log, viaDataSet.log);

@@ -67,3 +67,14 @@ private:
             QFAIL(qPrintable(tavroMariaWhy_));                                                         \
         QSKIP(qPrintable(tavroMariaWhy_));                                                             \
     }
+
+// Inside a test function: a server of the test's own, started (a restart breaks only its connections),
+// or skip (fail under CI) when the server's programs are not installed.
+#define TAVRO_OWN_MARIADB(server)                                                                      \
+    if (!tavro::test::MariaDbServer::available()) {                                                    \
+        if (tavro::test::MariaDbServer::required())                                                    \
+            QFAIL("MariaDB server binaries not found");                                                \
+        QSKIP("MariaDB server binaries not found");                                                    \
+    }                                                                                                  \
+    tavro::test::MariaDbServer server;                                                                 \
+    QVERIFY2(server.start(), qPrintable(server.error()))

@@ -2,12 +2,15 @@
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
+#include "basalt/dberror.h"
 #include "tavro/frame/gbk.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace tavro::test {
 
@@ -26,6 +29,17 @@ QString clientText(void (Client::*get)(char *, int *), Client *client)
     int length = 0;
     (client->*get)(buffer, &length);
     return gbk::decode(QByteArray(buffer, length));
+}
+
+// The message of the DbError the action throws, or "(no failure)".
+inline QString failureOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no failure)");
 }
 
 } // namespace tavro::test

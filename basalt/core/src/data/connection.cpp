@@ -7,6 +7,7 @@
 #include "columntypes.h"
 #include "dberrortext.h"
 #include "fieldvalue.h"
+#include "mariadbbulkinsert.h"
 #include "mysqlsession.h"
 #include "odbcinfo.h"
 #include "odbcparameters.h"
@@ -26,6 +27,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -333,10 +335,12 @@ struct SqlConnection::Private {
                 code = sqlite3_extended_errcode(sqliteHandle);
             return DbError(dberrortext::fromSqlite(code, text));
         }
-        case Dialect::Kind::MySQL:
+        case Dialect::Kind::MySQL: {
+            const QString server = dberrortext::serverText(text);
             if (transDepth > 0 && dberrortext::isLostConnection(mysqlCode(error)))
-                return DbError(dberrortext::lostInTransaction(text));
-            return DbError(dberrortext::fromMySql(mysqlCode(error), text, columnCaption));
+                return DbError(dberrortext::lostInTransaction(server));
+            return DbError(dberrortext::fromMySql(mysqlCode(error), server, columnCaption));
+        }
         default:
             return DbError(QStringLiteral("数据库错误: %1").arg(text));
         }
@@ -1032,7 +1036,7 @@ public:
     Inserter(Private &d, const QString &table, const QString &keyColumn, std::vector<QString> columnOf,
              const QList<FieldDef> &fields)
         : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
-          m_together(d.multiRowInserts())
+          m_bulk(openBulk()), m_together(d.multiRowInserts())
     {
         m_statements.readNewKeys = false;
     }
@@ -1043,6 +1047,9 @@ public:
         for (qsizetype f = 0; f < m_fields.size() && f < values.size(); ++f)
             if (!values[f].isNull())
                 row[f] = fieldvalue::coerce(m_fields[f].type, values[f], m_fields[f].name);
+        // An empty key is the database's to make, as a null is.
+        if (m_keyField >= 0 && m_keyField < row.size() && isEmptyKey(row[m_keyField]))
+            row[m_keyField] = QVariant();
         m_rows.append(std::move(row));
     }
 
@@ -1051,19 +1058,28 @@ public:
         if (m_rows.isEmpty())
             return;
         const QList<QVariantList> rows = std::exchange(m_rows, {});
+        const bool bulk = m_bulk && std::all_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) {
+                              return takesInBulk(row);
+                          });
         // One statement is undone by the database when it fails; more need a savepoint to go back to.
-        const bool guarded = !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
+        const bool guarded = bulk ? !m_bulk->fitsOneRun(rows)
+                                  : !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
         if (guarded)
             m_d.execRaw(m_d.dialect->savepoint(SavepointName));
         try {
-            for (const QVariantList &row : rows) {
+            if (bulk) {
+                if (const std::optional<QSqlError> error = m_bulk->insert(rows))
+                    throw m_d.failure(*error);
+            } else {
+                for (const QVariantList &row : rows) {
+                    if (m_together)
+                        m_d.queueInsert(m_table, m_keyColumn, m_columnOf, row, 0, m_statements, m_newKeys);
+                    else
+                        m_d.insertRow(m_table, m_keyColumn, m_columnOf, row, m_statements);
+                }
                 if (m_together)
-                    m_d.queueInsert(m_table, m_keyColumn, m_columnOf, row, 0, m_statements, m_newKeys);
-                else
-                    m_d.insertRow(m_table, m_keyColumn, m_columnOf, row, m_statements);
+                    m_d.sendRun(m_table, m_keyColumn, m_columnOf, m_statements, m_newKeys);
             }
-            if (m_together)
-                m_d.sendRun(m_table, m_keyColumn, m_columnOf, m_statements, m_newKeys);
             if (guarded && !m_d.dialect->releaseSavepoint(SavepointName).isEmpty())
                 m_d.execRaw(m_d.dialect->releaseSavepoint(SavepointName));
         } catch (...) {
@@ -1076,6 +1092,43 @@ public:
 
 private:
     static inline const QString SavepointName = QStringLiteral("tavro_rows");
+
+    // The server's bulk execution where it has one: every column of the fields in one statement, the
+    // nulls of a row left to the columns' defaults.
+    std::unique_ptr<MariaDbBulkInsert> openBulk()
+    {
+        if (m_d.dialect->kind() != Dialect::Kind::MySQL || m_d.odbcParameters)
+            return nullptr;
+        std::vector<MariaDbBulkInsert::Column> columns;
+        QByteArray signature(qsizetype(m_columnOf.size()), '0');
+        for (size_t f = 0; f < m_columnOf.size(); ++f) {
+            if (m_columnOf[f].isEmpty())
+                continue;
+            signature[qsizetype(f)] = '1';
+            columns.push_back({qsizetype(f), m_fields[qsizetype(f)].type});
+            if (m_columnOf[f].compare(m_keyColumn, Qt::CaseInsensitive) == 0)
+                m_keyField = qsizetype(f);
+        }
+        if (columns.empty())
+            return nullptr;
+        return MariaDbBulkInsert::open(m_d.db, m_d.insertStatement(m_table, m_keyColumn, m_columnOf, signature),
+                                       std::move(columns));
+    }
+
+    // Rows that give their key go the other ways: in bulk the server reserves keys ahead for rows whose
+    // number it does not know, and a key given beside them may meet one it made. Without a key to leave
+    // to the database, a row giving no column a value is refused the other ways.
+    bool takesInBulk(const QVariantList &row) const
+    {
+        if (m_keyField >= 0 && !row[m_keyField].isNull())
+            return false;
+        if (!m_keyColumn.isEmpty())
+            return true;
+        for (qsizetype f = 0; f < row.size(); ++f)
+            if (!row[f].isNull() && !m_columnOf[size_t(f)].isEmpty())
+                return true;
+        return false;
+    }
 
     // After a failed send: back to before it. When the database has undone the whole transaction
     // itself (a deadlock, a broken connection), the transaction is ended here too, so that the caller's
@@ -1104,6 +1157,8 @@ private:
     const QString m_keyColumn;
     const std::vector<QString> m_columnOf;
     const QList<FieldDef> m_fields;
+    qsizetype m_keyField = -1; // of the key among the fields (on MySQL), set by openBulk()
+    const std::unique_ptr<MariaDbBulkInsert> m_bulk;
     const bool m_together;
     Private::InsertStatements m_statements;
     QList<QVariantList> m_rows;

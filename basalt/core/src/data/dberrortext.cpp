@@ -1,6 +1,7 @@
 #include "dberrortext.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -96,6 +97,21 @@ QString fromMySql(int code, const QString &driverText, const ColumnCaption &capt
         break;
     }
     return plain(driverText);
+}
+
+QString serverText(const QString &driverText)
+{
+    bool beyondAscii = false;
+    for (const QChar c : driverText) {
+        if (c.unicode() > 0xff)
+            return driverText;
+        beyondAscii = beyondAscii || c.unicode() >= 0x80;
+    }
+    if (!beyondAscii)
+        return driverText;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(driverText.toLatin1());
+    return utf8.hasError() ? driverText : text;
 }
 
 bool isLostConnection(int mysqlCode)

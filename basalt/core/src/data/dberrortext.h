@@ -16,6 +16,10 @@ using ColumnCaption = std::function<QString(const QString &column)>;
 QString fromSqlite(int extendedCode, const QString &driverText);
 QString fromMySql(int code, const QString &driverText, const ColumnCaption &caption = {});
 
+// The server's text as it sent it: Qt's MySQL driver reads the server's UTF-8 messages as Latin-1 (a
+// duplicate "中文" reads "ä¸­æ..."). Texts that are no such reading stay as they are.
+QString serverText(const QString &driverText);
+
 // MySQL errors of a connection the server closed or that broke.
 bool isLostConnection(int mysqlCode);
 // The message of a lost connection inside a transaction, whose statements are not replayed.

@@ -9,8 +9,6 @@
 
 namespace tavro::mysqlsession {
 
-namespace {
-
 MYSQL *clientHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver()->handle();
@@ -19,8 +17,6 @@ MYSQL *clientHandle(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<MYSQL *const *>(handle.constData());
 }
-
-} // namespace
 
 void prepare(QSqlDatabase &db, int lockWaitMs)
 {

@@ -2,7 +2,12 @@
 
 #include <QSqlDatabase>
 
+struct st_mysql;
+
 namespace tavro::mysqlsession {
+
+// The client library's handle of a connection the Qt driver opened; null for other drivers (ODBC).
+st_mysql *clientHandle(const QSqlDatabase &db);
 
 // What every MySQL connection sets up after it opens (and again after it reopens): Unicode texts,
 // one statement per call, and a bounded wait for row locks. Throws DbError when the driver's
