@@ -986,6 +986,7 @@ private slots:
             same(*c->OpenCursor(sql + QStringLiteral("$Table=T_Person"), QStringLiteral("iNo")));
             same(*c->OpenReadOnlyCursor(sql + QStringLiteral(" ORDER BY iNo")));
             same(*c->OpenCursor(sql + QStringLiteral(" ORDER BY iNo")));
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql, QStringLiteral("iMissing")));
         }
     }
 

@@ -26,6 +26,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -1301,9 +1302,16 @@ std::unique_ptr<RowCursor> SqlConnection::OpenCursor(const QString &sql, const Q
         QString inner = statement.trimmed();
         while (inner.endsWith(QLatin1Char(';')))
             inner.chop(1);
-        return std::make_unique<SqliteCursor>(
+        auto cursor = std::make_unique<SqliteCursor>(
             *d, QStringLiteral("SELECT * FROM (%1) tavro_rows ORDER BY %2").arg(inner, d->dialect->quoteIdentifier(keyField)),
             params, false);
+        // SQLite takes a quoted name that is no column for a text and would order by nothing.
+        const auto &fields = cursor->fields();
+        if (std::none_of(fields.cbegin(), fields.cend(), [&](const FieldDef &f) {
+                return f.name.compare(keyField, Qt::CaseInsensitive) == 0;
+            }))
+            throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+        return cursor;
     }
     // Without a key the driver's forward-only query is the least memory; with one, pages hold less than
     // the driver's copy of the whole result.
