@@ -419,7 +419,8 @@ struct SqlConnection::Private {
             return;
         try {
             execRaw(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
+        } catch (...) {
+            // A rollback fails on a broken connection, whose transaction the server has ended already.
         }
     }
 
