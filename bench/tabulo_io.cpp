@@ -1,6 +1,7 @@
 // Import and export of a 10-column table through the Tabulo jobs, with wall time and peak memory.
 //   tabulo_io prepare ROWS DIR [URL]  B_Data (ROWS rows) and the empty B_Import in the database, DIR/data.csv
 //   tabulo_io export DIR [URL]        B_Data to DIR/export.xlsx through the export job
+//   tabulo_io export-sql DIR [URL]    the same rows by the SQL text of a user's own export
 //   tabulo_io import DIR [URL]        DIR/export.xlsx into the empty B_Import through the import job
 //   tabulo_io import-dataset DIR [URL] the same with the rows going through a dataset (the older way)
 //   tabulo_io serve DIR               a private MariaDB server until standard input ends: its URL in
@@ -115,7 +116,7 @@ void printMessages(const JobMessages &messages)
             std::printf("  %s: %s\n", m.kind == JobMessage::Error ? "error" : "warning", qPrintable(m.text));
 }
 
-int run(bool exportRun, const QString &dir, const QString &url, bool throughDataSet = false)
+int run(bool exportRun, const QString &dir, const QString &url, bool throughDataSet = false, bool bySql = false)
 {
     auto conn = SqlConnection::open(url);
     const QString file = dir + QStringLiteral("/export.xlsx");
@@ -128,6 +129,8 @@ int run(bool exportRun, const QString &dir, const QString &url, bool throughData
         request.fileName = file;
         request.table = QStringLiteral("B_Data");
         request.keyField = QStringLiteral("iNo");
+        if (bySql)
+            request.sql = QStringLiteral("SELECT * FROM B_Data ORDER BY iNo");
         request.typeName = user;
         request.userName = user;
         timer.start();
@@ -187,10 +190,12 @@ int main(int argc, char **argv)
         return prepare(args[2].toInt(), args[3], databaseUrl(args, 4, args[3]));
     if (args.size() >= 3 && (args[1] == QLatin1String("export") || args[1] == QLatin1String("import")))
         return run(args[1] == QLatin1String("export"), args[2], databaseUrl(args, 3, args[2]));
+    if (args.size() >= 3 && args[1] == QLatin1String("export-sql"))
+        return run(true, args[2], databaseUrl(args, 3, args[2]), false, true);
     if (args.size() >= 3 && args[1] == QLatin1String("import-dataset"))
         return run(false, args[2], databaseUrl(args, 3, args[2]), true);
     if (args.size() >= 3 && args[1] == QLatin1String("serve"))
         return serve(args[2]);
-    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR [URL] | export DIR [URL] | import DIR [URL] | import-dataset DIR [URL] | serve DIR\n");
+    std::fprintf(stderr, "usage: tabulo_io prepare ROWS DIR [URL] | export DIR [URL] | export-sql DIR [URL] | import DIR [URL] | import-dataset DIR [URL] | serve DIR\n");
     return 2;
 }

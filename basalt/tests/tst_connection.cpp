@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <functional>
+
 using namespace tavro;
 
 namespace {
@@ -452,20 +454,36 @@ private slots:
                    + c->OpenQuery(QStringLiteral("SELECT SUM(fAmount) FROM T_Person"))->FieldAt(0).AsInteger();
         };
         const int before = state();
+        // The rows read row by row keep to the same rules.
+        const auto cursorRows = [&] {
+            auto cursor = c->OpenReadOnlyCursor(statement);
+            int rows = 0;
+            while (cursor->next())
+                ++rows;
+            return rows;
+        };
         for (bool direct : {true, false}) {
             c->setDirectSqliteReads(direct);
             if (reads) {
-                QVERIFY(c->OpenReadOnlyQuery(statement)->RecordCount() > 0);
+                const int rows = c->OpenReadOnlyQuery(statement)->RecordCount();
+                QVERIFY(rows > 0);
                 auto into = c->NewDataSet();
                 c->OpenReadOnlyInto(*into, statement);
                 QVERIFY(into->FieldCount() > 0);
+                QCOMPARE(cursorRows(), rows);
+                QVERIFY(!c->InTransaction());
+                addPerson(*c, QStringLiteral("丁"));
+                c->ExecSQL(QStringLiteral("DELETE FROM T_Person WHERE vName = '丁'"));
                 continue;
             }
-            try {
-                c->OpenReadOnlyQuery(statement);
-                QFAIL("the statement ran");
-            } catch (const DbError &e) {
-                QCOMPARE(e.message(), QStringLiteral("只允许一条只读查询语句"));
+            for (const auto &read : std::initializer_list<std::function<void()>>{
+                     [&] { c->OpenReadOnlyQuery(statement); }, [&] { cursorRows(); }}) {
+                try {
+                    read();
+                    QFAIL("the statement ran");
+                } catch (const DbError &e) {
+                    QCOMPARE(e.message(), QStringLiteral("只允许一条只读查询语句"));
+                }
             }
             QVERIFY(!c->InTransaction());
             QVERIFY(c->tableExists(QStringLiteral("T_Person")));
@@ -932,6 +950,44 @@ private slots:
         QCOMPARE(page->Value(0, 0), c->OpenQuery(QStringLiteral("SELECT iNo FROM T_Person WHERE fAmount = 4 ORDER BY iNo"))
                                             ->Value(50, 0));
         QVERIFY_THROWS_EXCEPTION(DbError, c->OpenPage(*page, sql, QStringLiteral("iNo) --"), 0, 10));
+    }
+
+    // A cursor gives the rows a query gives, each once: with a key in its order, also across the pages
+    // it reads where the database would hand over the whole result at once.
+    void cursorsGiveTheQuerysRows_data() { test::addDataLayerBackendRows(); }
+    void cursorsGiveTheQuerysRows()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        auto rows = c->OpenQuery(c->dialect().emptyStructureQuery(QStringLiteral("T_Person")));
+        for (int i = 0; i < 12000; ++i)
+            rows->AppendRecord({QVariant(), QStringLiteral("p%1").arg(i, 5, 10, QLatin1Char('0')), i % 7,
+                                QDate(2020, 1, 1).addDays(i % 400), QVariant(), i % 2});
+        c->SaveDataSet(*rows, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        c->ExecSQL(QStringLiteral("DELETE FROM T_Person WHERE iNo % 26 = 0")); // gaps in the keys
+        const QString sql = QStringLiteral("SELECT iNo, vName, fAmount, dDate, bFlag FROM T_Person");
+        const auto whole = c->OpenQuery(sql + QStringLiteral(" ORDER BY iNo"));
+        QVERIFY(whole->RecordCount() > 11000);
+        const auto same = [&](RowCursor &cursor) {
+            QCOMPARE(cursor.fields().size(), qsizetype(whole->FieldCount()));
+            for (int f = 0; f < whole->FieldCount(); ++f)
+                QCOMPARE(int(cursor.fields()[f].type), int(whole->FieldAt(f).DataType()));
+            int r = 0;
+            for (; cursor.next(); ++r) {
+                QVERIFY(r < whole->RecordCount());
+                for (int f = 0; f < whole->FieldCount(); ++f)
+                    QCOMPARE(cursor.value(f), whole->Value(r, f));
+            }
+            QCOMPARE(r, whole->RecordCount());
+            QVERIFY(!cursor.next());
+        };
+        for (bool direct : {true, false}) {
+            c->setDirectSqliteReads(direct);
+            same(*c->OpenCursor(sql + QStringLiteral("$Table=T_Person"), QStringLiteral("iNo")));
+            same(*c->OpenReadOnlyCursor(sql + QStringLiteral(" ORDER BY iNo")));
+            same(*c->OpenCursor(sql + QStringLiteral(" ORDER BY iNo")));
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql, QStringLiteral("iMissing")));
+        }
     }
 
     void procedures_data() { test::addDataLayerBackendRows(); }

@@ -2,6 +2,7 @@
 
 #include "basalt/connection.h"
 #include "basalt/dataset.h"
+#include "exportpages.h"
 #include "tavro/io/exportworkbook.h"
 #include "tavro/io/runlog.h"
 #include "tavro/office/libreoffice.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryFile>
 
 #include <filesystem>
-#include <future>
 #include <stdexcept>
 #include <system_error>
 
@@ -38,8 +38,9 @@ public:
     bool replaced() const { return m_replaced; }
 
 private:
-    // Counts the table and writes it page by page, so that a large table never sits in memory whole.
-    bool writePages();
+    // Writes the rows page by page as they are read, so that a large result never sits in memory whole.
+    // countLastPage: a progress step also for the rows after the last full page. False when stopped.
+    bool writeRows(RowCursor &rows, bool countLastPage);
     QStringList captionsFor(const DataSet &rows) const;
 
     IConnection &m_connection;
@@ -101,42 +102,43 @@ QStringList ExportRun::captionsFor(const DataSet &rows) const
     return captions;
 }
 
-bool ExportRun::writePages()
+bool ExportRun::writeRows(RowCursor &rows, bool countLastPage)
 {
-    const QString sql = QStringLiteral(" Select  * From ") + m_connection.dialect().quoteIdentifier(m_request.table);
-    auto page = m_connection.NewDataSet();
-    // A page is written aside while the next one is read and converted: the connection stays on this
-    // thread, and one page's cells are written at a time.
-    ExportWorkbook::Page cells[2];
-    std::future<bool> writing;
-    const auto written = [this, &writing] {
-        if (writing.valid() && !writing.get())
+    DataSet fields;
+    fields.BeginLoad(rows.fields());
+    fields.EndLoad();
+    m_workbook.setCaptions(captionsFor(fields));
+    if (!m_workbook.writeHeader(fields))
+        throw std::runtime_error(m_workbook.errorString().toStdString());
+    // The rows are converted here, on the connection's thread, while the pages before are written.
+    ExportPages pages(m_workbook);
+    const auto nextPage = [&] {
+        ExportWorkbook::Page *page = pages.empty();
+        if (!page)
             throw std::runtime_error(m_workbook.errorString().toStdString());
+        return page;
     };
-    // Pages are read until one comes back short, so the table is not counted first: a count reads
-    // the whole table once more before the first row is written.
+    ExportWorkbook::Page *page = nextPage();
     int fetched = 0;
-    for (int i = 0;; ++i) {
-        m_connection.OpenPage(*page, sql, m_request.keyField, qint64(i) * ExportJob::PageSize, ExportJob::PageSize);
-        if (i == 0)
-            m_workbook.setCaptions(captionsFor(*page));
-        const int rows = page->RecordCount();
-        if (rows == 0 && i > 0)
-            break;
-        ExportWorkbook::Page &next = cells[i % 2];
-        if (!m_workbook.prepare(*page, next))
-            throw std::runtime_error(m_workbook.errorString().toStdString());
-        written();
-        writing = std::async(std::launch::async, [this, &next] { return m_workbook.addPage(next); });
-        fetched += rows;
-        if (rows > 0 && !m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched))) {
-            writing.wait();
+    const auto step = [&] { return m_progress.step(QStringLiteral("正在导出：") + QString::number(fetched)); };
+    while (rows.next()) {
+        m_workbook.prepareRow(rows, *page);
+        if (page->rows < ExportJob::PageSize)
+            continue;
+        pages.write(page);
+        fetched += page->rows;
+        if (!step())
             return false;
-        }
-        if (rows < ExportJob::PageSize)
-            break;
+        page = nextPage();
     }
-    written();
+    if (page->rows > 0) {
+        pages.write(page);
+        fetched += page->rows;
+        if (countLastPage && !step())
+            return false;
+    }
+    if (!pages.finish())
+        throw std::runtime_error(m_workbook.errorString().toStdString());
     return true;
 }
 
@@ -145,14 +147,15 @@ int ExportRun::run()
     if (!m_workbook.open(m_workPath))
         throw std::runtime_error(m_workbook.errorString().toStdString());
     if (m_request.sql.isEmpty()) {
-        if (!writePages())
+        const QString sql = QStringLiteral(" Select  * From ") + m_connection.dialect().quoteIdentifier(m_request.table);
+        if (!writeRows(*m_connection.OpenCursor(sql, m_request.keyField), true))
             return -1;
     } else {
         m_progress.stage(kSaving);
-        auto rows = m_connection.OpenReadOnlyQuery(m_request.sql);
-        m_workbook.setCaptions(captionsFor(*rows));
-        if (!m_workbook.addRows(*rows))
-            throw std::runtime_error(m_workbook.errorString().toStdString());
+        // A short result shows no count, as the stage says all there is to say; a long one counts its
+        // full pages, so that it can be stopped.
+        if (!writeRows(*m_connection.OpenReadOnlyCursor(m_request.sql), false))
+            return -1;
     }
     m_progress.stage(kSaving);
     int count = -1;

@@ -1,12 +1,13 @@
 #include "tavro/io/exportworkbook.h"
 
-#include "basalt/dataset.h"
+#include "basalt/connection.h"
 #include "tavro/io/cellconversion.h"
 
 #include <QDateTime>
 
 namespace tavro {
 
+using office::StreamingXlsxWriter;
 using office::XlsxCellStyle;
 using office::XlsxFill;
 
@@ -61,12 +62,15 @@ XlsxCellStyle ExportWorkbook::styleFor(int row, int col, bool lastRow, XlsxFill 
     return style;
 }
 
-bool ExportWorkbook::writeHeader(const DataSet &rows)
+bool ExportWorkbook::writeHeader(const DataSet &fields)
 {
     m_headerDone = true;
-    for (const Field *f : rows.Fields()) {
+    for (const Field *f : fields.Fields()) {
         m_names.append(f->FieldName());
-        m_types.append(int(importType(*f)));
+        const FieldType type = importType(*f);
+        m_types.push_back(type);
+        // typedValue keeps the texts of the other types as they are.
+        m_plainTexts.push_back(type != FieldType::Boolean && type != FieldType::Date && type != FieldType::DateTime);
     }
     bool ok = true;
     // The writer keeps one row in memory: row 0 must be complete before row 1 starts.
@@ -75,66 +79,63 @@ bool ExportWorkbook::writeHeader(const DataSet &rows)
     for (int c = 0; c < m_names.size(); ++c) {
         const QString caption = c < m_captions.size() && !m_captions[c].isEmpty() ? m_captions[c] : m_names[c];
         ok = ok && m_writer.writeText(1, c, caption, styleFor(1, c, false, XlsxFill::Grey));
-        const auto type = FieldType(m_types[c]);
-        if (type == FieldType::Date)
+        if (m_types[size_t(c)] == FieldType::Date)
             m_writer.setColumnWidth(c, 12);
-        else if (type == FieldType::DateTime)
+        else if (m_types[size_t(c)] == FieldType::DateTime)
             m_writer.setColumnWidth(c, 20);
     }
+    QList<XlsxCellStyle> body, last;
+    for (int c = 0; c < m_names.size(); ++c) {
+        body.append(styleFor(2, c, false, XlsxFill::White));
+        last.append(styleFor(2, c, true, XlsxFill::White));
+    }
+    m_bodyStyle = m_writer.addRowStyle(body);
+    m_lastStyle = m_writer.addRowStyle(last);
     if (!ok)
         m_error = m_writer.errorString();
     return ok;
 }
 
-bool ExportWorkbook::writeRow(const Cell *cells, bool last)
+void ExportWorkbook::prepareRow(const RowCursor &cursor, Page &page) const
 {
-    static const Cell blank;
-    const int row = m_nextRow++;
-    for (int c = 0; c < m_names.size(); ++c) {
-        if (!m_writer.writePrepared(row, c, cells ? cells[c] : blank, styleFor(row, c, last, XlsxFill::White))) {
-            m_error = m_writer.errorString();
-            return false;
-        }
+    const size_t n = m_types.size();
+    const size_t first = size_t(page.rows) * n;
+    if (page.cells.size() < first + n)
+        page.cells.resize(first + n);
+    Cell *cells = page.cells.data() + first;
+    for (size_t c = 0; c < n; ++c) {
+        QByteArrayView text;
+        if (m_plainTexts[c] && cursor.utf8Text(int(c), text))
+            StreamingXlsxWriter::prepareText(std::string_view(text.data(), size_t(text.size())), cells[c]);
+        else
+            StreamingXlsxWriter::prepare(typedValue(cursor.value(int(c)), m_types[c]), cells[c]);
     }
-    return true;
+    ++page.rows;
 }
 
-bool ExportWorkbook::prepare(const DataSet &rows, Page &page)
+bool ExportWorkbook::addPage(const Page &page)
 {
-    if (!m_headerDone && !writeHeader(rows))
-        return false;
     const int n = int(m_names.size());
-    page.rows = rows.RecordCount();
-    page.cells.resize(size_t(page.rows) * size_t(n));
-    for (int r = 0; r < page.rows; ++r)
-        for (int c = 0; c < n; ++c)
-            page.cells[size_t(r) * size_t(n) + size_t(c)] =
-                office::StreamingXlsxWriter::prepare(typedValue(rows.Value(r, c), FieldType(m_types[c])));
-    return true;
-}
-
-bool ExportWorkbook::addPage(Page &page)
-{
-    const size_t n = size_t(m_names.size());
     if (page.rows == 0)
         return true;
     // A row is written once we know it is not the last: the last one carries the outline. Only the last
     // row of each page waits for the next page (or finish()).
-    if (m_hasPending && !writeRow(m_pending.data(), false))
+    const auto write = [this, n](const Cell *cells) {
+        if (m_writer.writePreparedRow(m_nextRow++, cells, n, m_bodyStyle))
+            return true;
+        m_error = m_writer.errorString();
+        return false;
+    };
+    if (m_hasPending && !write(m_pending.data()))
         return false;
     for (int r = 0; r + 1 < page.rows; ++r)
-        if (!writeRow(page.cells.data() + size_t(r) * n, false))
+        if (!write(page.cells.data() + size_t(r) * size_t(n)))
             return false;
-    m_pending.assign(page.cells.end() - std::ptrdiff_t(n), page.cells.end());
+    const auto lastRow = page.cells.begin() + std::ptrdiff_t(page.rows - 1) * n;
+    m_pending.assign(lastRow, lastRow + n);
     m_hasPending = true;
     m_rows += page.rows;
     return true;
-}
-
-bool ExportWorkbook::addRows(const DataSet &rows)
-{
-    Page page;
-    return prepare(rows, page) && addPage(page);
 }
 
 int ExportWorkbook::finish()
@@ -145,7 +146,9 @@ int ExportWorkbook::finish()
         return -1;
     }
     // An empty result keeps one empty white row inside the outline.
-    if (!writeRow(m_hasPending ? m_pending.data() : nullptr, true) || !m_writer.close()) {
+    const std::vector<Cell> blank(m_names.size());
+    const std::vector<Cell> &last = m_hasPending ? m_pending : blank;
+    if (!m_writer.writePreparedRow(m_nextRow, last.data(), int(last.size()), m_lastStyle) || !m_writer.close()) {
         if (m_error.isEmpty())
             m_error = m_writer.errorString();
         return -1;

@@ -18,8 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace tavro;
 using Outcome = ImportResult::Outcome;
@@ -127,6 +131,29 @@ ExportRequest personExport(const QString &file)
     return r;
 }
 
+// Progress that also notes how many rows a query had produced at each step.
+struct ProducedRows : Recorder {
+    bool step(const QString &text) override
+    {
+        atStep.append(produced);
+        return Recorder::step(text);
+    }
+    int produced = 0;
+    QList<int> atStep;
+};
+
+// produced(x) is x, counting the rows it is called for in the ProducedRows given.
+void countProducedRows(const SqlConnection &connection, ProducedRows &progress)
+{
+    const QVariant handle = QSqlDatabase::database(connection.connectionName()).driver()->handle();
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+    const auto produced = [](sqlite3_context *context, int, sqlite3_value **args) {
+        ++static_cast<ProducedRows *>(sqlite3_user_data(context))->produced;
+        sqlite3_result_value(context, args[0]);
+    };
+    sqlite3_create_function(db, "produced", 1, SQLITE_UTF8, &progress, produced, nullptr, nullptr);
+}
+
 int logCount(IConnection &connection, const QString &receiptType)
 {
     return test::countRows(connection, QStringLiteral("Sys_RecordIO"), QStringLiteral("vReceiptType = '%1'").arg(receiptType));
@@ -162,6 +189,8 @@ private slots:
     void exportBySqlText();
     void exportStopsOrFailsWithoutFile_data() { test::addBackendRows(); }
     void exportStopsOrFailsWithoutFile();
+    void exportBySqlTextWritesAsItReads();
+    void exportTextsAsTheDriverReadsThem();
     void exportBySqlTextOnlyReads_data();
     void exportBySqlTextOnlyReads();
     void badWorkbookRunsNothing_data();
@@ -634,6 +663,78 @@ void TstTabuloJobs::exportStopsOrFailsWithoutFile()
     QCOMPARE(result.messages.first().kind, JobMessage::Error);
     QVERIFY(!QFile::exists(request.fileName));
     QCOMPARE(logCount(*conn, QStringLiteral("导出")), 0);
+}
+
+// An export by SQL text writes the rows as the query yields them instead of reading the whole result
+// first: at each count of a thousand rows the query has produced just those, and a stop there writes
+// no file.
+void TstTabuloJobs::exportBySqlTextWritesAsItReads()
+{
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    preparePersons(*conn, 2500, QStringLiteral("导出"));
+    QTemporaryDir dir;
+    ExportRequest request = personExport(dir.filePath(QStringLiteral("查询.xlsx")));
+    request.sql = QStringLiteral("SELECT produced(vName) AS vName, iAge FROM T_Person");
+    ProducedRows progress;
+    countProducedRows(*conn, progress);
+    ExportResult result = ExportJob::run(*conn, request, progress);
+    QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+    QCOMPARE(result.rows, 2500);
+    QCOMPARE(progress.steps, (QStringList{"正在导出：1000", "正在导出：2000"}));
+    QCOMPARE(progress.atStep, (QList<int>{1000, 2000}));
+    office::SheetReader sheet;
+    QVERIFY(sheet.open(request.fileName));
+    QCOMPARE(sheet.rowCount(), 2502);
+    QCOMPARE(sheet.rowTexts(2501), (QStringList{"人员2500", "2500"}));
+
+    ProducedRows stopping;
+    stopping.stopAfter = 1;
+    countProducedRows(*conn, stopping);
+    QVERIFY(QFile::remove(request.fileName));
+    result = ExportJob::run(*conn, request, stopping);
+    QVERIFY(!result.ok);
+    QVERIFY(result.messages.isEmpty());
+    QCOMPARE(stopping.produced, 1000);
+    QVERIFY(!QFile::exists(request.fileName));
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 1);
+}
+
+// Texts go from SQLite to the sheet without a QString made of them; the sheet is the very one written
+// from the values the Qt driver reads, whatever the texts hold.
+void TstTabuloJobs::exportTextsAsTheDriverReadsThem()
+{
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    preparePersons(*conn, 0, QStringLiteral("导出"));
+    const QStringList texts{
+        QStringLiteral("'人员'"),
+        QStringLiteral("''"),
+        QStringLiteral("'a' || char(1) || 'b' || char(13) || char(10) || 'c' || char(9)"), // controls
+        QStringLiteral("'_x0041_ and _x00'"),        // a literal escape sequence
+        QStringLiteral("'<&>\"'"),
+        QStringLiteral("CAST(X'41FF42C3' AS TEXT)"), // no UTF-8
+        QStringLiteral("char(128512) || '😀'"),         // beyond 16 bits
+        QStringLiteral("'2013-06-07'"),               // a date text in a text column
+        QStringLiteral("'12'"),                       // a number text in a number column below
+    };
+    for (int i = 0; i < texts.size(); ++i)
+        conn->ExecSQL(QStringLiteral("INSERT INTO T_Person (vName, iAge, dBirth, bActive) VALUES (%1, %2, %3, %4)")
+                          .arg(texts[i], i == texts.size() - 1 ? texts[i] : QString::number(i),
+                               i % 2 ? QStringLiteral("'2001-02-03'") : QStringLiteral("'no date'"),
+                               i % 3 ? QStringLiteral("'1'") : QStringLiteral("0")));
+    QTemporaryDir dir;
+    std::string sheets[2];
+    for (bool direct : {true, false}) {
+        conn->setDirectSqliteReads(direct);
+        ExportRequest request = personExport(dir.filePath(direct ? QStringLiteral("direct.xlsx") : QStringLiteral("driver.xlsx")));
+        Recorder progress;
+        const ExportResult result = ExportJob::run(*conn, request, progress);
+        QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+        sheets[direct] = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+    }
+    QVERIFY(sheets[1].find("_x0001_") != std::string::npos);
+    QCOMPARE(sheets[1], sheets[0]);
 }
 
 void TstTabuloJobs::exportBySqlTextOnlyReads_data()

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <array>
+#include <vector>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -27,6 +28,8 @@ struct StreamingXlsxWriter::Data
     int checkedRow = -1;
     // Every cell asks for its format: the few possible styles index a table instead of a search.
     std::array<lxw_format *, 3 * 2 * 2 * 16 * 3> formats{};
+    // Of each row style: for every column the formats of plain cells, dates and dates with time.
+    std::vector<std::vector<lxw_format *>> rowStyles;
 
     lxw_format *format(const CellStyle &style, NumberKind kind)
     {
@@ -181,15 +184,25 @@ bool StreamingXlsxWriter::writeDate(int row, int col, const QDate &value, const 
     return writeDayAndTime(row, col, value, QTime(0, 0), style);
 }
 
-bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, const QTime &time,
-                                          const CellStyle &style)
+namespace {
+
+// The sheet's day number (1900 dates) as the library computes it for a date cell.
+double dayNumber(const QDate &date, const QTime &time)
 {
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day); // one conversion from the day number instead of three
     lxw_datetime dt = {year, month, day, time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+    return lxw_datetime_to_excel_date_epoch(&dt, LXW_FALSE);
+}
+
+} // namespace
+
+bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, const QTime &time,
+                                          const CellStyle &style)
+{
     const NumberKind kind = time.msecsSinceStartOfDay() == 0 ? NumberKind::Date : NumberKind::DateTime;
-    return d->check(worksheet_write_datetime(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), &dt,
-                                             d->format(style, kind)));
+    return d->check(worksheet_write_number(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
+                                           dayNumber(date, time), d->format(style, kind)));
 }
 
 bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
@@ -205,7 +218,14 @@ bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
 StreamingXlsxWriter::PreparedValue StreamingXlsxWriter::prepare(const QVariant &value)
 {
     PreparedValue out;
+    prepare(value, out);
+    return out;
+}
+
+void StreamingXlsxWriter::prepare(const QVariant &value, PreparedValue &out)
+{
     using Kind = PreparedValue::Kind;
+    out.kind = Kind::Blank;
     switch (variantKind(value)) {
     case VariantKind::Empty:
         break;
@@ -217,51 +237,117 @@ StreamingXlsxWriter::PreparedValue StreamingXlsxWriter::prepare(const QVariant &
         out.kind = Kind::Number;
         out.number = value.toDouble();
         break;
-    case VariantKind::Date:
-        out.date = value.toDate();
-        out.time = QTime(0, 0);
-        out.kind = out.date.isValid() ? Kind::Date : Kind::Blank;
+    case VariantKind::Date: {
+        const QDate date = value.toDate();
+        if (date.isValid()) {
+            out.kind = Kind::Date;
+            out.number = dayNumber(date, QTime(0, 0));
+        }
         break;
+    }
     case VariantKind::DateTime: {
         const QDateTime dt = value.toDateTime();
         if (dt.isValid()) {
-            out.kind = Kind::Date;
-            out.date = dt.date();
-            out.time = dt.time();
+            const QTime time = dt.time();
+            out.kind = time.msecsSinceStartOfDay() == 0 ? Kind::Date : Kind::DateTime;
+            out.number = dayNumber(dt.date(), time);
         }
         break;
     }
     case VariantKind::Text: {
         const QByteArray utf8 = value.toString().toUtf8();
-        if (!utf8.isEmpty()) {
-            out.kind = Kind::Text;
-            out.text = encodeXstring(std::string_view(utf8.constData(), size_t(utf8.size())), true);
-        }
+        prepareText(std::string_view(utf8.constData(), size_t(utf8.size())), out);
         break;
     }
     }
-    return out;
+}
+
+void StreamingXlsxWriter::prepareText(std::string_view utf8, PreparedValue &out)
+{
+    if (utf8.empty()) {
+        out.kind = PreparedValue::Kind::Blank;
+        return;
+    }
+    out.kind = PreparedValue::Kind::Text;
+    encodeXstring(utf8, true, out.text);
 }
 
 bool StreamingXlsxWriter::writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style)
 {
     using Kind = PreparedValue::Kind;
-    switch (value.kind) {
-    case Kind::Blank:
+    if (value.kind == Kind::Blank)
         return writeBlank(row, col, style);
+    if (!d->ready(row))
+        return false;
+    const auto r = static_cast<lxw_row_t>(row);
+    const auto c = static_cast<lxw_col_t>(col);
+    switch (value.kind) {
+    case Kind::Blank: // written above
+        return true;
     case Kind::Bool:
-        return writeBool(row, col, value.number != 0, style);
+        return d->check(worksheet_write_boolean(d->sheet, r, c, value.number != 0, d->format(style, NumberKind::None)));
     case Kind::Number:
-        return writeNumber(row, col, value.number, style);
+        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::None)));
     case Kind::Date:
-        return d->ready(row) && writeDayAndTime(row, col, value.date, value.time, style);
+        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::Date)));
+    case Kind::DateTime:
+        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::DateTime)));
     case Kind::Text:
         break;
     }
+    return d->check(worksheet_write_string(d->sheet, r, c, value.text.c_str(), d->format(style, NumberKind::None)));
+}
+
+int StreamingXlsxWriter::addRowStyle(const QList<CellStyle> &columns)
+{
+    std::vector<lxw_format *> formats;
+    formats.reserve(size_t(columns.size()) * 3);
+    for (const CellStyle &style : columns)
+        for (NumberKind kind : {NumberKind::None, NumberKind::Date, NumberKind::DateTime})
+            formats.push_back(d->book ? d->format(style, kind) : nullptr);
+    d->rowStyles.push_back(std::move(formats));
+    return int(d->rowStyles.size()) - 1;
+}
+
+bool StreamingXlsxWriter::writePreparedRow(int row, const PreparedValue *cells, int count, int rowStyle)
+{
+    using Kind = PreparedValue::Kind;
     if (!d->ready(row))
         return false;
-    return d->check(worksheet_write_string(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col),
-                                           value.text.c_str(), d->format(style, NumberKind::None)));
+    lxw_worksheet *sheet = d->sheet;
+    lxw_format *const *formats = d->rowStyles[size_t(rowStyle)].data();
+    const auto r = static_cast<lxw_row_t>(row);
+    for (int col = 0; col < count; ++col) {
+        const PreparedValue &cell = cells[col];
+        lxw_format *const *format = formats + size_t(col) * 3;
+        const auto c = static_cast<lxw_col_t>(col);
+        lxw_error rc = LXW_NO_ERROR;
+        switch (cell.kind) {
+        case Kind::Blank:
+            // An unformatted blank is no cell at all.
+            if (format[0])
+                rc = worksheet_write_blank(sheet, r, c, format[0]);
+            break;
+        case Kind::Bool:
+            rc = worksheet_write_boolean(sheet, r, c, cell.number != 0, format[0]);
+            break;
+        case Kind::Number:
+            rc = worksheet_write_number(sheet, r, c, cell.number, format[0]);
+            break;
+        case Kind::Date:
+            rc = worksheet_write_number(sheet, r, c, cell.number, format[1]);
+            break;
+        case Kind::DateTime:
+            rc = worksheet_write_number(sheet, r, c, cell.number, format[2]);
+            break;
+        case Kind::Text:
+            rc = worksheet_write_string(sheet, r, c, cell.text.c_str(), format[0]);
+            break;
+        }
+        if (rc != LXW_NO_ERROR)
+            return d->check(rc);
+    }
+    return true;
 }
 
 bool StreamingXlsxWriter::writeValue(int row, int col, const QVariant &value, const CellStyle &style)
@@ -288,6 +374,7 @@ bool StreamingXlsxWriter::close()
     d->book = nullptr;
     d->sheet = nullptr;
     d->formats.fill(nullptr);
+    d->rowStyles.clear();
     return d->check(rc) && d->error.isEmpty();
 }
 

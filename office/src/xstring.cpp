@@ -81,6 +81,13 @@ void decodeXstring(std::string &text)
 std::string encodeXstring(std::string_view text, bool controls)
 {
     std::string out;
+    encodeXstring(text, controls, out);
+    return out;
+}
+
+void encodeXstring(std::string_view text, bool controls, std::string &out)
+{
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -101,7 +108,6 @@ std::string encodeXstring(std::string_view text, bool controls)
         }
         out += text[i];
     }
-    return out;
 }
 
 } // namespace tavro::office

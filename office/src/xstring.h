@@ -15,5 +15,7 @@ void decodeXstring(std::string &text);
 // The UTF-8 text with literal escape sequences protected; with `controls`, characters XML cannot carry
 // are escaped too (tab and line feed stay as they are).
 std::string encodeXstring(std::string_view text, bool controls);
+// The same into out, replacing what it held (its memory is kept for the next text).
+void encodeXstring(std::string_view text, bool controls, std::string &out);
 
 } // namespace tavro::office

@@ -5,6 +5,7 @@
 #include "basalt/export.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,23 @@ public:
     // are undone (the caller's transaction goes on) and DbError is thrown. When the database has undone
     // the caller's transaction itself, it is ended, so that committing it fails.
     virtual void send() = 0;
+};
+
+// A result read one row at a time, holding no row before the current one, so that a result of any
+// size takes the memory of a row (or of a page where the database hands rows over in pages). The
+// connection runs nothing else while it is open, and it must not outlive the connection.
+class BASALT_CORE_EXPORT RowCursor {
+public:
+    virtual ~RowCursor();
+    // The result's fields as a dataset of the same statement gets them.
+    virtual const QList<FieldDef> &fields() const = 0;
+    // Moves to the next row, the first on the first call; false at the end. Throws DbError.
+    virtual bool next() = 0;
+    // A column of the current row as a dataset holds it.
+    virtual QVariant value(int column) const = 0;
+    // The column's text as UTF-8 without a QString made of it, where value() is that very text (valid
+    // UTF-8 in a column that keeps texts as stored); false elsewhere. The bytes last until next().
+    virtual bool utf8Text(int column, QByteArrayView &text) const;
 };
 
 // The database connection the modules use. Values typed by users or passed in links are bound
@@ -92,6 +110,13 @@ public:
     virtual void OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
                           const QVariantMap &params = {}) = 0;
 
+    // OpenQuery's rows one at a time, for results too large to hold. With keyField they come in that
+    // field's order, read page by page (OpenPage) where the database would hand the whole result over at once.
+    virtual std::unique_ptr<RowCursor> OpenCursor(const QString &sql, const QString &keyField = {},
+                                                  const QVariantMap &params = {});
+    // The same for a statement under the rules of OpenReadOnlyInto, in the statement's own order.
+    virtual std::unique_ptr<RowCursor> OpenReadOnlyCursor(const QString &sql, const QVariantMap &params = {});
+
     // A stored procedure's result (an empty dataset when it returns none).
     virtual std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) = 0;
 
@@ -147,6 +172,9 @@ public:
     void OpenPage(DataSet &dataSet, const QString &sql, const QString &keyField, qint64 offset, int size,
                   const QVariantMap &params = {}) override;
     std::unique_ptr<DataSet> CallProcedure(const QString &name, const QVariantList &args) override;
+    std::unique_ptr<RowCursor> OpenCursor(const QString &sql, const QString &keyField = {},
+                                          const QVariantMap &params = {}) override;
+    std::unique_ptr<RowCursor> OpenReadOnlyCursor(const QString &sql, const QVariantMap &params = {}) override;
     bool InTransaction() const override;
     void BeginTrans() override;
     void CommitTrans() override;
@@ -181,6 +209,8 @@ private:
 
     struct Private;
     class Inserter;
+    class SqliteCursor;
+    class QueryCursor;
     explicit SqlConnection(std::unique_ptr<Private> d);
     std::unique_ptr<Private> d;
 };

@@ -384,43 +384,69 @@ struct SqlConnection::Private {
             load(query, dataSet);
             return;
         }
-        SqliteStatement statement(sqliteHandle, sql, readOnly ? SqliteStatement::Kind::ReadOnly : SqliteStatement::Kind::Any);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            statement.bindNamed(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
-                                toDb(it.value()));
+        const auto statement = sqliteStatement(sql, params, readOnly);
         // The first row is stepped to before the fields are known: it types the expression columns.
-        bool first = statement.next();
-        const QList<FieldDef> defs = resultFields(statement, first);
+        bool first = statement->next();
+        const QList<FieldDef> defs = resultFields(*statement, first);
         const auto nextRow = [&] {
-            const bool onRow = first || statement.next();
+            const bool onRow = first || statement->next();
             first = false;
             return onRow;
         };
-        loadRows(dataSet, defs, nextRow, [&](int i) {
-            QDate day;
-            if (defs[i].type == FieldType::Date && statement.columnDay(i, day))
-                return QVariant(day);
-            return fromDb(statement.columnValue(i), defs[i].type);
-        });
+        loadRows(dataSet, defs, nextRow, [&](int i) { return sqliteValue(*statement, i, defs[i].type); });
+    }
+
+    // A statement run on the SQLite library directly, its named parameters bound.
+    std::unique_ptr<SqliteStatement> sqliteStatement(const QString &sql, const QVariantMap &params, bool readOnly) const
+    {
+        auto statement = std::make_unique<SqliteStatement>(
+            sqliteHandle, sql, readOnly ? SqliteStatement::Kind::ReadOnly : SqliteStatement::Kind::Any);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            statement->bindNamed(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                                 toDb(it.value()));
+        return statement;
+    }
+
+    // Column i of the statement's row as a dataset holds it.
+    QVariant sqliteValue(const SqliteStatement &statement, int i, FieldType type) const
+    {
+        QDate day;
+        if (type == FieldType::Date && statement.columnDay(i, day))
+            return QVariant(day);
+        return fromDb(statement.columnValue(i), type);
+    }
+
+    // A read-only transaction of MySQL around a statement that is meant only to read; inside the
+    // caller's transaction nothing is started. Ended by endReadOnly.
+    bool beginReadOnly()
+    {
+        const bool own = dialect->kind() == Dialect::Kind::MySQL && transDepth == 0;
+        if (own)
+            execRaw(QStringLiteral("START TRANSACTION READ ONLY"));
+        return own;
+    }
+
+    void endReadOnly(bool own) noexcept
+    {
+        if (!own)
+            return;
+        try {
+            execRaw(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // A rollback fails on a broken connection, whose transaction the server has ended already.
+        }
     }
 
     // Whatever the statement calls, nothing it does outlives it: the read-only transaction refuses writes,
     // also those of stored functions. Inside the caller's transaction only the text's words guard.
     void readOnlyOnMySql(const QString &sql, const QVariantMap &params, DataSet &dataSet)
     {
-        const bool own = transDepth == 0;
-        if (own)
-            execRaw(QStringLiteral("START TRANSACTION READ ONLY"));
+        const bool own = beginReadOnly();
         try {
             QSqlQuery query = run(sql, params, Run::Prepared);
             load(query, dataSet);
         } catch (...) {
-            if (own) {
-                try {
-                    execRaw(QStringLiteral("ROLLBACK"));
-                } catch (const DbError &) {
-                }
-            }
+            endReadOnly(own);
             throw;
         }
         if (own)
@@ -1253,6 +1279,136 @@ void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString
     if (d->pages.size() >= maxRememberedPages && !d->pages.contains(memo))
         d->pages.clear();
     d->pages.insert(memo, {dataSet.Value(dataSet.RecordCount() - 1, keyIndex), offset + dataSet.RecordCount()});
+}
+
+// Rows stepped on the SQLite library directly: nothing of the result is held but the current row.
+class SqlConnection::SqliteCursor final : public RowCursor {
+public:
+    SqliteCursor(const Private &d, const QString &sql, const QVariantMap &params, bool readOnly)
+        : m_d(d), m_statement(d.sqliteStatement(sql, params, readOnly))
+    {
+        // The first row is stepped to before the fields are known: it types the expression columns.
+        m_onFirst = m_statement->next();
+        m_fields = resultFields(*m_statement, m_onFirst);
+        m_plainText.resize(size_t(m_fields.size()));
+        for (qsizetype i = 0; i < m_fields.size(); ++i) {
+            const FieldType type = m_fields[i].type;
+            m_plainText[size_t(i)] = type != FieldType::Date && type != FieldType::DateTime && type != FieldType::Time
+                                     && type != FieldType::Boolean;
+        }
+    }
+
+    const QList<FieldDef> &fields() const override { return m_fields; }
+
+    bool next() override
+    {
+        if (!m_started) {
+            m_started = true;
+            return m_onFirst;
+        }
+        return m_statement->next();
+    }
+
+    QVariant value(int column) const override { return m_d.sqliteValue(*m_statement, column, m_fields[column].type); }
+
+    bool utf8Text(int column, QByteArrayView &text) const override
+    {
+        if (!m_plainText[size_t(column)] || m_statement->columnType(column) != SQLITE_TEXT)
+            return false;
+        // Bytes that are no UTF-8 reach a dataset with replacement characters: value() makes them.
+        text = m_statement->columnText(column);
+        return text.isValidUtf8();
+    }
+
+private:
+    const Private &m_d;
+    std::unique_ptr<SqliteStatement> m_statement;
+    QList<FieldDef> m_fields;
+    std::vector<bool> m_plainText; // columns whose texts a dataset keeps as stored
+    bool m_onFirst = false;
+    bool m_started = false;
+};
+
+// A forward-only query through the Qt driver. MySQL's driver still receives the whole result before
+// the first row (but holds it far smaller than a dataset does); ODBC fetches row by row.
+class SqlConnection::QueryCursor final : public RowCursor {
+public:
+    QueryCursor(Private &d, const QString &sql, const QVariantMap &params, bool readOnly)
+        : m_d(d), m_ownReadOnly(readOnly && d.beginReadOnly())
+    {
+        try {
+            // On MySQL prepared, as OpenReadOnlyInto runs it: one statement whatever the text holds.
+            const bool prepared = readOnly && d.dialect->kind() == Dialect::Kind::MySQL;
+            m_query = d.run(sql, params, prepared ? Private::Run::Prepared : Private::Run::AsGiven);
+        } catch (...) {
+            d.endReadOnly(m_ownReadOnly);
+            throw;
+        }
+        m_fields = resultFields(m_query, *d.dialect);
+    }
+
+    ~QueryCursor() override
+    {
+        m_query.clear();
+        m_d.endReadOnly(m_ownReadOnly);
+    }
+
+    const QList<FieldDef> &fields() const override { return m_fields; }
+
+    bool next() override
+    {
+        if (m_query.next())
+            return true;
+        if (m_query.lastError().isValid())
+            throw m_d.failure(m_query.lastError());
+        return false;
+    }
+
+    QVariant value(int column) const override { return m_d.fromDb(m_query.value(column), m_fields[column].type); }
+
+private:
+    Private &m_d;
+    const bool m_ownReadOnly; // a read-only transaction of MySQL ended with the cursor
+    QSqlQuery m_query;
+    QList<FieldDef> m_fields;
+};
+
+std::unique_ptr<RowCursor> SqlConnection::OpenCursor(const QString &sql, const QString &keyField,
+                                                     const QVariantMap &params)
+{
+    const QString statement = statementOnly(sql);
+    if (d->sqliteHandle && d->directSqliteReads) {
+        if (keyField.isEmpty())
+            return std::make_unique<SqliteCursor>(*d, statement, params, false);
+        QString inner = statement.trimmed();
+        while (inner.endsWith(QLatin1Char(';')))
+            inner.chop(1);
+        auto cursor = std::make_unique<SqliteCursor>(
+            *d, QStringLiteral("SELECT * FROM (%1) tavro_rows ORDER BY %2").arg(inner, d->dialect->quoteIdentifier(keyField)),
+            params, false);
+        // SQLite takes a quoted name that is no column for a text and would order by nothing.
+        const auto &fields = cursor->fields();
+        if (std::none_of(fields.cbegin(), fields.cend(), [&](const FieldDef &f) {
+                return f.name.compare(keyField, Qt::CaseInsensitive) == 0;
+            }))
+            throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+        return cursor;
+    }
+    // Without a key the driver's forward-only query is the least memory; with one, pages hold less than
+    // the driver's copy of the whole result.
+    if (keyField.isEmpty())
+        return std::make_unique<QueryCursor>(*d, statement, params, false);
+    return IConnection::OpenCursor(statement, keyField, params);
+}
+
+std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql, const QVariantMap &params)
+{
+    const QString statement = statementOnly(sql);
+    checkReadOnlyText(statement, d->dialect->kind());
+    // A read-only statement is read from the very statement SQLite judged.
+    if (d->sqliteHandle)
+        return std::make_unique<SqliteCursor>(*d, statement, params, true);
+    return std::make_unique<QueryCursor>(*d, statement, params, true);
 }
 
 std::unique_ptr<DataSet> SqlConnection::CallProcedure(const QString &name, const QVariantList &args)

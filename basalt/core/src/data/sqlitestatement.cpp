@@ -234,6 +234,14 @@ QVariant SqliteStatement::columnValue(int column) const
     }
 }
 
+QByteArrayView SqliteStatement::columnText(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+}
+
 bool SqliteStatement::columnDay(int column, QDate &day) const
 {
     if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)

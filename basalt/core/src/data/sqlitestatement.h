@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -46,6 +47,8 @@ public:
     QString declaredType(int column) const; // empty for expressions
     int columnType(int column) const;       // SQLITE_INTEGER, ... of the current row
     QVariant columnValue(int column) const; // qint64, double, QString, QByteArray or null
+    // The bytes of a text value as stored (UTF-8 unless a program stored others); empty for other values.
+    QByteArrayView columnText(int column) const;
     // The day of a text value written as numbers ("2024-03-15", "2024/3/15 08:30"); false for anything
     // else. Dates of large results are read this way without making a string of each first.
     bool columnDay(int column, QDate &day) const;

@@ -13,7 +13,7 @@ class IConnection;
 // Everything an export needs; a job reads nothing else of the session.
 struct ExportRequest {
     QString fileName; // the workbook written (replaced when it exists and the export succeeds)
-    // By definition: the whole table, in pages in keyField order. By SQL text: the table only names
+    // By definition: the whole table in keyField order. By SQL text: the table only names
     // the captions and the log entry, and may be empty.
     QString table;
     QString keyField;
@@ -33,11 +33,14 @@ struct ExportResult {
 };
 
 // The export of a table or of an SQL text's result into a workbook the import reads back: field
-// names in row 0, captions in row 1, data from row 2; then the run log. The workbook is written
+// names in row 0, captions in row 1, data from row 2; then the run log. The rows are written as they
+// are read, never held all at once; every full page of rows is a progress step, and by definition
+// the last short page too. The workbook is written
 // beside the file chosen and takes its place only when complete: a failure or a stop on request
 // leaves that file as it was and no log entry.
 class ExportJob {
 public:
+    // Rows per progress step, and per page handed from the reading to the writing thread.
     static constexpr int PageSize = 1000;
 
     // A file name without an extension becomes an .xlsx workbook; a name ending in ".xls" gets an

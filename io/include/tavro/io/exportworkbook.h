@@ -1,17 +1,17 @@
 #pragma once
 
+#include "basalt/dataset.h"
 #include "tavro/office/streamingxlsxwriter.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <vector>
 
 namespace tavro {
 
-class DataSet;
+class RowCursor;
 
 // The workbook of an export, written as the rows arrive so memory stays flat however large the
 // table: field names in row 0, captions in row 1 (25 % grey), the data from row 2 (white), a thin
@@ -19,7 +19,8 @@ class DataSet;
 class ExportWorkbook {
 public:
     using Cell = office::StreamingXlsxWriter::PreparedValue;
-    // The cells of a dataset's rows converted for the workbook, row by row.
+    // Rows converted for the workbook, their cells one row after the other. The cells keep their
+    // memory when the page is filled again.
     struct Page {
         std::vector<Cell> cells;
         int rows = 0;
@@ -28,29 +29,31 @@ public:
     bool open(const QString &path);
     QString errorString() const { return m_error; }
 
-    // Field names and types come from the first dataset added; captions[i] belongs to field i.
+    // captions[i] belongs to field i.
     void setCaptions(const QStringList &captions) { m_captions = captions; }
-    bool addRows(const DataSet &rows);
-    // addRows in two steps, so that the next rows are converted while the ones before are written: the
-    // first prepare writes the header (no page may be being added then), later ones touch no file.
-    bool prepare(const DataSet &rows, Page &page);
-    bool addPage(Page &page);
+    // The header of the fields of the rows to come (the fields of a dataset, which may hold no row).
+    bool writeHeader(const DataSet &fields);
+    // The cursor's current row converted as the next row of the page; touches no file, so that the next
+    // rows are converted while the ones before are written.
+    void prepareRow(const RowCursor &cursor, Page &page) const;
+    // Writes a page's rows (one page at a time, after the header).
+    bool addPage(const Page &page);
     // Writes the last row and closes the file. Returns the number of data rows as logged
     // (1 for an empty result), or -1 on failure.
     int finish();
 
 private:
-    bool writeHeader(const DataSet &rows);
-    // Writes the next data row from its cells (a blank row when cells is null).
-    bool writeRow(const Cell *cells, bool last);
     office::XlsxCellStyle styleFor(int row, int col, bool lastRow, office::XlsxFill fill) const;
 
     office::StreamingXlsxWriter m_writer;
     QString m_error;
     QStringList m_captions;
     QStringList m_names;
-    QList<int> m_types; // FieldType of each column
-    std::vector<Cell> m_pending;
+    std::vector<FieldType> m_types;   // the type each column is written as
+    std::vector<bool> m_plainTexts;   // columns whose texts are written as they are read
+    int m_bodyStyle = -1;             // row styles of the data rows but the last, and of the last
+    int m_lastStyle = -1;
+    std::vector<Cell> m_pending;      // the last row written so far, which may turn out to be the last
     bool m_hasPending = false;
     bool m_headerDone = false;
     int m_nextRow = 2;

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tavro::office {
 
@@ -51,18 +52,26 @@ public:
     // By the variant's type; invalid and null values give a blank (styled) cell.
     bool writeValue(int row, int col, const QVariant &value, const CellStyle &style = {});
 
-    // A value converted the way writeValue takes it (its text encoded), so that the conversion can run on
-    // another thread than the writing.
+    // A value converted the way writeValue takes it (its text encoded, a date as the sheet's day number),
+    // so that the conversion can run on another thread than the writing.
     struct PreparedValue
     {
-        enum class Kind { Blank, Bool, Number, Date, Text } kind = Kind::Blank;
-        double number = 0; // Number; Bool as 0 or 1
-        QDate date;        // Date, with time
-        QTime time;
+        enum class Kind { Blank, Bool, Number, Date, DateTime, Text } kind = Kind::Blank;
+        double number = 0; // Number; Bool as 0 or 1; Date and DateTime as the day number
         std::string text;  // Text, encoded for the sheet
     };
     static PreparedValue prepare(const QVariant &value);
+    // The same into out, whose text keeps its memory for the next value.
+    static void prepare(const QVariant &value, PreparedValue &out);
+    // A text given as UTF-8.
+    static void prepareText(std::string_view utf8, PreparedValue &out);
     bool writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style = {});
+
+    // The formats of a row's cells looked up once, for rows of many cells that look alike: an index for
+    // writePreparedRow, whose cell c takes columns[c].
+    int addRowStyle(const QList<CellStyle> &columns);
+    // Cells 0..count-1 of a row (count at most the row style's columns).
+    bool writePreparedRow(int row, const PreparedValue *cells, int count, int rowStyle);
     bool writeRow(int row, const QStringList &texts, const CellStyle &style = {});
 
     bool close();
