@@ -72,8 +72,11 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             row.texts.resize(headerCount);
             row.values.resize(headerCount);
         }
-        for (int col = 0; col < headerCount; ++col)
-            row.texts[col] = row.texts[col].trimmed();
+        for (int col = 0; col < headerCount; ++col) {
+            QString &text = row.texts[col];
+            if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+                text = text.trimmed();
+        }
         for (const Column &c : columns) {
             // An error value is shown by its code, which no conversion takes for a value.
             if (const QString &error = row.error(c.col); !error.isEmpty())

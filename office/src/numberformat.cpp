@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -864,30 +865,32 @@ bool NumberFormat::hasTime() const
 const NumberFormat::Section *NumberFormat::pickSection(double value, bool &negate) const
 {
     negate = false;
-    std::vector<const Section *> numeric;
+    // At most three sections take numbers; every cell of a sheet comes here, so no list is allocated.
+    std::array<const Section *, 3> numeric{};
+    size_t count = 0;
     for (const auto &s : m_sections) {
-        if (numeric.size() < 3 && !(s->text && !s->numeric && !s->date && numeric.size() >= 1 && &s == &m_sections.back()
-                                    && m_sections.size() == 4))
-            numeric.push_back(s.get());
+        if (count < 3 && !(s->text && !s->numeric && !s->date && count >= 1 && &s == &m_sections.back()
+                           && m_sections.size() == 4))
+            numeric[count++] = s.get();
     }
-    if (numeric.empty())
+    if (count == 0)
         return nullptr;
-    const bool conditional = std::any_of(numeric.begin(), numeric.end(), [](const Section *s) { return s->hasCondition; });
+    const bool conditional = std::any_of(numeric.begin(), numeric.begin() + count, [](const Section *s) { return s->hasCondition; });
     if (conditional) {
-        for (size_t k = 0; k < numeric.size(); ++k) {
+        for (size_t k = 0; k < count; ++k) {
             if (numeric[k]->hasCondition ? numeric[k]->matches(value) : true) {
                 // A section reached by its own condition shows the sign only in the first section's way.
                 negate = k > 0 && value < 0 && !numeric[k]->hasCondition;
                 return numeric[k];
             }
         }
-        return numeric.back();
+        return numeric[count - 1];
     }
-    if (value < 0 && numeric.size() >= 2) {
+    if (value < 0 && count >= 2) {
         negate = true;
         return numeric[1];
     }
-    if (value == 0 && numeric.size() >= 3)
+    if (value == 0 && count >= 3)
         return numeric[2];
     return numeric[0];
 }

@@ -387,6 +387,13 @@ bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
         if (tag.selfClosing)
             continue;
         cellText.clear();
+        // The forms writers use for a value and an inline text are read without looking at each tag;
+        // anything else (prefixes, attributes, runs, phonetic readings) goes through the loop below.
+        if ((scan.skip("<v>") && (scan.readText(cellText), scan.skip("</v></c>")))
+            || (scan.skip("<is><t>") && (scan.readText(cellText), scan.skip("</t></is></c>")))) {
+            addCell(row, col, kind, style, cellText);
+            continue;
+        }
         int phonetic = 0; // <rPh> runs inside inline strings are reading aids, not text
         XmlScanner::Tag inner;
         while (scan.next(inner)) {
