@@ -85,15 +85,19 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
         }
     };
+    // The cells are converted here, not on the reading thread: unpacking and parsing the sheet cost
+    // more than saving its rows, and the two threads finish sooner with the work shared so.
     if (m_sheetRows)
-        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows), m_prepareRow);
+        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
 }
 
 bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
 {
     if (m_rowReader) {
-        if (m_rowReader->readRow(row))
+        if (m_rowReader->readRow(row)) {
+            m_prepareRow(row);
             return true;
+        }
         m_failed = !m_rowReader->errorString().isEmpty();
         return false;
     }
