@@ -73,9 +73,10 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             row.values.resize(headerCount);
         }
         for (int col = 0; col < headerCount; ++col) {
-            QString &text = row.texts[col];
+            // Read through a const view: the text shares its characters with the cell's value.
+            const QStringView text = row.texts[col];
             if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
-                text = text.trimmed();
+                row.texts[col] = text.trimmed().toString();
         }
         for (const Column &c : columns) {
             // An error value is shown by its code, which no conversion takes for a value.

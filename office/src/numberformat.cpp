@@ -680,6 +680,11 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
     const QDate d = serialDate(static_cast<double>(days), date1904);
     const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dayMs));
     const bool fake29 = !date1904 && days == 60; // the 1900 calendar's leap-year day that never was
+    // Year, month and day each ask the calendar again: once for the lot.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    d.getDate(&year, &month, &day);
 
     QString out;
     out.reserve(24);
@@ -691,31 +696,31 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
             out += tok.text;
             break;
         case Tok::Year2:
-            two(fake29 ? 0 : d.year() % 100);
+            two(fake29 ? 0 : year % 100);
             break;
         case Tok::Year4:
-            one(fake29 ? 1900 : d.year());
+            one(fake29 ? 1900 : year);
             break;
         case Tok::Month:
-            one(fake29 ? 2 : d.month());
+            one(fake29 ? 2 : month);
             break;
         case Tok::Month2:
-            two(fake29 ? 2 : d.month());
+            two(fake29 ? 2 : month);
             break;
         case Tok::MonthAbbr:
-            out += QLatin1String(kMonthAbbr[(fake29 ? 2 : d.month()) - 1]);
+            out += QLatin1String(kMonthAbbr[(fake29 ? 2 : month) - 1]);
             break;
         case Tok::MonthName:
-            out += QLatin1String(kMonthName[(fake29 ? 2 : d.month()) - 1]);
+            out += QLatin1String(kMonthName[(fake29 ? 2 : month) - 1]);
             break;
         case Tok::MonthLetter:
-            out += QLatin1Char(kMonthName[(fake29 ? 2 : d.month()) - 1][0]);
+            out += QLatin1Char(kMonthName[(fake29 ? 2 : month) - 1][0]);
             break;
         case Tok::Day:
-            one(fake29 ? 29 : d.day());
+            one(fake29 ? 29 : day);
             break;
         case Tok::Day2:
-            two(fake29 ? 29 : d.day());
+            two(fake29 ? 29 : day);
             break;
         case Tok::DayAbbr:
             out += QLatin1String(kDayAbbr[d.dayOfWeek() - 1]);
