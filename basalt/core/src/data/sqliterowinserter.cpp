@@ -39,10 +39,20 @@ void SqliteRowInserter::add(const QVariantList &values)
     const QByteArray *signature = nullptr;
     const QVariantList *written = nullptr;
     m_target.describe(m_coerced, signature, written);
-    for (const QVariant &value : *written)
-        m_bound.push_back(SqliteStatement::bound(value));
-    m_signatures.push_back(*signature);
-    m_boundEnd.push_back(qsizetype(m_bound.size()));
+    const size_t rows = m_signatures.size();
+    const size_t boundBefore = m_bound.size();
+    try {
+        for (const QVariant &value : *written)
+            m_bound.push_back(SqliteStatement::bound(value));
+        m_signatures.push_back(*signature);
+        m_boundEnd.push_back(qsizetype(m_bound.size()));
+    } catch (...) {
+        // A row is added whole or not at all: the rows after it must find their values in place.
+        m_bound.resize(boundBefore);
+        m_signatures.resize(rows);
+        m_boundEnd.resize(rows);
+        throw;
+    }
 }
 
 void SqliteRowInserter::run(std::unique_ptr<SqliteStatement> &cached, const QString &sql)
