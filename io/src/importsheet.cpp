@@ -72,8 +72,12 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             row.texts.resize(headerCount);
             row.values.resize(headerCount);
         }
-        for (int col = 0; col < headerCount; ++col)
-            row.texts[col] = row.texts[col].trimmed();
+        for (int col = 0; col < headerCount; ++col) {
+            // Read through a const view: the text shares its characters with the cell's value.
+            const QStringView text = row.texts[col];
+            if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+                row.texts[col] = text.trimmed().toString();
+        }
         for (const Column &c : columns) {
             // An error value is shown by its code, which no conversion takes for a value.
             if (const QString &error = row.error(c.col); !error.isEmpty())
@@ -82,15 +86,19 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
         }
     };
+    // The cells are converted here, not on the reading thread: unpacking and parsing the sheet cost
+    // more than saving its rows, and the two threads finish sooner with the work shared so.
     if (m_sheetRows)
-        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows), m_prepareRow);
+        m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
 }
 
 bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
 {
     if (m_rowReader) {
-        if (m_rowReader->readRow(row))
+        if (m_rowReader->readRow(row)) {
+            m_prepareRow(row);
             return true;
+        }
         m_failed = !m_rowReader->errorString().isEmpty();
         return false;
     }

@@ -17,7 +17,7 @@ namespace tavro {
 
 // The first sheet of the workbook an import reads. A legacy .xls sheet is read whole; an .xlsx sheet
 // row by row: the header directly, the rows below it ahead on a worker thread while the rows before
-// are saved, their cells converted there too.
+// are converted and saved.
 class ImportSheet {
 public:
     ImportSheet();

@@ -70,6 +70,27 @@ QList<QVariantList> mixedSheet(int rows)
     return sheet;
 }
 
+// Rows that each leave other cells empty, so that neighbouring rows write other columns; texts with
+// markup characters and Chinese, dates as dates and as dotted texts, numbers as numbers and as texts.
+QList<QVariantList> sparseSheet(int rows)
+{
+    QList<QVariantList> sheet = mixedSheet(0);
+    for (int i = 1; i <= rows; ++i) {
+        QVariantList row{QStringLiteral("稀疏%1 <&> \"客户\"").arg(i),
+                         i % 2 ? QVariant() : i % 3 ? QVariant(double(i)) : QVariant(QString::number(i)),
+                         i % 3 == 0 ? QVariant() : QVariant(QStringLiteral("%1.5").arg(i)),
+                         i % 4 == 0   ? QVariant()
+                         : i % 4 == 1 ? QVariant(QDate(1999, 12, 1 + i % 28))
+                                      : QVariant(QStringLiteral("2013.06.%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))),
+                         i % 5 == 0 ? QVariant() : QVariant(QStringLiteral("是")),
+                         i % 6 == 0 ? QVariant() : QVariant(QStringLiteral("注&<%1>").arg(i))};
+        if (i % 53 == 0)
+            row[1] = QStringLiteral("123456789012345678901234"); // cannot be stored: refused
+        sheet.append(row);
+    }
+    return sheet;
+}
+
 Outcome runImport(IConnection &connection, const QString &file, bool throughDataSet, bool clearFirst, int stopAfter)
 {
     ImportRequest request;
@@ -141,27 +162,29 @@ void TstTabuloImportWays::sameRowsEitherWay_data()
     QTest::addColumn<int>("stopAfter");
     QTest::addColumn<int>("saved");
     QTest::addColumn<QString>("message"); // the beginning of the last message
+    QTest::addColumn<bool>("sparse");     // the sheet of sparseSheet(), else of mixedSheet()
     for (const QString &backend : test::backendNames()) {
         const QByteArray b = backend.toUtf8();
-        QTest::addRow("%s: mixed cells", b.data()) << backend << 260 << 0 << 0 << false << -1 << 249 << "以下4行的数据无法保存";
+        QTest::addRow("%s: mixed cells", b.data()) << backend << 260 << 0 << 0 << false << -1 << 249 << "以下4行的数据无法保存" << false;
         // The third batch holds a name the first one saved: two batches stay, the third is undone whole.
         QTest::addRow("%s: failure in a batch", b.data())
-            << backend << 300 << 260 << 0 << false << -1 << 200 << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误";
+            << backend << 300 << 260 << 0 << false << -1 << 200 << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误" << false;
         // The same after several thousand rows, past a commit.
         QTest::addRow("%s: failure past a commit", b.data())
-            << backend << 5600 << 5502 << 0 << false << -1 << 5200 << "导入中断：已保存5200条数据，第5450行起未导入。原因：数据库错误";
+            << backend << 5600 << 5502 << 0 << false << -1 << 5200 << "导入中断：已保存5200条数据，第5450行起未导入。原因：数据库错误" << false;
         QTest::addRow("%s: failure after clearing", b.data())
-            << backend << 300 << 260 << 0 << true << -1 << 0 << "导入中断：已保存0条数据，第3行起未导入。原因：数据库错误";
+            << backend << 300 << 260 << 0 << true << -1 << 0 << "导入中断：已保存0条数据，第3行起未导入。原因：数据库错误" << false;
         QTest::addRow("%s: stopped on request", b.data())
-            << backend << 300 << 0 << 0 << false << 2 << 200 << "导入已取消：已保存200条数据。";
+            << backend << 300 << 0 << 0 << false << 2 << 200 << "导入已取消：已保存200条数据。" << false;
         // SQLite keeps texts of any length.
         if (backend == QLatin1String("sqlite"))
             QTest::addRow("%s: text too long for its column", b.data())
-                << backend << 300 << 0 << 260 << false << -1 << 287 << "以下5行的数据无法保存";
+                << backend << 300 << 0 << 260 << false << -1 << 287 << "以下5行的数据无法保存" << false;
         else
             QTest::addRow("%s: text too long for its column", b.data())
                 << backend << 300 << 0 << 260 << false << -1 << 200
-                << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误：字段“vShort”的内容太长";
+                << "导入中断：已保存200条数据，第211行起未导入。原因：数据库错误：字段“vShort”的内容太长" << false;
+        QTest::addRow("%s: cells empty in turn", b.data()) << backend << 300 << 0 << 0 << false << -1 << 295 << "以下5行的数据无法保存" << true;
     }
 }
 
@@ -175,6 +198,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QFETCH(int, stopAfter);
     QFETCH(int, saved);
     QFETCH(QString, message);
+    QFETCH(bool, sparse);
     test::createPersonTable(*conn);
     conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vNote %1 DEFAULT '无'")
                       .arg(conn->dialect().columnType(FieldType::String, 20)));
@@ -187,7 +211,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     test::setOption(*conn, QStringLiteral("RecordIO"), QStringLiteral("导入"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
-    QList<QVariantList> sheet = mixedSheet(rows);
+    QList<QVariantList> sheet = sparse ? sparseSheet(rows) : mixedSheet(rows);
     if (duplicateAt > 0)
         sheet[duplicateAt - 1][0] = sheet[4][0];
     if (tooLongAt > 0)

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -679,6 +680,11 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
     const QDate d = serialDate(static_cast<double>(days), date1904);
     const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(dayMs));
     const bool fake29 = !date1904 && days == 60; // the 1900 calendar's leap-year day that never was
+    // Year, month and day each ask the calendar again: once for the lot.
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    d.getDate(&year, &month, &day);
 
     QString out;
     out.reserve(24);
@@ -690,31 +696,31 @@ QString NumberFormat::Section::formatDate(double serial, bool date1904) const
             out += tok.text;
             break;
         case Tok::Year2:
-            two(fake29 ? 0 : d.year() % 100);
+            two(fake29 ? 0 : year % 100);
             break;
         case Tok::Year4:
-            one(fake29 ? 1900 : d.year());
+            one(fake29 ? 1900 : year);
             break;
         case Tok::Month:
-            one(fake29 ? 2 : d.month());
+            one(fake29 ? 2 : month);
             break;
         case Tok::Month2:
-            two(fake29 ? 2 : d.month());
+            two(fake29 ? 2 : month);
             break;
         case Tok::MonthAbbr:
-            out += QLatin1String(kMonthAbbr[(fake29 ? 2 : d.month()) - 1]);
+            out += QLatin1String(kMonthAbbr[(fake29 ? 2 : month) - 1]);
             break;
         case Tok::MonthName:
-            out += QLatin1String(kMonthName[(fake29 ? 2 : d.month()) - 1]);
+            out += QLatin1String(kMonthName[(fake29 ? 2 : month) - 1]);
             break;
         case Tok::MonthLetter:
-            out += QLatin1Char(kMonthName[(fake29 ? 2 : d.month()) - 1][0]);
+            out += QLatin1Char(kMonthName[(fake29 ? 2 : month) - 1][0]);
             break;
         case Tok::Day:
-            one(fake29 ? 29 : d.day());
+            one(fake29 ? 29 : day);
             break;
         case Tok::Day2:
-            two(fake29 ? 29 : d.day());
+            two(fake29 ? 29 : day);
             break;
         case Tok::DayAbbr:
             out += QLatin1String(kDayAbbr[d.dayOfWeek() - 1]);
@@ -864,30 +870,32 @@ bool NumberFormat::hasTime() const
 const NumberFormat::Section *NumberFormat::pickSection(double value, bool &negate) const
 {
     negate = false;
-    std::vector<const Section *> numeric;
+    // At most three sections take numbers; every cell of a sheet comes here, so no list is allocated.
+    std::array<const Section *, 3> numeric{};
+    size_t count = 0;
     for (const auto &s : m_sections) {
-        if (numeric.size() < 3 && !(s->text && !s->numeric && !s->date && numeric.size() >= 1 && &s == &m_sections.back()
-                                    && m_sections.size() == 4))
-            numeric.push_back(s.get());
+        if (count < 3 && !(s->text && !s->numeric && !s->date && count >= 1 && &s == &m_sections.back()
+                           && m_sections.size() == 4))
+            numeric[count++] = s.get();
     }
-    if (numeric.empty())
+    if (count == 0)
         return nullptr;
-    const bool conditional = std::any_of(numeric.begin(), numeric.end(), [](const Section *s) { return s->hasCondition; });
+    const bool conditional = std::any_of(numeric.begin(), numeric.begin() + count, [](const Section *s) { return s->hasCondition; });
     if (conditional) {
-        for (size_t k = 0; k < numeric.size(); ++k) {
+        for (size_t k = 0; k < count; ++k) {
             if (numeric[k]->hasCondition ? numeric[k]->matches(value) : true) {
                 // A section reached by its own condition shows the sign only in the first section's way.
                 negate = k > 0 && value < 0 && !numeric[k]->hasCondition;
                 return numeric[k];
             }
         }
-        return numeric.back();
+        return numeric[count - 1];
     }
-    if (value < 0 && numeric.size() >= 2) {
+    if (value < 0 && count >= 2) {
         negate = true;
         return numeric[1];
     }
-    if (value == 0 && numeric.size() >= 3)
+    if (value == 0 && count >= 3)
         return numeric[2];
     return numeric[0];
 }

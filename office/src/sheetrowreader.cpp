@@ -290,21 +290,31 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
             row.unreadable.append(col);
             return;
         }
-        value = QString::fromStdString(book.sharedStrings[idx]);
-        text = fmt.formatText(value.toString());
+        const QString shared = QString::fromStdString(book.sharedStrings[idx]);
+        text = fmt.formatText(shared);
+        value = shared;
         break;
     }
     case kInline: {
-        std::string decoded = raw;
-        decodeXstring(decoded);
-        value = QString::fromStdString(decoded);
-        text = fmt.formatText(value.toString());
+        // Only a text with an "_" may hold an escape; the others are taken as they are.
+        QString inlined;
+        if (raw.find('_') == std::string::npos) {
+            inlined = QString::fromStdString(raw);
+        } else {
+            std::string decoded = raw;
+            decodeXstring(decoded);
+            inlined = QString::fromStdString(decoded);
+        }
+        text = fmt.formatText(inlined);
+        value = inlined;
         break;
     }
-    case kFormulaText:
-        value = QString::fromStdString(raw);
-        text = fmt.formatText(value.toString());
+    case kFormulaText: {
+        const QString formula = QString::fromStdString(raw);
+        text = fmt.formatText(formula);
+        value = formula;
         break;
+    }
     case kBool: {
         const bool b = raw == "1" || raw == "true";
         value = b;
@@ -335,8 +345,8 @@ void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, cons
         row.values.append(QVariant());
         row.texts.append(QString());
     }
-    row.values.append(value);
-    row.texts.append(text);
+    row.values.append(std::move(value));
+    row.texts.append(std::move(text));
 }
 
 bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
@@ -387,6 +397,13 @@ bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
         if (tag.selfClosing)
             continue;
         cellText.clear();
+        // The forms writers use for a value and an inline text are read without looking at each tag;
+        // anything else (prefixes, attributes, runs, phonetic readings) goes through the loop below.
+        if ((scan.skip("<v>") && (scan.readText(cellText), scan.skip("</v></c>")))
+            || (scan.skip("<is><t>") && (scan.readText(cellText), scan.skip("</t></is></c>")))) {
+            addCell(row, col, kind, style, cellText);
+            continue;
+        }
         int phonetic = 0; // <rPh> runs inside inline strings are reading aids, not text
         XmlScanner::Tag inner;
         while (scan.next(inner)) {

@@ -29,6 +29,14 @@ public:
     bool next(Tag &tag);
     // The character data up to the next tag, with entities and CDATA sections resolved.
     void readText(std::string &out);
+    // Passes over literal when the text goes on with it exactly; false, and nothing passed, otherwise.
+    bool skip(std::string_view literal)
+    {
+        if (m_text.substr(m_pos, literal.size()) != literal)
+            return false;
+        m_pos += literal.size();
+        return true;
+    }
     bool failed() const { return m_failed; }
 
     // Calls f(localName, decodedValue) for each attribute of a tag.
@@ -52,11 +60,18 @@ public:
             const size_t valueStart = i;
             while (i < attrs.size() && attrs[i] != quote)
                 ++i;
-            value.clear();
-            decode(attrs.substr(valueStart, i - valueStart), value);
+            const std::string_view raw = attrs.substr(valueStart, i - valueStart);
             ++i;
-            if (!name.empty())
-                f(name, std::string_view(value));
+            if (name.empty())
+                continue;
+            // Most values hold no entity and are passed as they stand.
+            if (raw.find('&') == std::string_view::npos) {
+                f(name, raw);
+                continue;
+            }
+            value.clear();
+            decode(raw, value);
+            f(name, std::string_view(value));
         }
     }
 

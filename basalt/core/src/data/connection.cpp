@@ -11,6 +11,7 @@
 #include "mysqlsession.h"
 #include "odbcinfo.h"
 #include "odbcparameters.h"
+#include "sqliterowinserter.h"
 #include "sqlitestatement.h"
 
 #include <QAtomicInt>
@@ -1207,7 +1208,37 @@ std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table
     for (const QString &c : tableCols)
         if (!keyField.isEmpty() && c.compare(keyField, Qt::CaseInsensitive) == 0)
             keyColumn = c;
-    return std::make_unique<Inserter>(*d, table, keyColumn, std::move(columnOf), fields);
+    if (!d->sqliteHandle)
+        return std::make_unique<Inserter>(*d, table, keyColumn, std::move(columnOf), fields);
+    // SQLite: many rows per statement, straight on the library (sqliterowinserter.h).
+    static const QString savepointName = QStringLiteral("tavro_rows");
+    Private &p = *d;
+    auto statements = std::make_shared<Private::InsertStatements>();
+    auto columns = std::make_shared<const std::vector<QString>>(std::move(columnOf));
+    SqliteRowInserter::Target target;
+    target.db = p.sqliteHandle;
+    target.fields = fields;
+    target.describe = [&p, keyColumn, columns, statements](const QVariantList &row, const QByteArray *&signature,
+                                                          const QVariantList *&values) {
+        QVariant key;
+        p.describeRow(keyColumn, *columns, row, *statements, key);
+        signature = &statements->signature;
+        values = &statements->bound;
+    };
+    target.insertStatement = [&p, table, keyColumn, columns](const QByteArray &signature) {
+        return p.insertStatement(table, keyColumn, *columns, signature);
+    };
+    target.savepoint = p.dialect->savepoint(savepointName);
+    target.releaseSavepoint = p.dialect->releaseSavepoint(savepointName);
+    target.rollbackToSavepoint = p.dialect->rollbackToSavepoint(savepointName);
+    target.transactionLost = [&p] {
+        p.transDepth = 0;
+        try {
+            p.execRaw(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+    };
+    return std::make_unique<SqliteRowInserter>(std::move(target));
 }
 
 QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, const QString &condition,

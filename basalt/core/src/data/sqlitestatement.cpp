@@ -90,60 +90,107 @@ void SqliteStatement::fail() const
     throw DbError(dberrortext::fromSqlite(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
-void SqliteStatement::bindAt(int slot, const QVariant &value)
+SqliteStatement::Bound SqliteStatement::bound(const QVariant &value)
 {
+    Bound b;
+    if (fieldvalue::isNullForDatabase(value))
+        return b;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        b.kind = Bound::Kind::Integer;
+        b.integer = value.toLongLong();
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        // Beyond the signed range SQLite keeps the number as a real, as Qt's driver does.
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(std::numeric_limits<qint64>::max())) {
+            b.kind = Bound::Kind::Real;
+            b.real = double(n);
+        } else {
+            b.kind = Bound::Kind::Integer;
+            b.integer = qint64(n);
+        }
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        b.kind = Bound::Kind::Real;
+        b.real = value.toDouble();
+        break;
+    case QMetaType::QByteArray:
+        b.kind = Bound::Kind::Blob;
+        b.bytes = value.toByteArray();
+        break;
+    case QMetaType::QString:
+        b.kind = Bound::Kind::Text;
+        b.bytes = static_cast<const QString *>(value.constData())->toUtf8();
+        break;
+    default:
+        b.kind = Bound::Kind::Text;
+        b.bytes = value.toString().toUtf8();
+        break;
+    }
+    return b;
+}
+
+void SqliteStatement::bindAt(int slot, const Bound &value)
+{
+    // SQLite neither copies nor converts what it binds: the values outlive the run.
     int rc = SQLITE_OK;
-    if (fieldvalue::isNullForDatabase(value)) {
+    switch (value.kind) {
+    case Bound::Kind::Null:
         rc = sqlite3_bind_null(m_stmt, slot);
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(m_stmt, slot, value.toLongLong());
-            break;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong: {
-            // Beyond the signed range SQLite keeps the number as a real, as Qt's driver does.
-            const qulonglong n = value.toULongLong();
-            rc = n > qulonglong(std::numeric_limits<qint64>::max()) ? sqlite3_bind_double(m_stmt, slot, double(n))
-                                                                     : sqlite3_bind_int64(m_stmt, slot, qint64(n));
-            break;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, slot, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob64(m_stmt, slot, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            // Bound as UTF-8 kept here until the next run: SQLite then neither copies nor converts it.
-            m_texts.push_back(value.toString().toUtf8());
-            const QByteArray &text = m_texts.back();
-            rc = sqlite3_bind_text(m_stmt, slot, text.constData(), int(text.size()), SQLITE_STATIC);
-            break;
-        }
-        }
+        break;
+    case Bound::Kind::Integer:
+        rc = sqlite3_bind_int64(m_stmt, slot, value.integer);
+        break;
+    case Bound::Kind::Real:
+        rc = sqlite3_bind_double(m_stmt, slot, value.real);
+        break;
+    case Bound::Kind::Text:
+        rc = sqlite3_bind_text(m_stmt, slot, value.bytes.constData(), int(value.bytes.size()), SQLITE_STATIC);
+        break;
+    case Bound::Kind::Blob:
+        rc = sqlite3_bind_blob64(m_stmt, slot, value.bytes.constData(), sqlite3_uint64(value.bytes.size()), SQLITE_STATIC);
+        break;
     }
     if (rc != SQLITE_OK)
         fail();
 }
 
+void SqliteStatement::bindAt(int slot, const QVariant &value)
+{
+    // Kept here until the next run, as the statement reads it then.
+    m_bound.push_back(bound(value));
+    bindAt(slot, m_bound.back());
+}
+
 void SqliteStatement::exec(const QVariantList &values)
 {
+    run(values.constData(), values.size());
+}
+
+void SqliteStatement::exec(const Bound *values, qsizetype count)
+{
+    run(values, count);
+}
+
+template <typename Value>
+void SqliteStatement::run(const Value *values, qsizetype count)
+{
     sqlite3_reset(m_stmt);
-    m_texts.clear(); // every parameter is bound again below
-    for (int i = 0; i < values.size(); ++i)
+    m_bound.clear(); // every parameter is bound again below
+    for (int i = 0; i < count; ++i)
         bindAt(i + 1, values[i]);
     int rc;
     while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {

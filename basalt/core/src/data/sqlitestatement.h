@@ -36,6 +36,19 @@ public:
     // Binds the values in order (null, whole numbers, floating numbers, bytes as a blob, anything else as
     // its text) and runs the statement to its end. Throws DbError with SQLite's message.
     void exec(const QVariantList &values);
+    // A value as a statement binds it (null, whole numbers, floating numbers, bytes as a blob, anything
+    // else as its UTF-8 text): made once where values wait for their statement, so that running it
+    // converts nothing.
+    struct Bound {
+        enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArray bytes; // of a text or a blob
+    };
+    static Bound bound(const QVariant &value);
+    // Binds the values in order and runs the statement; they must stay until the next run.
+    void exec(const Bound *values, qsizetype count);
     qint64 lastInsertId() const;
 
     // Reading a result: named parameters (":name") are bound, then rows are stepped through one by one.
@@ -57,10 +70,13 @@ private:
     [[noreturn]] void fail() const;
     [[noreturn]] void refuse(const QString &message);
     void bindAt(int slot, const QVariant &value);
+    void bindAt(int slot, const Bound &value);
+    template <typename Value>
+    void run(const Value *values, qsizetype count);
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
-    std::vector<QByteArray> m_texts; // texts bound to the statement, alive while it may read them
+    std::vector<Bound> m_bound; // values bound to the statement, alive while it may read them
     int m_boundNamed = 0;
     bool m_stepped = false;
     bool m_done = false; // next() reached the end
