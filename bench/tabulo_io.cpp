@@ -138,7 +138,15 @@ int run(bool exportRun, const QString &dir, const QString &url, bool throughData
         std::printf("tabulo export: %d rows  %.2f s  peak %.1f MiB\n", result.rows, timer.elapsed() / 1000.0, peakMiB());
         printMessages(result.messages);
     } else {
-        conn->ExecSQL(QStringLiteral("DELETE FROM B_Import"));
+        // The import starts on an empty table in the state its reference starts from (a new table for
+        // sqlite3 .import, TRUNCATE for LOAD DATA): the rows of the previous round must not leave the
+        // server purging them, or SQLite reusing their freed pages, inside the timed run.
+        if (conn->dialect().kind() == Dialect::Kind::MySQL) {
+            conn->ExecSQL(QStringLiteral("TRUNCATE TABLE B_Import"));
+        } else {
+            conn->ExecSQL(QStringLiteral("DELETE FROM B_Import"));
+            conn->ExecSQL(QStringLiteral("VACUUM"));
+        }
         auto definitions = conn->NewDataSet();
         openDefinitions(*conn, *definitions, QStringLiteral("导入"), QString());
         ImportRequest request;
