@@ -188,9 +188,7 @@ bool TDocument_FTPFm::DeleteServerFile(TFmFTP &transfer, const QString &remoteNa
 {
     if (transfer.DeleteRemoteFile(remoteName))
         return true;
-    if (transfer.engine().failedUntold())
-        Dialogs::instance().warning(QStringLiteral("删除服务器上的文档失败，文件可能仍在服务器上。\n原因：%1")
-                                        .arg(transfer.engine().errorString()));
+    transfer.TellUntoldFailure(QStringLiteral("删除服务器上的文档失败，文件可能仍在服务器上。"));
     return false;
 }
 

@@ -32,8 +32,7 @@ bool DocumentOpener::download(TFmFTP &dialog, const QString &remoteName, QString
 {
     if (dialog.DownloadFile(remoteName, localPath))
         return true;
-    if (dialog.engine().failedUntold())
-        Dialogs::instance().warning(QStringLiteral("下载文档失败，文件未保存。\n原因：%1").arg(dialog.engine().errorString()));
+    dialog.TellUntoldFailure(QStringLiteral("下载文档失败，文件未保存。"));
     return false;
 }
 

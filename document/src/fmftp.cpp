@@ -110,6 +110,12 @@ bool TFmFTP::DeleteRemoteFile(const QString &remoteName)
     return m_ftp->deleteRemoteFile(remoteName);
 }
 
+void TFmFTP::TellUntoldFailure(const QString &what)
+{
+    if (m_ftp->failedUntold())
+        Dialogs::instance().warning(what + QStringLiteral("\n原因：") + m_ftp->errorString());
+}
+
 void TFmFTP::BtnAbortClick()
 {
     m_ftp->abort();

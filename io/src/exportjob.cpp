@@ -115,7 +115,7 @@ bool ExportRun::writeRows(RowCursor &rows, bool countLastPage)
     const auto nextPage = [&] {
         ExportWorkbook::Page *page = pages.empty();
         if (!page)
-            throw std::runtime_error(m_workbook.errorString().toStdString());
+            throw std::runtime_error(pages.errorString().toStdString());
         return page;
     };
     ExportWorkbook::Page *page = nextPage();
@@ -138,7 +138,7 @@ bool ExportRun::writeRows(RowCursor &rows, bool countLastPage)
             return false;
     }
     if (!pages.finish())
-        throw std::runtime_error(m_workbook.errorString().toStdString());
+        throw std::runtime_error(pages.errorString().toStdString());
     return true;
 }
 

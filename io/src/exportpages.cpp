@@ -36,6 +36,12 @@ void ExportPages::write(ExportWorkbook::Page *page)
     m_changed.notify_all();
 }
 
+QString ExportPages::errorString() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_error.isEmpty() ? m_workbook.errorString() : m_error;
+}
+
 bool ExportPages::finish()
 {
     stop(false);
@@ -66,7 +72,16 @@ void ExportPages::run()
         ExportWorkbook::Page *page = m_filled.front();
         m_filled.pop_front();
         lock.unlock();
-        const bool written = m_workbook.addPage(*page);
+        bool written = false;
+        // A failure here would end the program (nothing above this thread catches): it fails the
+        // export instead, and the reading side reports it.
+        try {
+            written = m_workbook.addPage(*page);
+        } catch (const std::exception &e) {
+            m_error = QString::fromUtf8(e.what());
+        } catch (...) {
+            m_error = QStringLiteral("未知错误");
+        }
         lock.lock();
         m_empty.push_back(page);
         if (!written) {

@@ -26,6 +26,8 @@ public:
     void write(ExportWorkbook::Page *page);
     // Waits until every page handed over is written; false when one failed.
     bool finish();
+    // Why the writing failed.
+    QString errorString() const;
 
 private:
     void run();
@@ -35,10 +37,11 @@ private:
     std::array<ExportWorkbook::Page, 3> m_pages;
     std::deque<ExportWorkbook::Page *> m_empty;
     std::deque<ExportWorkbook::Page *> m_filled;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_ending = false;
     bool m_failed = false;
+    QString m_error; // of a failure the workbook did not report itself
     std::thread m_thread;
 };
 

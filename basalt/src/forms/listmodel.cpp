@@ -248,6 +248,10 @@ void TListModel::startCount(const Filter &filter)
     m_countStatement = QStringLiteral("SELECT COUNT(*) AS n FROM ") + m_connection->dialect().quoteIdentifier(m_table)
                         + filter.where;
     m_countParams = filter.params;
+    if (m_countAtOnce) {
+        countHere();
+        return;
+    }
     // Another connection would not see what this one's open transaction wrote.
     const TListCounter::Reopener reopen = m_connection->InTransaction() ? TListCounter::Reopener()
                                                                          : m_connection->reopener();

@@ -81,9 +81,8 @@ void TListPanel::setSource(IConnection *connection, TDataEnvironment *environmen
 void TListPanel::refresh(const QVariant &keepKey)
 {
     const int oldRow = Grid->currentRow();
+    Model->setCountAtOnce(Dialogs::instance().isBatch());
     Model->reload();
-    if (Dialogs::instance().isBatch())
-        Model->waitForTotal();
     int row = keepKey.isValid() && !keepKey.isNull() ? Model->rowOfKey(keepKey) : -1;
     if (row < 0 && oldRow >= 0)
         row = qMin(oldRow, Model->rowCount() - 1);

@@ -67,6 +67,9 @@ public:
     // For callers that need the exact figure now: waits for the running count, or counts here.
     // Throws DbError.
     qint64 waitForTotal();
+    // Counts within reload() itself, on this connection: for runs without a screen, which need the
+    // figure at once and gain nothing from a second connection.
+    void setCountAtOnce(bool atOnce) { m_countAtOnce = atOnce; }
     // The threads the counts of every list run on (a count waits while they are all busy).
     static QThreadPool &countThreads();
     DataSet &rows() { return *m_rows; }
@@ -142,6 +145,7 @@ private:
     qint64 m_total = 0;
     bool m_wholeRead = false;
     bool m_atEnd = false; // a short page came: there is nothing more to fetch
+    bool m_countAtOnce = false;
 
     std::unique_ptr<TListCounter> m_counter;
     QTimer *m_countHereTimer = nullptr;

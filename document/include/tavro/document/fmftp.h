@@ -36,6 +36,9 @@ public:
     bool DownloadFile(const QString &remoteName, QString &localPath);
     bool DeleteRemoteFile(const QString &remoteName);
     void BtnAbortClick();
+    // After a download or delete that failed: a failure nobody has told yet is told, under what went
+    // wrong ("下载文档失败，文件未保存。"), with the reason.
+    void TellUntoldFailure(const QString &what);
 
     // The account the window connects with, from the system options.
     static FtpAccount accountOf(IServicesInterface *services);
