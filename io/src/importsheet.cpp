@@ -94,20 +94,24 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
 
 bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
 {
+    if (!readRow(row))
+        return false;
+    if (m_prepareRow)
+        m_prepareRow(row);
+    return true;
+}
+
+bool ImportSheet::readRow(office::SheetRowReader::Row &row)
+{
     if (m_rowReader) {
-        if (m_rowReader->readRow(row)) {
-            m_prepareRow(row);
+        if (m_rowReader->readRow(row))
             return true;
-        }
         m_failed = !m_rowReader->errorString().isEmpty();
         return false;
     }
     if (m_sheetRows) {
-        if (m_sheetRows->readRow(row)) {
-            if (m_prepareRow)
-                m_prepareRow(row);
+        if (m_sheetRows->readRow(row))
             return true;
-        }
         m_failed = !m_sheetRows->errorString().isEmpty();
         return false;
     }
@@ -122,11 +126,8 @@ bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
             row.texts.append(m_reader->text(row.index, c));
             holdsValue = holdsValue || row.values.last().isValid();
         }
-        if (holdsValue) {
-            if (m_prepareRow)
-                m_prepareRow(row);
+        if (holdsValue)
             return true;
-        }
     }
     return false;
 }

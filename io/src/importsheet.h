@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tavro::office {
@@ -53,6 +54,8 @@ public:
 
 private:
     bool fail(const QString &error);
+    // The next row holding a value from whichever reader the sheet has, as read.
+    bool readRow(office::SheetRowReader::Row &row);
 
     QString m_path;
     QString m_error;
@@ -60,7 +63,7 @@ private:
     std::unique_ptr<office::SheetReader> m_reader;
     std::unique_ptr<office::SheetRowReader> m_sheetRows;
     std::unique_ptr<office::RowPrefetcher> m_rowReader;
-    office::RowPrefetcher::Prepare m_prepareRow;
+    std::function<void(office::SheetRowReader::Row &)> m_prepareRow;
     int m_nextXlsRow = 0;
     int m_declaredRows = 0;
     bool m_failed = false;

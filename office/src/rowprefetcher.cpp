@@ -13,7 +13,6 @@ struct RowPrefetcher::Data
     using Block = std::vector<SheetRowReader::Row>;
 
     std::unique_ptr<SheetRowReader> reader;
-    Prepare prepare;
     size_t rowsPerBlock = 256;
     size_t blocksAhead = 4;
 
@@ -66,8 +65,6 @@ void RowPrefetcher::Data::work()
     Block block = takeSpare();
     size_t filled = 0;
     while (reader->readRow(block[filled])) {
-        if (prepare)
-            prepare(block[filled]);
         if (++filled == rowsPerBlock) {
             if (!hand(block, filled))
                 return;
@@ -85,12 +82,10 @@ void RowPrefetcher::Data::work()
     changed.notify_all();
 }
 
-RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, Prepare prepare, int rowsPerBlock,
-                             int blocksAhead)
+RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock, int blocksAhead)
     : d(std::make_unique<Data>())
 {
     d->reader = std::move(reader);
-    d->prepare = std::move(prepare);
     d->rowsPerBlock = size_t(qMax(1, rowsPerBlock));
     d->blocksAhead = size_t(qMax(1, blocksAhead));
     d->worker = std::thread([data = d.get()] {

@@ -207,12 +207,7 @@ bool StreamingXlsxWriter::writeDayAndTime(int row, int col, const QDate &date, c
 
 bool StreamingXlsxWriter::writeBlank(int row, int col, const CellStyle &style)
 {
-    if (!d->ready(row))
-        return false;
-    lxw_format *f = d->format(style, NumberKind::None);
-    if (!f)
-        return true; // an unformatted blank is no cell at all
-    return d->check(worksheet_write_blank(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), f));
+    return writePrepared(row, col, PreparedValue(), style);
 }
 
 StreamingXlsxWriter::PreparedValue StreamingXlsxWriter::prepare(const QVariant &value)
@@ -272,30 +267,48 @@ void StreamingXlsxWriter::prepareText(std::string_view utf8, PreparedValue &out)
     encodeXstring(utf8, true, out.text);
 }
 
-bool StreamingXlsxWriter::writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style)
+namespace {
+
+NumberKind numberKind(StreamingXlsxWriter::PreparedValue::Kind kind)
 {
-    using Kind = PreparedValue::Kind;
-    if (value.kind == Kind::Blank)
-        return writeBlank(row, col, style);
-    if (!d->ready(row))
-        return false;
-    const auto r = static_cast<lxw_row_t>(row);
-    const auto c = static_cast<lxw_col_t>(col);
-    switch (value.kind) {
-    case Kind::Blank: // written above
-        return true;
+    using Kind = StreamingXlsxWriter::PreparedValue::Kind;
+    return kind == Kind::Date ? NumberKind::Date : kind == Kind::DateTime ? NumberKind::DateTime : NumberKind::None;
+}
+
+// formats holds the cell's format at the index of its NumberKind.
+lxw_error writeCell(lxw_worksheet *sheet, lxw_row_t r, lxw_col_t c, const StreamingXlsxWriter::PreparedValue &cell,
+                    lxw_format *const *formats)
+{
+    using Kind = StreamingXlsxWriter::PreparedValue::Kind;
+    lxw_format *format = formats[size_t(numberKind(cell.kind))];
+    switch (cell.kind) {
+    case Kind::Blank:
+        // An unformatted blank is no cell at all.
+        return format ? worksheet_write_blank(sheet, r, c, format) : LXW_NO_ERROR;
     case Kind::Bool:
-        return d->check(worksheet_write_boolean(d->sheet, r, c, value.number != 0, d->format(style, NumberKind::None)));
+        return worksheet_write_boolean(sheet, r, c, cell.number != 0, format);
     case Kind::Number:
-        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::None)));
     case Kind::Date:
-        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::Date)));
     case Kind::DateTime:
-        return d->check(worksheet_write_number(d->sheet, r, c, value.number, d->format(style, NumberKind::DateTime)));
+        return worksheet_write_number(sheet, r, c, cell.number, format);
     case Kind::Text:
         break;
     }
-    return d->check(worksheet_write_string(d->sheet, r, c, value.text.c_str(), d->format(style, NumberKind::None)));
+    return worksheet_write_string(sheet, r, c, cell.text.c_str(), format);
+}
+
+} // namespace
+
+bool StreamingXlsxWriter::writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style)
+{
+    if (!d->ready(row))
+        return false;
+    // Only the format the cell takes is looked up: looking one up adds it to the workbook.
+    std::array<lxw_format *, 3> formats{};
+    const NumberKind kind = numberKind(value.kind);
+    formats[size_t(kind)] = d->format(style, kind);
+    return d->check(writeCell(d->sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), value,
+                              formats.data()));
 }
 
 int StreamingXlsxWriter::addRowStyle(const QList<CellStyle> &columns)
@@ -311,39 +324,12 @@ int StreamingXlsxWriter::addRowStyle(const QList<CellStyle> &columns)
 
 bool StreamingXlsxWriter::writePreparedRow(int row, const PreparedValue *cells, int count, int rowStyle)
 {
-    using Kind = PreparedValue::Kind;
     if (!d->ready(row))
         return false;
-    lxw_worksheet *sheet = d->sheet;
     lxw_format *const *formats = d->rowStyles[size_t(rowStyle)].data();
     const auto r = static_cast<lxw_row_t>(row);
     for (int col = 0; col < count; ++col) {
-        const PreparedValue &cell = cells[col];
-        lxw_format *const *format = formats + size_t(col) * 3;
-        const auto c = static_cast<lxw_col_t>(col);
-        lxw_error rc = LXW_NO_ERROR;
-        switch (cell.kind) {
-        case Kind::Blank:
-            // An unformatted blank is no cell at all.
-            if (format[0])
-                rc = worksheet_write_blank(sheet, r, c, format[0]);
-            break;
-        case Kind::Bool:
-            rc = worksheet_write_boolean(sheet, r, c, cell.number != 0, format[0]);
-            break;
-        case Kind::Number:
-            rc = worksheet_write_number(sheet, r, c, cell.number, format[0]);
-            break;
-        case Kind::Date:
-            rc = worksheet_write_number(sheet, r, c, cell.number, format[1]);
-            break;
-        case Kind::DateTime:
-            rc = worksheet_write_number(sheet, r, c, cell.number, format[2]);
-            break;
-        case Kind::Text:
-            rc = worksheet_write_string(sheet, r, c, cell.text.c_str(), format[0]);
-            break;
-        }
+        const lxw_error rc = writeCell(d->sheet, r, static_cast<lxw_col_t>(col), cells[col], formats + size_t(col) * 3);
         if (rc != LXW_NO_ERROR)
             return d->check(rc);
     }

@@ -106,6 +106,67 @@ private slots:
         QVERIFY(parts.at("xl/workbook.xml").find("导出") != std::string::npos);
     }
 
+    // A cell written alone and the same cell written in a row of looked-up styles come out alike; a
+    // blank without a style is no cell at all.
+    void cellsWrittenAloneAndInRowsAgree_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("styled");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("text");
+        const QDate day(2024, 3, 16);
+        const QDateTime moment(day, QTime(8, 30, 15));
+        QTest::newRow("null") << QVariant() << false << QVariant() << QString();
+        QTest::newRow("null styled") << QVariant() << true << QVariant() << QString();
+        QTest::newRow("empty text") << QVariant(QString()) << false << QVariant() << QString();
+        QTest::newRow("bool") << QVariant(true) << false << QVariant(true) << QString();
+        QTest::newRow("number styled") << QVariant(2.5) << true << QVariant(2.5) << QStringLiteral("2.5");
+        QTest::newRow("date") << QVariant(day) << false << QVariant(day) << QStringLiteral("2024-03-16");
+        QTest::newRow("date and time styled")
+            << QVariant(moment) << true << QVariant(moment) << QStringLiteral("2024-03-16 08:30:15");
+        QTest::newRow("text") << QVariant(QStringLiteral("文本")) << false << QVariant(QStringLiteral("文本"))
+                              << QStringLiteral("文本");
+    }
+
+    void cellsWrittenAloneAndInRowsAgree()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(bool, styled);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, text);
+        StreamingXlsxWriter::CellStyle style;
+        if (styled)
+            style = {StreamingXlsxWriter::Fill::Grey, true};
+        const QString alone = m_dir.filePath(QStringLiteral("alone.xlsx"));
+        const QString inRow = m_dir.filePath(QStringLiteral("inrow.xlsx"));
+        {
+            StreamingXlsxWriter w;
+            QVERIFY(w.open(alone));
+            QVERIFY(w.writeValue(0, 0, value, style));
+            QVERIFY(w.writeText(0, 1, QStringLiteral("后")));
+            QVERIFY2(w.close(), qPrintable(w.errorString()));
+        }
+        {
+            StreamingXlsxWriter w;
+            QVERIFY(w.open(inRow));
+            const int rowStyle = w.addRowStyle({style, {}});
+            const StreamingXlsxWriter::PreparedValue cells[] = {StreamingXlsxWriter::prepare(value),
+                                                                 StreamingXlsxWriter::prepare(QStringLiteral("后"))};
+            QVERIFY(w.writePreparedRow(0, cells, 2, rowStyle));
+            QVERIFY2(w.close(), qPrintable(w.errorString()));
+        }
+        const bool isCell = expected.isValid() || styled;
+        for (const QString &path : {alone, inRow}) {
+            SheetReader r;
+            QVERIFY2(r.open(path), qPrintable(r.errorString()));
+            QCOMPARE(r.value(0, 0), expected);
+            if (!text.isEmpty())
+                QCOMPARE(r.text(0, 0), text);
+            QCOMPARE(r.text(0, 1), QStringLiteral("后"));
+            QCOMPARE(readZip(path).at("xl/worksheets/sheet1.xml").find(R"(<c r="A1")") != std::string::npos, isCell);
+        }
+    }
+
     void readerIgnoresFormatOnlyRowsAndRefusesOthers()
     {
         const QString path = m_dir.filePath(QStringLiteral("trailing.xlsx"));

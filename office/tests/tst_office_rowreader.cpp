@@ -240,8 +240,7 @@ private slots:
         QVERIFY(direct.open(path));
         auto reader = std::make_unique<SheetRowReader>();
         QVERIFY(reader->open(path));
-        RowPrefetcher ahead(
-            std::move(reader), [](SheetRowReader::Row &row) { row.texts[0] += QStringLiteral("#"); }, 7, 2);
+        RowPrefetcher ahead(std::move(reader), 7, 2);
         SheetRowReader::Row expected, got;
         QList<SheetRowReader::Row> kept; // rows the caller holds on to must not change under it
         int count = 0;
@@ -249,8 +248,7 @@ private slots:
             QVERIFY(ahead.readRow(got));
             QCOMPARE(got.index, expected.index);
             QCOMPARE(got.values, expected.values);
-            QCOMPARE(got.text(0), expected.text(0) + QStringLiteral("#"));
-            QCOMPARE(got.texts.mid(1), expected.texts.mid(1));
+            QCOMPARE(got.texts, expected.texts);
             if (++count % 5000 == 1)
                 kept.append(got);
         }
@@ -258,7 +256,7 @@ private slots:
         QCOMPARE(ahead.errorString(), QString());
         QCOMPARE(count, 30000);
         for (const SheetRowReader::Row &row : std::as_const(kept))
-            QCOMPARE(row.text(0), QStringLiteral("客户<%1>&\"备注\"#").arg(row.index));
+            QCOMPARE(row.text(0), QStringLiteral("客户<%1>&\"备注\"").arg(row.index));
     }
 
     void prefetcherPassesErrorsAndStopsEarly()
@@ -277,7 +275,7 @@ private slots:
         // Going away with most of a sheet unread stops the worker (the test would hang otherwise).
         auto large = std::make_unique<SheetRowReader>();
         QVERIFY(large->open(writeLarge()));
-        auto early = std::make_unique<RowPrefetcher>(std::move(large), RowPrefetcher::Prepare(), 16, 1);
+        auto early = std::make_unique<RowPrefetcher>(std::move(large), 16, 1);
         QVERIFY(early->readRow(row));
         early.reset();
     }

@@ -2,7 +2,6 @@
 
 #include "tavro/office/sheetrowreader.h"
 
-#include <functional>
 #include <memory>
 
 namespace tavro::office {
@@ -14,12 +13,7 @@ namespace tavro::office {
 class RowPrefetcher
 {
 public:
-    // Work done on each row on the worker thread before it is handed over (converting its cells, say);
-    // it must touch nothing that other threads use.
-    using Prepare = std::function<void(SheetRowReader::Row &)>;
-
-    explicit RowPrefetcher(std::unique_ptr<SheetRowReader> reader, Prepare prepare = {}, int rowsPerBlock = 256,
-                           int blocksAhead = 4);
+    explicit RowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock = 256, int blocksAhead = 4);
     ~RowPrefetcher();
     RowPrefetcher(const RowPrefetcher &) = delete;
     RowPrefetcher &operator=(const RowPrefetcher &) = delete;
