@@ -79,6 +79,16 @@ QString statementOnly(const QString &sql)
     return splitStatementNotes(sql).statement;
 }
 
+// The position of the key column among columns (the last that names it), or -1.
+qsizetype keyPositionOf(const std::vector<QString> &columns, const QString &keyColumn)
+{
+    qsizetype position = -1;
+    for (size_t i = 0; i < columns.size() && !keyColumn.isEmpty(); ++i)
+        if (columns[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
+            position = qsizetype(i);
+    return position;
+}
+
 bool isEmptyKey(const QVariant &value)
 {
     if (value.isNull())
@@ -536,12 +546,8 @@ struct SqlConnection::Private {
     bool describeRow(const QString &keyColumn, const std::vector<QString> &columns, const QVariantList &values,
                      InsertStatements &statements, QVariant &key) const
     {
-        if (statements.keyPosition == -2) {
-            statements.keyPosition = -1;
-            for (size_t i = 0; i < columns.size() && !keyColumn.isEmpty(); ++i)
-                if (columns[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
-                    statements.keyPosition = qsizetype(i);
-        }
+        if (statements.keyPosition == -2)
+            statements.keyPosition = keyPositionOf(columns, keyColumn);
         QByteArray &signature = statements.signature;
         signature.fill('0', values.size());
         QVariantList &bound = statements.bound;
@@ -1063,7 +1069,7 @@ public:
     Inserter(Private &d, const QString &table, const QString &keyColumn, std::vector<QString> columnOf,
              const QList<FieldDef> &fields)
         : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
-          m_bulk(openBulk()), m_together(d.multiRowInserts())
+          m_keyField(keyPositionOf(m_columnOf, keyColumn)), m_bulk(openBulk()), m_together(d.multiRowInserts())
     {
         m_statements.readNewKeys = false;
     }
@@ -1133,8 +1139,6 @@ private:
                 continue;
             signature[qsizetype(f)] = '1';
             columns.push_back({qsizetype(f), m_fields[qsizetype(f)].type});
-            if (m_columnOf[f].compare(m_keyColumn, Qt::CaseInsensitive) == 0)
-                m_keyField = qsizetype(f);
         }
         if (columns.empty())
             return nullptr;
@@ -1184,7 +1188,7 @@ private:
     const QString m_keyColumn;
     const std::vector<QString> m_columnOf;
     const QList<FieldDef> m_fields;
-    qsizetype m_keyField = -1; // of the key among the fields (on MySQL), set by openBulk()
+    const qsizetype m_keyField; // of the key among the fields, -1 without one
     const std::unique_ptr<MariaDbBulkInsert> m_bulk;
     const bool m_together;
     Private::InsertStatements m_statements;
