@@ -486,6 +486,21 @@ struct SqlConnection::Private {
         dataSet.EndLoad();
     }
 
+    // The savepoint a send of rows goes back to when it fails.
+    static inline const QString rowsSavepoint = QStringLiteral("tavro_rows");
+
+    // After the database has undone the whole transaction itself (a deadlock, a broken connection, a
+    // full disk): it is ended here too, so that the caller's commit fails instead of reporting the
+    // rows before as saved.
+    void dropTransaction() noexcept
+    {
+        transDepth = 0;
+        try {
+            execRaw(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+    }
+
     // Transaction statements. On SQLite they go to the library directly: an import commits every hundred
     // rows, and a Qt query object per statement costs more than the statement.
     void execRaw(const QString &sql)
@@ -693,17 +708,24 @@ struct SqlConnection::Private {
         return true;
     }
 
+    // The INSERT of rows rows from the INSERT of one: its tuple of values repeated.
+    static QString multiRowInsert(QString oneRowSql, int rows)
+    {
+        const QString tuple =
+            QStringLiteral(", ") + oneRowSql.mid(oneRowSql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
+        oneRowSql.reserve(oneRowSql.size() + tuple.size() * (rows - 1));
+        for (int r = 1; r < rows; ++r)
+            oneRowSql += tuple;
+        return oneRowSql;
+    }
+
     void sendRun(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
                  InsertStatements &statements, QList<QPair<int, QVariant>> &newKeys)
     {
         const int rows = statements.runRows;
         if (rows == 0)
             return;
-        QString sql = insertStatement(table, keyColumn, columns, statements.runSignature);
-        const QString tuple = QStringLiteral(", ") + sql.mid(sql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
-        sql.reserve(sql.size() + tuple.size() * (rows - 1));
-        for (int r = 1; r < rows; ++r)
-            sql += tuple;
+        const QString sql = multiRowInsert(insertStatement(table, keyColumn, columns, statements.runSignature), rows);
         QSqlQuery &query = preparedInsert(statements, statements.runSignature + ':' + QByteArray::number(rows), sql);
         if (!execPositional(query, statements.runBound))
             throw failure(query.lastError());
@@ -1098,7 +1120,7 @@ public:
         const bool guarded = bulk ? !m_bulk->fitsOneRun(rows)
                                   : !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
         if (guarded)
-            m_d.execRaw(m_d.dialect->savepoint(SavepointName));
+            m_d.execRaw(m_d.dialect->savepoint(Private::rowsSavepoint));
         try {
             if (bulk) {
                 if (const std::optional<QSqlError> error = m_bulk->insert(rows))
@@ -1113,8 +1135,8 @@ public:
                 if (m_together)
                     m_d.sendRun(m_table, m_keyColumn, m_columnOf, m_statements, m_newKeys);
             }
-            if (guarded && !m_d.dialect->releaseSavepoint(SavepointName).isEmpty())
-                m_d.execRaw(m_d.dialect->releaseSavepoint(SavepointName));
+            if (guarded && !m_d.dialect->releaseSavepoint(Private::rowsSavepoint).isEmpty())
+                m_d.execRaw(m_d.dialect->releaseSavepoint(Private::rowsSavepoint));
         } catch (...) {
             m_statements.dropRun();
             undo(guarded);
@@ -1124,8 +1146,6 @@ public:
     }
 
 private:
-    static inline const QString SavepointName = QStringLiteral("tavro_rows");
-
     // The server's bulk execution where it has one: every column of the fields in one statement, the
     // nulls of a row left to the columns' defaults.
     std::unique_ptr<MariaDbBulkInsert> openBulk()
@@ -1161,14 +1181,12 @@ private:
         return false;
     }
 
-    // After a failed send: back to before it. When the database has undone the whole transaction
-    // itself (a deadlock, a broken connection), the transaction is ended here too, so that the caller's
-    // commit fails instead of reporting the rows before as saved.
+    // After a failed send: back to before it, or out of the transaction the database has undone.
     void undo(bool guarded) noexcept
     {
         try {
             if (guarded) {
-                m_d.execRaw(m_d.dialect->rollbackToSavepoint(SavepointName));
+                m_d.execRaw(m_d.dialect->rollbackToSavepoint(Private::rowsSavepoint));
                 return;
             }
             QSqlQuery open = m_d.run(QStringLiteral("SELECT @@in_transaction"), {});
@@ -1176,11 +1194,7 @@ private:
                 return;
         } catch (const std::exception &) {
         }
-        m_d.transDepth = 0;
-        try {
-            m_d.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-        }
+        m_d.dropTransaction();
     }
 
     Private &m_d;
@@ -1215,7 +1229,6 @@ std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table
     if (!d->sqliteHandle)
         return std::make_unique<Inserter>(*d, table, keyColumn, std::move(columnOf), fields);
     // SQLite: many rows per statement, straight on the library (sqliterowinserter.h).
-    static const QString savepointName = QStringLiteral("tavro_rows");
     Private &p = *d;
     auto statements = std::make_shared<Private::InsertStatements>();
     auto columns = std::make_shared<const std::vector<QString>>(std::move(columnOf));
@@ -1229,19 +1242,13 @@ std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table
         signature = &statements->signature;
         values = &statements->bound;
     };
-    target.insertStatement = [&p, table, keyColumn, columns](const QByteArray &signature) {
-        return p.insertStatement(table, keyColumn, *columns, signature);
+    target.insertStatement = [&p, table, keyColumn, columns](const QByteArray &signature, int rows) {
+        return Private::multiRowInsert(p.insertStatement(table, keyColumn, *columns, signature), rows);
     };
-    target.savepoint = p.dialect->savepoint(savepointName);
-    target.releaseSavepoint = p.dialect->releaseSavepoint(savepointName);
-    target.rollbackToSavepoint = p.dialect->rollbackToSavepoint(savepointName);
-    target.transactionLost = [&p] {
-        p.transDepth = 0;
-        try {
-            p.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-        }
-    };
+    target.savepoint = p.dialect->savepoint(Private::rowsSavepoint);
+    target.releaseSavepoint = p.dialect->releaseSavepoint(Private::rowsSavepoint);
+    target.rollbackToSavepoint = p.dialect->rollbackToSavepoint(Private::rowsSavepoint);
+    target.transactionLost = [&p] { p.dropTransaction(); };
     return std::make_unique<SqliteRowInserter>(std::move(target));
 }
 
