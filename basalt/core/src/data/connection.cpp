@@ -89,6 +89,15 @@ qsizetype keyPositionOf(const std::vector<QString> &columns, const QString &keyC
     return position;
 }
 
+// The column a key names. A key naming no column is refused: for ordering, SQLite would take a quoted
+// name that is no column for a text and order by nothing.
+int checkedKeyColumn(int index, const QString &keyField)
+{
+    if (index < 0)
+        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    return index;
+}
+
 bool isEmptyKey(const QVariant &value)
 {
     if (value.isNull())
@@ -938,9 +947,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
         dataSet.Post();
     if (!dataSet.HasPendingChanges())
         return;
-    const int keyIndex = dataSet.FieldIndex(keyField);
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    const int keyIndex = checkedKeyColumn(dataSet.FieldIndex(keyField), keyField);
 
     // Only fields that are columns of the table are written (datasets may carry joined or
     // computed columns); the table's own spelling is used.
@@ -1311,9 +1318,7 @@ void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString
         query = d->dialect->offsetPageQuery(statement, keyField, offset, size);
     }
     OpenInto(dataSet, query, all);
-    const int keyIndex = dataSet.FieldIndex(keyField);
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    const int keyIndex = checkedKeyColumn(dataSet.FieldIndex(keyField), keyField);
     if (dataSet.RecordCount() == 0) {
         d->pages.remove(memo);
         return;
@@ -1326,8 +1331,8 @@ void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString
 // Rows stepped on the SQLite library directly: nothing of the result is held but the current row.
 class SqlConnection::SqliteCursor final : public RowCursor {
 public:
-    SqliteCursor(const Private &d, const QString &sql, const QVariantMap &params, bool readOnly)
-        : m_d(d), m_statement(d.sqliteStatement(sql, params, readOnly))
+    SqliteCursor(const Private &d, std::unique_ptr<SqliteStatement> statement)
+        : m_d(d), m_statement(std::move(statement))
     {
         // The first row is stepped to before the fields are known: it types the expression columns.
         m_onFirst = m_statement->next();
@@ -1421,20 +1426,14 @@ std::unique_ptr<RowCursor> SqlConnection::OpenCursor(const QString &sql, const Q
     const QString statement = statementOnly(sql);
     if (d->sqliteHandle && d->directSqliteReads) {
         if (keyField.isEmpty())
-            return std::make_unique<SqliteCursor>(*d, statement, params, false);
-        QString inner = statement.trimmed();
-        while (inner.endsWith(QLatin1Char(';')))
-            inner.chop(1);
-        auto cursor = std::make_unique<SqliteCursor>(
-            *d, QStringLiteral("SELECT * FROM (%1) tavro_rows ORDER BY %2").arg(inner, d->dialect->quoteIdentifier(keyField)),
-            params, false);
-        // SQLite takes a quoted name that is no column for a text and would order by nothing.
-        const auto &fields = cursor->fields();
-        if (std::none_of(fields.cbegin(), fields.cend(), [&](const FieldDef &f) {
-                return f.name.compare(keyField, Qt::CaseInsensitive) == 0;
-            }))
-            throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
-        return cursor;
+            return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, false));
+        auto ordered = d->sqliteStatement(d->dialect->orderedQuery(statement, keyField), params, false);
+        int keyIndex = -1;
+        for (int c = 0; c < ordered->columnCount() && keyIndex < 0; ++c)
+            if (ordered->columnName(c).compare(keyField, Qt::CaseInsensitive) == 0)
+                keyIndex = c;
+        checkedKeyColumn(keyIndex, keyField);
+        return std::make_unique<SqliteCursor>(*d, std::move(ordered));
     }
     // Without a key the driver's forward-only query is the least memory; with one, pages hold less than
     // the driver's copy of the whole result.
@@ -1449,7 +1448,7 @@ std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql,
     checkReadOnlyText(statement, d->dialect->kind());
     // A read-only statement is read from the very statement SQLite judged.
     if (d->sqliteHandle)
-        return std::make_unique<SqliteCursor>(*d, statement, params, true);
+        return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, true));
     return std::make_unique<QueryCursor>(*d, statement, params, true);
 }
 
