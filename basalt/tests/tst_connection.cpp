@@ -986,7 +986,9 @@ private slots:
             same(*c->OpenCursor(sql + QStringLiteral("$Table=T_Person"), QStringLiteral("iNo")));
             same(*c->OpenReadOnlyCursor(sql + QStringLiteral(" ORDER BY iNo")));
             same(*c->OpenCursor(sql + QStringLiteral(" ORDER BY iNo")));
+            same(*c->OpenCursor(sql, QStringLiteral("INO"))); // a key is named as a field is, in any case
             QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql, QStringLiteral("iMissing")));
+            QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql + QStringLiteral(" WHERE iNo < 0"), QStringLiteral("iMissing")));
         }
     }
 

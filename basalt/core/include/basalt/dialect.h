@@ -54,6 +54,8 @@ public:
     virtual QString keysetPageQuery(const QString &sql, const QString &keyField, bool firstPage, int size) const = 0;
     // Rows offset..offset+size-1 of sql in key order (any order when keyField is empty).
     virtual QString offsetPageQuery(const QString &sql, const QString &keyField, qint64 offset, int size) const = 0;
+    // All rows of sql in key order.
+    QString orderedQuery(const QString &sql, const QString &keyField) const;
     // Column definition of an integer key filled by the database.
     virtual QString autoKeyColumn(const QString &column) const = 0;
     // Column type for a field type in CREATE TABLE.

@@ -79,6 +79,25 @@ QString statementOnly(const QString &sql)
     return splitStatementNotes(sql).statement;
 }
 
+// The position of the key column among columns (the last that names it), or -1.
+qsizetype keyPositionOf(const std::vector<QString> &columns, const QString &keyColumn)
+{
+    qsizetype position = -1;
+    for (size_t i = 0; i < columns.size() && !keyColumn.isEmpty(); ++i)
+        if (columns[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
+            position = qsizetype(i);
+    return position;
+}
+
+// The column a key names. A key naming no column is refused: for ordering, SQLite would take a quoted
+// name that is no column for a text and order by nothing.
+int checkedKeyColumn(int index, const QString &keyField)
+{
+    if (index < 0)
+        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    return index;
+}
+
 bool isEmptyKey(const QVariant &value)
 {
     if (value.isNull())
@@ -476,6 +495,21 @@ struct SqlConnection::Private {
         dataSet.EndLoad();
     }
 
+    // The savepoint a send of rows goes back to when it fails.
+    static inline const QString rowsSavepoint = QStringLiteral("tavro_rows");
+
+    // After the database has undone the whole transaction itself (a deadlock, a broken connection, a
+    // full disk): it is ended here too, so that the caller's commit fails instead of reporting the
+    // rows before as saved.
+    void dropTransaction() noexcept
+    {
+        transDepth = 0;
+        try {
+            execRaw(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+        }
+    }
+
     // Transaction statements. On SQLite they go to the library directly: an import commits every hundred
     // rows, and a Qt query object per statement costs more than the statement.
     void execRaw(const QString &sql)
@@ -536,12 +570,8 @@ struct SqlConnection::Private {
     bool describeRow(const QString &keyColumn, const std::vector<QString> &columns, const QVariantList &values,
                      InsertStatements &statements, QVariant &key) const
     {
-        if (statements.keyPosition == -2) {
-            statements.keyPosition = -1;
-            for (size_t i = 0; i < columns.size() && !keyColumn.isEmpty(); ++i)
-                if (columns[i].compare(keyColumn, Qt::CaseInsensitive) == 0)
-                    statements.keyPosition = qsizetype(i);
-        }
+        if (statements.keyPosition == -2)
+            statements.keyPosition = keyPositionOf(columns, keyColumn);
         QByteArray &signature = statements.signature;
         signature.fill('0', values.size());
         QVariantList &bound = statements.bound;
@@ -687,17 +717,24 @@ struct SqlConnection::Private {
         return true;
     }
 
+    // The INSERT of rows rows from the INSERT of one: its tuple of values repeated.
+    static QString multiRowInsert(QString oneRowSql, int rows)
+    {
+        const QString tuple =
+            QStringLiteral(", ") + oneRowSql.mid(oneRowSql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
+        oneRowSql.reserve(oneRowSql.size() + tuple.size() * (rows - 1));
+        for (int r = 1; r < rows; ++r)
+            oneRowSql += tuple;
+        return oneRowSql;
+    }
+
     void sendRun(const QString &table, const QString &keyColumn, const std::vector<QString> &columns,
                  InsertStatements &statements, QList<QPair<int, QVariant>> &newKeys)
     {
         const int rows = statements.runRows;
         if (rows == 0)
             return;
-        QString sql = insertStatement(table, keyColumn, columns, statements.runSignature);
-        const QString tuple = QStringLiteral(", ") + sql.mid(sql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
-        sql.reserve(sql.size() + tuple.size() * (rows - 1));
-        for (int r = 1; r < rows; ++r)
-            sql += tuple;
+        const QString sql = multiRowInsert(insertStatement(table, keyColumn, columns, statements.runSignature), rows);
         QSqlQuery &query = preparedInsert(statements, statements.runSignature + ':' + QByteArray::number(rows), sql);
         if (!execPositional(query, statements.runBound))
             throw failure(query.lastError());
@@ -910,9 +947,7 @@ void SqlConnection::SaveDataSet(DataSet &dataSet, const QString &table, const QS
         dataSet.Post();
     if (!dataSet.HasPendingChanges())
         return;
-    const int keyIndex = dataSet.FieldIndex(keyField);
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    const int keyIndex = checkedKeyColumn(dataSet.FieldIndex(keyField), keyField);
 
     // Only fields that are columns of the table are written (datasets may carry joined or
     // computed columns); the table's own spelling is used.
@@ -1063,7 +1098,7 @@ public:
     Inserter(Private &d, const QString &table, const QString &keyColumn, std::vector<QString> columnOf,
              const QList<FieldDef> &fields)
         : m_d(d), m_table(table), m_keyColumn(keyColumn), m_columnOf(std::move(columnOf)), m_fields(fields),
-          m_bulk(openBulk()), m_together(d.multiRowInserts())
+          m_keyField(keyPositionOf(m_columnOf, keyColumn)), m_bulk(openBulk()), m_together(d.multiRowInserts())
     {
         m_statements.readNewKeys = false;
     }
@@ -1092,7 +1127,7 @@ public:
         const bool guarded = bulk ? !m_bulk->fitsOneRun(rows)
                                   : !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);
         if (guarded)
-            m_d.execRaw(m_d.dialect->savepoint(SavepointName));
+            m_d.execRaw(m_d.dialect->savepoint(Private::rowsSavepoint));
         try {
             if (bulk) {
                 if (const std::optional<QSqlError> error = m_bulk->insert(rows))
@@ -1107,8 +1142,8 @@ public:
                 if (m_together)
                     m_d.sendRun(m_table, m_keyColumn, m_columnOf, m_statements, m_newKeys);
             }
-            if (guarded && !m_d.dialect->releaseSavepoint(SavepointName).isEmpty())
-                m_d.execRaw(m_d.dialect->releaseSavepoint(SavepointName));
+            if (guarded && !m_d.dialect->releaseSavepoint(Private::rowsSavepoint).isEmpty())
+                m_d.execRaw(m_d.dialect->releaseSavepoint(Private::rowsSavepoint));
         } catch (...) {
             m_statements.dropRun();
             undo(guarded);
@@ -1118,8 +1153,6 @@ public:
     }
 
 private:
-    static inline const QString SavepointName = QStringLiteral("tavro_rows");
-
     // The server's bulk execution where it has one: every column of the fields in one statement, the
     // nulls of a row left to the columns' defaults.
     std::unique_ptr<MariaDbBulkInsert> openBulk()
@@ -1133,8 +1166,6 @@ private:
                 continue;
             signature[qsizetype(f)] = '1';
             columns.push_back({qsizetype(f), m_fields[qsizetype(f)].type});
-            if (m_columnOf[f].compare(m_keyColumn, Qt::CaseInsensitive) == 0)
-                m_keyField = qsizetype(f);
         }
         if (columns.empty())
             return nullptr;
@@ -1157,14 +1188,12 @@ private:
         return false;
     }
 
-    // After a failed send: back to before it. When the database has undone the whole transaction
-    // itself (a deadlock, a broken connection), the transaction is ended here too, so that the caller's
-    // commit fails instead of reporting the rows before as saved.
+    // After a failed send: back to before it, or out of the transaction the database has undone.
     void undo(bool guarded) noexcept
     {
         try {
             if (guarded) {
-                m_d.execRaw(m_d.dialect->rollbackToSavepoint(SavepointName));
+                m_d.execRaw(m_d.dialect->rollbackToSavepoint(Private::rowsSavepoint));
                 return;
             }
             QSqlQuery open = m_d.run(QStringLiteral("SELECT @@in_transaction"), {});
@@ -1172,11 +1201,7 @@ private:
                 return;
         } catch (const std::exception &) {
         }
-        m_d.transDepth = 0;
-        try {
-            m_d.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-        }
+        m_d.dropTransaction();
     }
 
     Private &m_d;
@@ -1184,7 +1209,7 @@ private:
     const QString m_keyColumn;
     const std::vector<QString> m_columnOf;
     const QList<FieldDef> m_fields;
-    qsizetype m_keyField = -1; // of the key among the fields (on MySQL), set by openBulk()
+    const qsizetype m_keyField; // of the key among the fields, -1 without one
     const std::unique_ptr<MariaDbBulkInsert> m_bulk;
     const bool m_together;
     Private::InsertStatements m_statements;
@@ -1211,7 +1236,6 @@ std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table
     if (!d->sqliteHandle)
         return std::make_unique<Inserter>(*d, table, keyColumn, std::move(columnOf), fields);
     // SQLite: many rows per statement, straight on the library (sqliterowinserter.h).
-    static const QString savepointName = QStringLiteral("tavro_rows");
     Private &p = *d;
     auto statements = std::make_shared<Private::InsertStatements>();
     auto columns = std::make_shared<const std::vector<QString>>(std::move(columnOf));
@@ -1225,19 +1249,13 @@ std::unique_ptr<RowInserter> SqlConnection::OpenRowInserter(const QString &table
         signature = &statements->signature;
         values = &statements->bound;
     };
-    target.insertStatement = [&p, table, keyColumn, columns](const QByteArray &signature) {
-        return p.insertStatement(table, keyColumn, *columns, signature);
+    target.insertStatement = [&p, table, keyColumn, columns](const QByteArray &signature, int rows) {
+        return Private::multiRowInsert(p.insertStatement(table, keyColumn, *columns, signature), rows);
     };
-    target.savepoint = p.dialect->savepoint(savepointName);
-    target.releaseSavepoint = p.dialect->releaseSavepoint(savepointName);
-    target.rollbackToSavepoint = p.dialect->rollbackToSavepoint(savepointName);
-    target.transactionLost = [&p] {
-        p.transDepth = 0;
-        try {
-            p.execRaw(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception &) {
-        }
-    };
+    target.savepoint = p.dialect->savepoint(Private::rowsSavepoint);
+    target.releaseSavepoint = p.dialect->releaseSavepoint(Private::rowsSavepoint);
+    target.rollbackToSavepoint = p.dialect->rollbackToSavepoint(Private::rowsSavepoint);
+    target.transactionLost = [&p] { p.dropTransaction(); };
     return std::make_unique<SqliteRowInserter>(std::move(target));
 }
 
@@ -1300,9 +1318,7 @@ void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString
         query = d->dialect->offsetPageQuery(statement, keyField, offset, size);
     }
     OpenInto(dataSet, query, all);
-    const int keyIndex = dataSet.FieldIndex(keyField);
-    if (keyIndex < 0)
-        throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
+    const int keyIndex = checkedKeyColumn(dataSet.FieldIndex(keyField), keyField);
     if (dataSet.RecordCount() == 0) {
         d->pages.remove(memo);
         return;
@@ -1315,8 +1331,8 @@ void SqlConnection::OpenPage(DataSet &dataSet, const QString &sql, const QString
 // Rows stepped on the SQLite library directly: nothing of the result is held but the current row.
 class SqlConnection::SqliteCursor final : public RowCursor {
 public:
-    SqliteCursor(const Private &d, const QString &sql, const QVariantMap &params, bool readOnly)
-        : m_d(d), m_statement(d.sqliteStatement(sql, params, readOnly))
+    SqliteCursor(const Private &d, std::unique_ptr<SqliteStatement> statement)
+        : m_d(d), m_statement(std::move(statement))
     {
         // The first row is stepped to before the fields are known: it types the expression columns.
         m_onFirst = m_statement->next();
@@ -1410,20 +1426,14 @@ std::unique_ptr<RowCursor> SqlConnection::OpenCursor(const QString &sql, const Q
     const QString statement = statementOnly(sql);
     if (d->sqliteHandle && d->directSqliteReads) {
         if (keyField.isEmpty())
-            return std::make_unique<SqliteCursor>(*d, statement, params, false);
-        QString inner = statement.trimmed();
-        while (inner.endsWith(QLatin1Char(';')))
-            inner.chop(1);
-        auto cursor = std::make_unique<SqliteCursor>(
-            *d, QStringLiteral("SELECT * FROM (%1) tavro_rows ORDER BY %2").arg(inner, d->dialect->quoteIdentifier(keyField)),
-            params, false);
-        // SQLite takes a quoted name that is no column for a text and would order by nothing.
-        const auto &fields = cursor->fields();
-        if (std::none_of(fields.cbegin(), fields.cend(), [&](const FieldDef &f) {
-                return f.name.compare(keyField, Qt::CaseInsensitive) == 0;
-            }))
-            throw DbError(QStringLiteral("字段不存在: %1").arg(keyField));
-        return cursor;
+            return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, false));
+        auto ordered = d->sqliteStatement(d->dialect->orderedQuery(statement, keyField), params, false);
+        int keyIndex = -1;
+        for (int c = 0; c < ordered->columnCount() && keyIndex < 0; ++c)
+            if (ordered->columnName(c).compare(keyField, Qt::CaseInsensitive) == 0)
+                keyIndex = c;
+        checkedKeyColumn(keyIndex, keyField);
+        return std::make_unique<SqliteCursor>(*d, std::move(ordered));
     }
     // Without a key the driver's forward-only query is the least memory; with one, pages hold less than
     // the driver's copy of the whole result.
@@ -1438,7 +1448,7 @@ std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql,
     checkReadOnlyText(statement, d->dialect->kind());
     // A read-only statement is read from the very statement SQLite judged.
     if (d->sqliteHandle)
-        return std::make_unique<SqliteCursor>(*d, statement, params, true);
+        return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, true));
     return std::make_unique<QueryCursor>(*d, statement, params, true);
 }
 

@@ -289,6 +289,11 @@ QString Dialect::quoteIdentifier(const QString &name) const
     return parts.join(QLatin1Char('.'));
 }
 
+QString Dialect::orderedQuery(const QString &sql, const QString &keyField) const
+{
+    return derived(sql) + QStringLiteral(" ORDER BY ") + quoteIdentifier(keyField);
+}
+
 QString Dialect::quoteString(const QString &value) const
 {
     QString s = value;

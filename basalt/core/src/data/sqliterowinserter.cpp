@@ -68,12 +68,7 @@ SqliteStatement &SqliteRowInserter::insert(const QByteArray &signature, int rows
     auto &cached = m_inserts[{signature, rows}];
     if (cached)
         return *cached;
-    QString sql = m_target.insertStatement(signature);
-    const QString tuple = QStringLiteral(", ") + sql.mid(sql.lastIndexOf(QStringLiteral(" VALUES (")) + 8);
-    sql.reserve(sql.size() + tuple.size() * (rows - 1));
-    for (int r = 1; r < rows; ++r)
-        sql += tuple;
-    auto statement = std::make_unique<SqliteStatement>(m_target.db, sql);
+    auto statement = std::make_unique<SqliteStatement>(m_target.db, m_target.insertStatement(signature, rows));
     if (m_inserts.size() > MaxKeptInserts) {
         m_inserts.clear();
         return *(m_inserts[{signature, rows}] = std::move(statement));

@@ -28,8 +28,8 @@ public:
         // The columns one database row writes ('1' per value written, '0' per value left to the
         // column) and the values written, as the database takes them; both stay until the next call.
         std::function<void(const QVariantList &row, const QByteArray *&signature, const QVariantList *&values)> describe;
-        // The one-row INSERT for the columns a signature writes.
-        std::function<QString(const QByteArray &signature)> insertStatement;
+        // The INSERT of rows rows that write the columns of signature.
+        std::function<QString(const QByteArray &signature, int rows)> insertStatement;
         QString savepoint;
         QString releaseSavepoint;
         QString rollbackToSavepoint;
