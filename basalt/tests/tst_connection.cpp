@@ -560,12 +560,20 @@ private slots:
         createPeople(*c);
         const QDateTime when(QDate(2024, 3, 15), QTime(8, 30, 5));
         const QByteArray bytes("\x00\x01\xff binary", 12);
-        const QVariant key = c->InsertWithNewKey(
-            QStringLiteral("T_Person"), QStringLiteral("iNo"),
-            {{QStringLiteral("vName"), QStringLiteral("李四")}, {QStringLiteral("fAmount"), 12.34},
-             {QStringLiteral("dDate"), QDate(2024, 2, 29)}, {QStringLiteral("dTime"), when},
-             {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注").repeated(3000)},
-             {QStringLiteral("imgData"), bytes}});
+        const QVariantMap values{{QStringLiteral("vName"), QStringLiteral("李四")}, {QStringLiteral("fAmount"), 12.34},
+                                 {QStringLiteral("dDate"), QDate(2024, 2, 29)}, {QStringLiteral("dTime"), when},
+                                 {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注").repeated(3000)},
+                                 {QStringLiteral("imgData"), bytes}};
+        QVariant key;
+        try {
+            key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"), values);
+        } catch (const DbError &e) {
+            // The MariaDB ODBC driver of this platform now and then refuses an insert with "Memory
+            // allocation error" before running it; the same statement goes through when sent again.
+            if (!QString::fromUtf8(e.what()).contains(QLatin1String("Memory allocation error")))
+                throw;
+            key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"), values);
+        }
         QVERIFY(key.toLongLong() > 0);
 
         const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), key}});
