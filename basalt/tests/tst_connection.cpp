@@ -38,6 +38,16 @@ void addPerson(SqlConnection &c, const QString &name, double amount = 0)
               {{QStringLiteral("name"), name}, {QStringLiteral("amount"), amount}});
 }
 
+// A "backend" and a "text" column, a row for each text on each backend of the data layer.
+void addTextRowsOnEveryBackend(const QList<std::pair<const char *, QString>> &texts)
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("text");
+    for (const QString &backend : test::backendNames() + QStringList{QStringLiteral("odbc")})
+        for (const auto &[name, text] : texts)
+            QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name))) << backend << text;
+}
+
 QStringList names(SqlConnection &c)
 {
     QStringList out;
@@ -206,22 +216,17 @@ private slots:
     // in another case as the backend's collation does.
     void textValuesArriveExactly_data()
     {
-        QTest::addColumn<QString>("backend");
-        QTest::addColumn<QString>("text");
         QString longText;
         for (int i = 0; i < 5000; ++i)
             longText += i % 7 ? QChar(u'长' + i % 50) : QChar(u'a' + i % 26);
-        const std::pair<const char *, QString> texts[] = {
+        addTextRowsOnEveryBackend({
             {"empty", QStringLiteral("")},
             {"one character", QStringLiteral("x")},
             {"Chinese", QStringLiteral("客户：张三（北京）")},
             {"5000 characters", longText},
             {"trailing blank", QStringLiteral("Abc ")},
             {"quotes and backslash", nasty},
-        };
-        for (const QString &backend : test::backendNames() + QStringList{QStringLiteral("odbc")})
-            for (const auto &[name, text] : texts)
-                QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name))) << backend << text;
+        });
     }
 
     void textValuesArriveExactly()
@@ -553,6 +558,31 @@ private slots:
         QCOMPARE(names(*c), QStringList());
     }
 
+    // A text is stored with exactly its characters. Code units whose low byte looks like the first half
+    // of a UTF-16 pair (U+56DB, U+00D8) once made a driver read past the text: a stray character was
+    // stored after it, or the statement failed. The bytes are checked in the database itself.
+    void textsAreStoredAsGiven_data()
+    {
+        addTextRowsOnEveryBackend({
+            {"misread unit last", QStringLiteral("李四")},
+            {"misread unit alone", QStringLiteral("四")},
+            {"misread Latin unit inside", QStringLiteral("aÙbØc")},
+            {"pair and misread unit", QStringLiteral("a\U0001F600四b")},
+            {"long memo of misread units", QStringLiteral("四Ø").repeated(3000)},
+            {"empty", QString()},
+        });
+    }
+    void textsAreStoredAsGiven()
+    {
+        QFETCH(QString, text);
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        const QVariant key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"),
+                                                 {{QStringLiteral("vName"), QStringLiteral("n")}, {QStringLiteral("vNote"), text}});
+        const auto ds = c->OpenQuery(QStringLiteral("SELECT HEX(vNote) FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), key}});
+        QCOMPARE(ds->FieldAt(0).AsString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+    }
+
     void columnTypesAndValuesRoundTrip_data() { test::addDataLayerBackendRows(); }
     void columnTypesAndValuesRoundTrip()
     {
@@ -560,20 +590,12 @@ private slots:
         createPeople(*c);
         const QDateTime when(QDate(2024, 3, 15), QTime(8, 30, 5));
         const QByteArray bytes("\x00\x01\xff binary", 12);
-        const QVariantMap values{{QStringLiteral("vName"), QStringLiteral("李四")}, {QStringLiteral("fAmount"), 12.34},
-                                 {QStringLiteral("dDate"), QDate(2024, 2, 29)}, {QStringLiteral("dTime"), when},
-                                 {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注").repeated(3000)},
-                                 {QStringLiteral("imgData"), bytes}};
-        QVariant key;
-        try {
-            key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"), values);
-        } catch (const DbError &e) {
-            // The MariaDB ODBC driver of this platform now and then refuses an insert with "Memory
-            // allocation error" before running it; the same statement goes through when sent again.
-            if (!QString::fromUtf8(e.what()).contains(QLatin1String("Memory allocation error")))
-                throw;
-            key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"), values);
-        }
+        const QVariant key = c->InsertWithNewKey(
+            QStringLiteral("T_Person"), QStringLiteral("iNo"),
+            {{QStringLiteral("vName"), QStringLiteral("李四")}, {QStringLiteral("fAmount"), 12.34},
+             {QStringLiteral("dDate"), QDate(2024, 2, 29)}, {QStringLiteral("dTime"), when},
+             {QStringLiteral("bFlag"), true}, {QStringLiteral("vNote"), QStringLiteral("备注").repeated(3000)},
+             {QStringLiteral("imgData"), bytes}});
         QVERIFY(key.toLongLong() > 0);
 
         const auto ds = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :k"), {{QStringLiteral("k"), key}});
@@ -589,7 +611,8 @@ private slots:
         QCOMPARE(ds->FieldByName(QStringLiteral("dTime")).AsDateTime(), when);
         QCOMPARE(ds->FieldByName(QStringLiteral("fAmount")).AsFloat(), 12.34);
         QVERIFY(ds->FieldByName(QStringLiteral("bFlag")).AsBoolean());
-        QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).AsString().size(), 6000);
+        QCOMPARE(ds->FieldByName(QStringLiteral("vName")).AsString(), QStringLiteral("李四"));
+        QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).AsString(), QStringLiteral("备注").repeated(3000));
         QCOMPARE(ds->FieldByName(QStringLiteral("imgData")).AsBytes(), bytes);
 
         // Dates compare in the database as dates (on SQLite as ISO texts in one form).

@@ -866,7 +866,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         // Statements follow the database the driver reaches, whatever the DSN is called.
         p->dialect = Dialect::create(odbcinfo::dialectFor(odbcinfo::dbmsName(p->db)));
         if (OdbcParameters::needed(p->db))
-            p->odbcParameters = std::make_unique<OdbcParameters>(p->db, p->dialect->kind() == Dialect::Kind::MSSQL);
+            p->odbcParameters = std::make_unique<OdbcParameters>(p->db, p->dialect->kind());
         if (p->dialect->kind() == Dialect::Kind::MySQL)
             mysqlsession::setLockWait(p->db, p->lockWaitMs);
     } else if (p->dialect->kind() == Dialect::Kind::MySQL) {

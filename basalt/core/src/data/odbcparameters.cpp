@@ -68,9 +68,15 @@ struct Bound {
 
 // Above this length SQL Server's nvarchar(n) ends. Longer texts go to SQL Server with a size of 0, which it
 // takes as nvarchar(max) (compared like any text, while ntext, what a long-text type would give, cannot be).
-// Other drivers get the length: MariaDB's, given 0, now and then fails the statement with "Memory
-// allocation error".
+// Other drivers get the length.
 constexpr qsizetype longestSizedText = 4000;
+
+// What the values are bound for, fixed when the connection opens.
+struct Target {
+    int timestampSize; // the driver's, for dates with a time
+    bool sqlServer;
+    bool utf8Texts; // texts go as the session's own UTF-8 bytes
+};
 
 QString diagnostics(SQLHANDLE statement)
 {
@@ -84,9 +90,8 @@ QString diagnostics(SQLHANDLE statement)
 }
 
 // Binds value to the placeholder at position (from 1); b holds what the driver reads when the statement
-// runs. timestampSize is the driver's, for dates with a time; sqlServer tells the database behind it.
-SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, int timestampSize,
-                  bool sqlServer)
+// runs.
+SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &value, Bound &b, const Target &target)
 {
     const bool null = fieldvalue::isNullForDatabase(value);
     SQLSMALLINT cType = SQL_C_BINARY;
@@ -139,8 +144,8 @@ SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &va
     }
     case QMetaType::QDateTime: {
         // Fractions of a second only as far as the database's timestamps keep them, as the Qt driver does.
-        const int fractionDigits = qBound(0, timestampSize - 20, 9);
-        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = SQLULEN(timestampSize);
+        const int fractionDigits = qBound(0, target.timestampSize - 20, 9);
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = SQLULEN(target.timestampSize);
         digits = SQLSMALLINT(fractionDigits);
         const QDateTime dt = value.toDateTime();
         SQLUINTEGER fraction = 0;
@@ -164,31 +169,53 @@ SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &va
     case QMetaType::Nullptr:
         break; // a NULL without a type, as the Qt driver sends it
     default: {
-        // Texts, and whatever else reads as one, in UTF-16 with their exact length.
+        // Texts, and whatever else reads as one, with their exact length.
         const QString text = value.toString();
-        b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
-        cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
-        size = sqlServer && text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+        if (target.utf8Texts) {
+            // The MariaDB driver measures a UTF-16 text taking any code unit whose low byte is 0xD8-0xDB
+            // (U+56DB "四", U+00D8 "Ø", ...) for the first half of a pair: it reads one unit past the
+            // end for each, storing a stray character after the text or, when that unit is no
+            // character, failing the statement with "Memory allocation error". Bytes in the session's
+            // own character set reach the server untouched.
+            b.bytes = text.toUtf8();
+            cType = SQL_C_CHAR, sqlType = SQL_VARCHAR;
+            size = SQLULEN(qMax<qsizetype>(b.bytes.size(), 1));
+        } else {
+            b.bytes = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * qsizetype(sizeof(char16_t)));
+            cType = SQL_C_WCHAR, sqlType = SQL_WVARCHAR;
+            size = target.sqlServer && text.size() > longestSizedText ? 0 : SQLULEN(qMax<qsizetype>(text.size(), 1));
+        }
         data = b.bytes.data(), capacity = SQLLEN(b.bytes.size());
         break;
     }
     }
     // Values of a fixed size need no length; texts and bytes go with theirs, without any terminator.
     b.indicator = null ? SQL_NULL_DATA : capacity;
-    const bool sized = cType == SQL_C_WCHAR || cType == SQL_C_BINARY;
+    const bool sized = cType == SQL_C_WCHAR || cType == SQL_C_CHAR || cType == SQL_C_BINARY;
     return SQLBindParameter(statement, position, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, capacity,
                             null || sized ? &b.indicator : nullptr);
 }
 
+// Whether a MySQL session reads narrow texts as UTF-8: the server reads their bytes in the session's
+// character set, which the DSN chooses.
+bool sessionTakesUtf8(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT @@character_set_client")) && query.next()
+        && query.value(0).toString().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
-OdbcParameters::OdbcParameters(const QSqlDatabase &db, bool sqlServer)
+OdbcParameters::OdbcParameters(const QSqlDatabase &db, Dialect::Kind kind)
     : m_driver(db.driver())
-    , m_sqlServer(sqlServer)
+    , m_sqlServer(kind == Dialect::Kind::MSSQL)
     // Asked while nothing else runs on the connection, as the Qt driver asks it when it connects.
     , m_timestampSize(odbcinfo::timestampSize(m_driver))
+    , m_utf8Texts(kind == Dialect::Kind::MySQL && sessionTakesUtf8(db))
 {
 }
+
 
 bool OdbcParameters::needed(const QSqlDatabase &db)
 {
@@ -212,7 +239,7 @@ bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &value = values[i];
         Bound &b = bound[size_t(i)];
-        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, m_timestampSize, m_sqlServer);
+        const SQLRETURN r = bindOne(statement, SQLUSMALLINT(i + 1), value, b, {m_timestampSize, m_sqlServer, m_utf8Texts});
         if (!SQL_SUCCEEDED(r)) {
             const QString why = diagnostics(statement);
             SQLFreeStmt(statement, SQL_RESET_PARAMS);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basalt/dialect.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -17,8 +19,8 @@ namespace tavro {
 // result as usual.
 class OdbcParameters {
 public:
-    // For an open connection; sqlServer says the database behind it is SQL Server.
-    OdbcParameters(const QSqlDatabase &db, bool sqlServer);
+    // For an open connection to a database of the given kind.
+    OdbcParameters(const QSqlDatabase &db, Dialect::Kind kind);
 
     // Whether the connection's Qt driver binds texts through its wide-character path, the faulty one.
     static bool needed(const QSqlDatabase &db);
@@ -35,6 +37,7 @@ private:
     const QSqlDriver *m_driver; // the connection's, which lives as long as it
     bool m_sqlServer;
     int m_timestampSize; // the driver's, for dates with a time
+    bool m_utf8Texts; // texts go as UTF-8 bytes, not UTF-16 the driver would misread
 };
 
 } // namespace tavro
