@@ -5,6 +5,7 @@
 #include "formsmodule/testforms.h"
 
 #include "mariadbserver.h"
+#include "queries.h"
 #include "signedinsession.h"
 #include "sqlitedb.h"
 
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -69,6 +71,16 @@ void settleCounts()
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// How many statements of this database the server is running whose text starts with start.
+int running(IConnection &conn, const QString &start)
+{
+    return test::scalar(conn,
+                        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
+                                       "AND INFO LIKE :p"),
+                        {{QStringLiteral("p"), start + QLatin1Char('%')}})
+        .toInt();
 }
 
 QString counting(int shown)
@@ -331,6 +343,123 @@ private slots:
                                  60000);
         QVERIFY(stopped);
         QCOMPARE(seen.load(), 7);
+    }
+
+    // On MariaDB (also through ODBC) an interrupted statement stops on the server, not only for the
+    // client, and the connection runs the next one.
+    void interruptStopsTheStatementOnTheServer_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("mariadb") << QStringLiteral("mariadb");
+        QTest::newRow("odbc") << QStringLiteral("odbc");
+    }
+    void interruptStopsTheStatementOnTheServer()
+    {
+        TAVRO_OPEN_BACKEND(db, conn);
+        conn->ExecSQL(QStringLiteral("CREATE TABLE T (n INTEGER)"));
+        conn->ExecSQL(QStringLiteral("INSERT INTO T (n) VALUES (7)"));
+        const QString slow = QStringLiteral("SELECT COUNT(*) FROM T WHERE SLEEP(600) = 0");
+        QMutex mutex;
+        IConnection *statementOn = nullptr;
+        std::atomic<bool> stopped = false, over = false;
+        std::atomic<int> next = 0;
+        std::atomic<qint64> session = 0;
+        std::thread worker([&, reopen = conn->reopener()] {
+            auto other = reopen();
+            session = test::scalar(*other, QStringLiteral("SELECT CONNECTION_ID()")).toLongLong();
+            {
+                QMutexLocker lock(&mutex);
+                statementOn = other.get();
+            }
+            try {
+                other->OpenQuery(slow);
+            } catch (const DbError &) {
+                stopped = true;
+            }
+            {
+                QMutexLocker lock(&mutex);
+                statementOn = nullptr;
+            }
+            next = int(test::scalar(*other, QStringLiteral("SELECT n FROM T")).toInt());
+            over = true;
+        });
+        const auto join = qScopeGuard([&] {
+            if (!over && session) // a failed test does not wait for the statement's end
+                db.openAgain()->ExecSQL(QStringLiteral("KILL QUERY %1").arg(session.load()));
+            worker.join();
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(running(*conn, slow), 1, 30000);
+        {
+            QMutexLocker lock(&mutex);
+            QVERIFY(statementOn);
+            statementOn->interrupt();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(over, 20000);
+        QVERIFY(stopped);
+        QCOMPARE(running(*conn, slow), 0);
+        QCOMPARE(next.load(), 7);
+    }
+
+    // A count dropped while the server runs it stops there: it is never shown, and the count after it
+    // comes in. The count is held by a lock on its table, which a connection of its own takes and
+    // gives back on one thread once the count is gone from the server (or after a bounded wait).
+    void abandonedCountStopsOnTheServer_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("close");
+        QTest::newRow("mariadb, form closed") << QStringLiteral("mariadb") << true;
+        QTest::newRow("mariadb, new search") << QStringLiteral("mariadb") << false;
+    }
+    void abandonedCountStopsOnTheServer()
+    {
+        TAVRO_OPEN_BACKEND(db, conn);
+        QFETCH(bool, close);
+        ListDatabase data(*conn, m_client.path(), 1050);
+        const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM");
+        PoolHold hold; // the count starts once the table is locked
+        QPointer<TTestOrderListFm> list = openList();
+        QStringList shown;
+        connect(list->ListPanel, &TListPanel::countChanged, list, [&] { shown << list->StatusText(0); });
+
+        QSemaphore locked;
+        std::atomic<bool> countSeen = false, countGone = false;
+        std::thread locker([&, reopen = conn->reopener()] {
+            auto own = reopen();
+            own->ExecSQL(QStringLiteral("LOCK TABLES Test_Order WRITE"));
+            locked.release();
+            for (int i = 0; i < 400 && !countGone; ++i) {
+                const bool counting = running(*own, count) > 0;
+                countSeen = countSeen || counting;
+                countGone = countSeen && !counting;
+                if (!countGone)
+                    QThread::msleep(50);
+            }
+            own->ExecSQL(QStringLiteral("UNLOCK TABLES"));
+        });
+        const auto join = qScopeGuard([&] {
+            if (locker.joinable())
+                locker.join();
+        });
+        locked.acquire();
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(countSeen, 20000);
+
+        if (close)
+            delete list.data();
+        else
+            search(list, QStringLiteral("主题0")); // its first page waits for the lock
+        locker.join();
+        QVERIFY(countGone);
+        if (!close)
+            QTRY_COMPARE(list->StatusText(0), counted(1000));
+        settleCounts();
+        if (close) {
+            list = openList();
+            QTRY_COMPARE(list->StatusText(0), counted(1050));
+        } else {
+            QCOMPARE(shown, (QStringList{counting(200), counted(1000)}));
+        }
+        QCOMPARE(running(*conn, count), 0);
     }
 };
 

@@ -38,7 +38,7 @@ std::optional<qint64> TListCounter::count(Job &job, const Reopener &reopen, cons
     try {
         const auto rows = connection->OpenQuery(statement, params);
         total = rows->IsEmpty() ? 0 : rows->FieldAt(0).AsInteger();
-    } catch (...) {
+    } catch (...) { // also an interrupted count, abandoned: it reports nothing
     }
     // The GUI thread may be interrupting it right now: the connection stays until that is over.
     QMutexLocker lock(&job.mutex);
@@ -49,7 +49,7 @@ std::optional<qint64> TListCounter::count(Job &job, const Reopener &reopen, cons
 QThreadPool &TListCounter::threads()
 {
     // Not the global pool: the raster paint engine splits large fills over that one and waits for
-    // them, so counts that run long (abandoned ones run to their end on MySQL) would stop painting.
+    // them, so counts that run long (abandoned ones run to their end on SQL Server) would stop painting.
     // The application's end waits for its children, this pool among them.
     static QPointer<QThreadPool> pool;
     if (!pool) {

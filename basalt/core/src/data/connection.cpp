@@ -189,6 +189,7 @@ struct SqlConnection::Private {
     dberrortext::ColumnCaption columnCaption;
     std::map<QString, Procedure> procedures; // lower-case name
     std::unique_ptr<OdbcParameters> odbcParameters; // set where Qt's ODBC driver would bind texts wrongly
+    std::atomic<quint64> serverThreadId = 0; // MySQL's id of the session, read by interrupt() on any thread
 
     struct PageMark {
         QVariant lastKey;
@@ -338,6 +339,7 @@ struct SqlConnection::Private {
         if (!db.open())
             throw DbError(dberrortext::fromMySql(mysqlCode(cause), errorText(db.lastError())));
         mysqlsession::prepare(db, lockWaitMs);
+        serverThreadId = mysqlsession::serverThreadId(db);
         pages.clear();
     }
 
@@ -879,6 +881,8 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
             throw;
         }
     }
+    if (p->dialect->kind() == Dialect::Kind::MySQL)
+        p->serverThreadId = mysqlsession::serverThreadId(p->db);
     p->sqliteHandle = SqliteStatement::handleOf(p->db);
     if (p->dialect->kind() == Dialect::Kind::SQLite && !isMemoryDatabase(p->db.databaseName())) {
         // A write-ahead log lets readers go on while one writes, and a commit costs no disk flush (the log
@@ -903,8 +907,19 @@ std::function<std::unique_ptr<IConnection>()> SqlConnection::reopener() const
 
 void SqlConnection::interrupt()
 {
-    if (d->sqliteHandle)
+    if (d->sqliteHandle) {
         sqlite3_interrupt(d->sqliteHandle);
+        return;
+    }
+    const quint64 session = d->serverThreadId;
+    if (!session)
+        return;
+    // MySQL stops a statement only when another session tells it to; a short-lived one does. Nothing to
+    // stop (it ended meanwhile) or no server to reach: the statement ends as it would have.
+    try {
+        open(d->url)->ExecSQL(QStringLiteral("KILL QUERY %1").arg(session));
+    } catch (const DbError &) {
+    }
 }
 
 QString SqlConnection::connectionName() const { return d->name; }

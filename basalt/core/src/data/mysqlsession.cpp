@@ -38,4 +38,12 @@ void setLockWait(QSqlDatabase &db, int lockWaitMs)
     QSqlQuery(db).exec(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1").arg(seconds));
 }
 
+quint64 serverThreadId(const QSqlDatabase &db)
+{
+    if (MYSQL *mysql = clientHandle(db))
+        return mysql_thread_id(mysql);
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT CONNECTION_ID()")) && query.next() ? query.value(0).toULongLong() : 0;
+}
+
 } // namespace tavro::mysqlsession

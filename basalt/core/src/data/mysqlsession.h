@@ -15,4 +15,8 @@ st_mysql *clientHandle(const QSqlDatabase &db);
 void prepare(QSqlDatabase &db, int lockWaitMs);
 void setLockWait(QSqlDatabase &db, int lockWaitMs);
 
+// The server's id of the session (what KILL QUERY names), from the client handle where the Qt driver
+// has one, else asked of the server (ODBC); 0 when neither answers.
+quint64 serverThreadId(const QSqlDatabase &db);
+
 } // namespace tavro::mysqlsession
