@@ -134,8 +134,9 @@ public:
     // the same data, as with an in-memory SQLite database.
     virtual std::function<std::unique_ptr<IConnection>()> reopener() const;
     // Makes the statement this connection runs on another thread stop with DbError as soon as the
-    // database can; callable from any thread while the connection exists. MySQL (also through ODBC) is
-    // told over a second connection that opens for it; on SQL Server the statement runs to its end.
+    // database can; callable from any thread while the connection exists, and returns at once. MySQL
+    // (also through ODBC) is told over a second connection that opens for it on a thread of its own, so
+    // the statement ends a moment later; on SQL Server it runs to its end.
     virtual void interrupt();
 };
 

@@ -15,14 +15,18 @@
 #include "sqlitestatement.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QHash>
 #include <QIODevice>
+#include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -178,6 +182,9 @@ void IConnection::SaveBlob(const QString &table, const QString &column, const QS
 // ---------------------------------------------------------------- SqlConnection
 
 struct SqlConnection::Private {
+    // Opens the database url names; connectSeconds > 0 bounds the wait for a server to answer.
+    static std::unique_ptr<Private> connect(const QString &url, int connectSeconds);
+
     QString name;
     QString url; // for reopener(); holds the password, so it is never shown
     QSqlDatabase db;
@@ -823,6 +830,11 @@ SqlConnection::~SqlConnection()
 
 std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
 {
+    return std::unique_ptr<SqlConnection>(new SqlConnection(Private::connect(url, 0)));
+}
+
+std::unique_ptr<SqlConnection::Private> SqlConnection::Private::connect(const QString &url, int connectSeconds)
+{
     auto p = std::make_unique<Private>();
     p->name = QStringLiteral("tavro-connection-%1").arg(connectionCounter.fetchAndAddRelaxed(1) + 1);
     p->url = url;
@@ -846,14 +858,22 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         p->db.setUserName(u.userName());
         p->db.setPassword(u.password());
         p->db.setDatabaseName(u.path().mid(1));
+        QStringList options;
         const QString socket = QUrlQuery(u).queryItemValue(QStringLiteral("socket"), QUrl::FullyDecoded);
         if (!socket.isEmpty())
-            p->db.setConnectOptions(QStringLiteral("UNIX_SOCKET=") + socket);
+            options << QStringLiteral("UNIX_SOCKET=") + socket;
+        if (connectSeconds > 0) // also covers a server that takes the connection and never greets
+            options << QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(connectSeconds)
+                    << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(connectSeconds)
+                    << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(connectSeconds);
+        p->db.setConnectOptions(options.join(QLatin1Char(';')));
     } else if (lower.startsWith(QLatin1String("odbc:"))) {
         odbc = true;
         p->dialect = Dialect::create(Dialect::Kind::MSSQL);
         p->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->name);
         p->db.setDatabaseName(url.trimmed().mid(5));
+        if (connectSeconds > 0)
+            p->db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectSeconds));
     } else {
         throw DbError(QStringLiteral("不支持的数据库地址"));
     }
@@ -892,7 +912,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const QString &url)
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
-    return std::unique_ptr<SqlConnection>(new SqlConnection(std::move(p)));
+    return p;
 }
 
 const Dialect &SqlConnection::dialect() const { return *d->dialect; }
@@ -905,6 +925,28 @@ std::function<std::unique_ptr<IConnection>()> SqlConnection::reopener() const
     return [url = d->url]() -> std::unique_ptr<IConnection> { return open(url); };
 }
 
+namespace {
+
+// Long enough for a busy server on a slow network, short enough that a vanished one soon lets the
+// application end: its end waits for the kills on their way.
+constexpr int killConnectSeconds = 5;
+
+// Threads of their own: a kill must not wait behind long statements, nor take a thread that painting
+// waits for. None without an application (no event loop to end with), where kills run at once.
+QThreadPool *killThreads()
+{
+    static QMutex mutex; // interrupt() is called on any thread
+    static QPointer<QThreadPool> pool;
+    QMutexLocker lock(&mutex);
+    if (!pool && QCoreApplication::instance()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return pool;
+}
+
+} // namespace
+
 void SqlConnection::interrupt()
 {
     if (d->sqliteHandle) {
@@ -914,12 +956,20 @@ void SqlConnection::interrupt()
     const quint64 session = d->serverThreadId;
     if (!session)
         return;
-    // MySQL stops a statement only when another session tells it to; a short-lived one does. Nothing to
-    // stop (it ended meanwhile) or no server to reach: the statement ends as it would have.
-    try {
-        open(d->url)->ExecSQL(QStringLiteral("KILL QUERY %1").arg(session));
-    } catch (const DbError &) {
-    }
+    // MySQL stops a statement only when another session tells it to; a short-lived one does. Its
+    // connect may take seconds (a slow or vanished server) and the caller is often the GUI thread, so
+    // it is made elsewhere from the address and the id alone: this connection may be gone by then.
+    // Nothing to stop (it ended meanwhile) or no server to reach: the statement ends as it would have.
+    const auto kill = [url = d->url, session] {
+        try {
+            SqlConnection(Private::connect(url, killConnectSeconds)).ExecSQL(QStringLiteral("KILL QUERY %1").arg(session));
+        } catch (const DbError &) {
+        }
+    };
+    if (QThreadPool *pool = killThreads())
+        pool->start(kill);
+    else
+        kill();
 }
 
 QString SqlConnection::connectionName() const { return d->name; }
