@@ -18,6 +18,7 @@
 #include "basalt/services.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <signal.h>
 #include <thread>
 
 using namespace tavro;
@@ -81,6 +83,13 @@ int running(IConnection &conn, const QString &start)
                                        "AND INFO LIKE :p"),
                         {{QStringLiteral("p"), start + QLatin1Char('%')}})
         .toInt();
+}
+
+// The server's process, from the file it keeps its id in.
+qint64 serverProcess(IConnection &conn)
+{
+    QFile file(test::scalar(conn, QStringLiteral("SELECT @@pid_file")).toString());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
 }
 
 QString counting(int shown)
@@ -403,17 +412,25 @@ private slots:
     // A count dropped while the server runs it stops there: it is never shown, and the count after it
     // comes in. The count is held by a lock on its table, which a connection of its own takes and
     // gives back on one thread once the count is gone from the server (or after a bounded wait).
+    // A server that answers no new connection while the form closes (stopped, its port still taking
+    // them) does not hold the close up: the kill waits for it elsewhere and stops the count once it
+    // wakes; had the close waited, the kill's connect would have given up before.
     void abandonedCountStopsOnTheServer_data()
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("close");
-        QTest::newRow("mariadb, form closed") << QStringLiteral("mariadb") << true;
-        QTest::newRow("mariadb, new search") << QStringLiteral("mariadb") << false;
+        QTest::addColumn<bool>("serverAsleep");
+        QTest::newRow("mariadb, form closed") << QStringLiteral("mariadb") << true << false;
+        QTest::newRow("mariadb, form closed, server asleep") << QStringLiteral("mariadb") << true << true;
+        QTest::newRow("mariadb, new search") << QStringLiteral("mariadb") << false << false;
     }
     void abandonedCountStopsOnTheServer()
     {
         TAVRO_OPEN_BACKEND(db, conn);
         QFETCH(bool, close);
+        QFETCH(bool, serverAsleep);
+        const qint64 serverPid = serverProcess(*conn);
+        QVERIFY(serverPid > 0);
         ListDatabase data(*conn, m_client.path(), 1050);
         const QString count = QStringLiteral("SELECT COUNT(*) AS n FROM");
         PoolHold hold; // the count starts once the table is locked
@@ -444,7 +461,11 @@ private slots:
         hold.release();
         QTRY_VERIFY_WITH_TIMEOUT(countSeen, 20000);
 
-        if (close)
+        if (close && serverAsleep) {
+            ::kill(pid_t(serverPid), SIGSTOP);
+            const auto wake = qScopeGuard([&] { ::kill(pid_t(serverPid), SIGCONT); });
+            delete list.data();
+        } else if (close)
             delete list.data();
         else
             search(list, QStringLiteral("主题0")); // its first page waits for the lock
