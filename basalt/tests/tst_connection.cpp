@@ -583,6 +583,34 @@ private slots:
         QCOMPARE(ds->FieldAt(0).AsString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
     }
 
+    // The same texts read back whole, between columns of other types, and stay whole when a row read
+    // with them is saved: a driver once cut a wide text short by a character for each such unit.
+    void textsReadBackWhole_data() { textsAreStoredAsGiven_data(); }
+    void textsReadBackWhole()
+    {
+        QFETCH(QString, text);
+        TAVRO_OPEN_BACKEND(db, c);
+        createPeople(*c);
+        const QString name = QStringLiteral("n") + text.left(40);
+        const QVariant key = c->InsertWithNewKey(QStringLiteral("T_Person"), QStringLiteral("iNo"),
+                                                 {{QStringLiteral("vName"), name}, {QStringLiteral("vNote"), text}});
+        const QVariantMap byKey{{QStringLiteral("k"), key}};
+        const auto read = c->OpenQuery(QStringLiteral("SELECT vNote, iNo, vName, fAmount FROM T_Person WHERE iNo = :k"), byKey);
+        QCOMPARE(read->FieldAt(0).AsString(), text);
+        QCOMPARE(read->FieldAt(1).AsInteger(), key.toLongLong());
+        QCOMPARE(read->FieldAt(2).AsString(), name);
+        QCOMPARE(c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("vNote"), QStringLiteral("iNo = :k"), byKey), text.toUtf8());
+
+        const auto edited = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :k"), byKey);
+        edited->FieldByName(QStringLiteral("fAmount")).SetValue(5);
+        edited->Post();
+        c->SaveDataSet(*edited, QStringLiteral("T_Person"), QStringLiteral("iNo"));
+        const auto stored = c->OpenQuery(QStringLiteral("SELECT HEX(vNote), HEX(vName), fAmount FROM T_Person WHERE iNo = :k"), byKey);
+        QCOMPARE(stored->FieldAt(0).AsString(), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
+        QCOMPARE(stored->FieldAt(1).AsString(), QString::fromLatin1(name.toUtf8().toHex().toUpper()));
+        QCOMPARE(stored->FieldAt(2).AsFloat(), 5.0);
+    }
+
     void columnTypesAndValuesRoundTrip_data() { test::addDataLayerBackendRows(); }
     void columnTypesAndValuesRoundTrip()
     {

@@ -387,10 +387,16 @@ struct SqlConnection::Private {
         return false;
     }
 
+    // Column i of the query's current row, asked for once per row.
+    QVariant valueOf(QSqlQuery &query, int i) const
+    {
+        return odbcParameters ? odbcParameters->value(query, i) : query.value(i);
+    }
+
     void load(QSqlQuery &query, DataSet &dataSet)
     {
         const QList<FieldDef> defs = resultFields(query, *dialect);
-        loadRows(dataSet, defs, [&] { return query.next(); }, [&](int i) { return fromDb(query.value(i), defs[i].type); });
+        loadRows(dataSet, defs, [&] { return query.next(); }, [&](int i) { return fromDb(valueOf(query, i), defs[i].type); });
         if (query.lastError().isValid())
             throw failure(query.lastError());
     }
@@ -1333,7 +1339,7 @@ QByteArray SqlConnection::LoadBlob(const QString &table, const QString &column, 
                              params);
     if (!query.next())
         throw DbError(QStringLiteral("记录不存在: %1 WHERE %2").arg(table, condition));
-    const QVariant v = query.value(0);
+    const QVariant v = d->valueOf(query, 0);
     if (v.isNull())
         return {};
     return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();

@@ -205,6 +205,33 @@ bool sessionTakesUtf8(const QSqlDatabase &db)
         && query.value(0).toString().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
 }
 
+// The ODBC statement behind a query of Qt's ODBC driver, null when it has none.
+SQLHANDLE statementOf(const QSqlQuery &query)
+{
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+        return nullptr;
+    return *static_cast<const SQLHANDLE *>(handle.constData());
+}
+
+bool isTextColumn(SQLHANDLE statement, int column)
+{
+    SQLLEN type = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(statement, SQLUSMALLINT(column + 1), SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)))
+        return false;
+    switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 OdbcParameters::OdbcParameters(const QSqlDatabase &db, Dialect::Kind kind)
@@ -230,10 +257,9 @@ QString OdbcParameters::positional(const QString &sql, const QVariantMap &named,
 
 bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
 {
-    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-    if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+    SQLHANDLE statement = statementOf(query);
+    if (!statement)
         throw DbError(QStringLiteral("数据库错误: 语句未准备好"));
-    SQLHANDLE statement = *static_cast<const SQLHANDLE *>(handle.constData());
     // The driver reads the values when the statement runs: they stay in place until then.
     const auto bound = std::make_unique<Bound[]>(size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -250,6 +276,34 @@ bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)
     // Nothing outlives this run: a later run of the query binds its own values again.
     SQLFreeStmt(statement, SQL_RESET_PARAMS);
     return ran;
+}
+
+QVariant OdbcParameters::value(QSqlQuery &query, int column) const
+{
+    SQLHANDLE statement = m_utf8Texts ? statementOf(query) : nullptr;
+    if (!statement || !isTextColumn(statement, column))
+        return query.value(column);
+    // Read before the Qt driver reads the column: a column read to its end gives nothing more until
+    // another one has been read. Long texts come in pieces, each but the last filling the buffer but
+    // for its terminator; a character may be split between two.
+    QByteArray bytes;
+    QByteArray piece(4096, Qt::Uninitialized);
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column + 1), SQL_C_CHAR, piece.data(), SQLLEN(piece.size()), &length);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r))
+            throw DbError(QStringLiteral("数据库错误: 无法读取第 %1 列: %2").arg(column + 1).arg(diagnostics(statement)));
+        if (length == SQL_NULL_DATA)
+            return QVariant(QMetaType::fromType<QString>());
+        const bool whole = r == SQL_SUCCESS || (length != SQL_NO_TOTAL && length < SQLLEN(piece.size()));
+        const qsizetype got = whole ? qsizetype(length) : piece.size() - 1;
+        bytes.append(piece.constData(), got);
+        if (whole)
+            break;
+    }
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace tavro

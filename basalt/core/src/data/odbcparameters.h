@@ -33,11 +33,17 @@ public:
     // as QSqlQuery::exec() leaves it. Throws DbError when the ODBC driver refuses a value.
     bool exec(QSqlQuery &query, const QVariantList &values);
 
+    // Column (from 0) of the query's current row as the Qt driver gives it, except that texts of a
+    // UTF-8 MySQL session are read as UTF-8 bytes: the driver cuts a wide text short by a character
+    // for each code unit it takes for a surrogate (Ø, Ù, 四 and many more). Each column is asked for
+    // once per row, before anything else reads it. Throws DbError when the driver cannot give a text.
+    QVariant value(QSqlQuery &query, int column) const;
+
 private:
     const QSqlDriver *m_driver; // the connection's, which lives as long as it
     bool m_sqlServer;
     int m_timestampSize; // the driver's, for dates with a time
-    bool m_utf8Texts; // texts go as UTF-8 bytes, not UTF-16 the driver would misread
+    bool m_utf8Texts; // texts go and come as UTF-8 bytes, not UTF-16 the driver would misread
 };
 
 } // namespace tavro
