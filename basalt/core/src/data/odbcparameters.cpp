@@ -196,13 +196,14 @@ SQLRETURN bindOne(SQLHANDLE statement, SQLUSMALLINT position, const QVariant &va
                             null || sized ? &b.indicator : nullptr);
 }
 
-// Whether a MySQL session reads narrow texts as UTF-8: the server reads their bytes in the session's
-// character set, which the DSN chooses.
+// Whether a MySQL session reads and writes narrow texts as UTF-8: the server takes and gives their
+// bytes in the session's character sets, which the DSN chooses.
 bool sessionTakesUtf8(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT @@character_set_client")) && query.next()
-        && query.value(0).toString().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive);
+    const auto utf8 = [&](int column) { return query.value(column).toString().startsWith(QLatin1String("utf8"), Qt::CaseInsensitive); };
+    return query.exec(QStringLiteral("SELECT @@character_set_client, @@character_set_results")) && query.next() && utf8(0)
+        && utf8(1);
 }
 
 // The ODBC statement behind a query of Qt's ODBC driver, null when it has none.
