@@ -643,6 +643,12 @@ private slots:
         QCOMPARE(ds->FieldByName(QStringLiteral("vNote")).AsString(), QStringLiteral("备注").repeated(3000));
         QCOMPARE(ds->FieldByName(QStringLiteral("imgData")).AsBytes(), bytes);
 
+        // Texts written into the statement itself (a user's own SQL) arrive as written too.
+        const auto literal = c->OpenQuery(QStringLiteral("SELECT COUNT(*), MAX('四x'), MAX('aÙbc') FROM T_Person WHERE vName = '李四'"));
+        QCOMPARE(literal->FieldAt(0).AsInteger(), 1);
+        QCOMPARE(literal->FieldAt(1).AsString(), QStringLiteral("四x"));
+        QCOMPARE(literal->FieldAt(2).AsString(), QStringLiteral("aÙbc"));
+
         // Dates compare in the database as dates (on SQLite as ISO texts in one form).
         const auto range = c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE dTime > :a AND dTime < :b"),
                                         {{QStringLiteral("a"), when.addSecs(-1)}, {QStringLiteral("b"), when.addSecs(1)}});

@@ -136,7 +136,8 @@ public:
     // Makes the statement this connection runs on another thread stop with DbError as soon as the
     // database can; callable from any thread while the connection exists, and returns at once. MySQL
     // (also through ODBC) is told over a second connection that opens for it on a thread of its own, so
-    // the statement ends a moment later; on SQL Server it runs to its end.
+    // the statement ends a moment later; on SQL Server it runs to its end. As that kill may arrive after
+    // the statement ended and stop the next one, an interrupted connection is only closed afterwards.
     virtual void interrupt();
 };
 

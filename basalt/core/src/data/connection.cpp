@@ -345,7 +345,11 @@ struct SqlConnection::Private {
         db.close();
         if (!db.open())
             throw DbError(dberrortext::fromMySql(mysqlCode(cause), errorText(db.lastError())));
-        mysqlsession::prepare(db, lockWaitMs);
+        // Through ODBC there is no client handle to prepare: the session only gets its lock wait, as at open.
+        if (db.driverName() == QLatin1String("QODBC"))
+            mysqlsession::setLockWait(db, lockWaitMs);
+        else
+            mysqlsession::prepare(db, lockWaitMs);
         serverThreadId = mysqlsession::serverThreadId(db);
         pages.clear();
     }
@@ -878,8 +882,8 @@ std::unique_ptr<SqlConnection::Private> SqlConnection::Private::connect(const QS
         p->dialect = Dialect::create(Dialect::Kind::MSSQL);
         p->db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), p->name);
         p->db.setDatabaseName(url.trimmed().mid(5));
-        if (connectSeconds > 0)
-            p->db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectSeconds));
+        if (connectSeconds > 0) // the login, and each statement after it
+            p->db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(connectSeconds));
     } else {
         throw DbError(QStringLiteral("不支持的数据库地址"));
     }
@@ -969,7 +973,7 @@ void SqlConnection::interrupt()
     const auto kill = [url = d->url, session] {
         try {
             SqlConnection(Private::connect(url, killConnectSeconds)).ExecSQL(QStringLiteral("KILL QUERY %1").arg(session));
-        } catch (const DbError &) {
+        } catch (...) { // an exception left on a pool thread would end the program
         }
     };
     if (QThreadPool *pool = killThreads())

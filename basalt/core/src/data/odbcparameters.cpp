@@ -18,7 +18,7 @@ namespace tavro {
 
 namespace {
 
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "texts are bound as UTF-16");
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "wide texts are bound as UTF-16");
 
 // Qt's own reading of named placeholders, without running anything: the same text and order the
 // driver's query then sees, so that positions found here are the ones it binds.
@@ -52,7 +52,7 @@ protected:
 
 // One value as the ODBC driver reads it at execution.
 struct Bound {
-    QByteArray bytes; // texts (UTF-16) and byte arrays
+    QByteArray bytes; // texts (UTF-16, or UTF-8 where the session takes it) and byte arrays
     union {
         SQLINTEGER integer;
         SQLBIGINT bigInteger;
