@@ -1000,6 +1000,83 @@ private slots:
         }
     }
 
+    // What a cursor hands over without a QVariant is what value() gives, whatever a SQLite column of any
+    // declared type stores; the forms it hands over are really used.
+    void cursorCellsAreTheValues_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("cursor") << false;
+        QTest::newRow("read-only cursor") << true;
+    }
+    void cursorCellsAreTheValues()
+    {
+        QFETCH(bool, readOnly);
+        test::TestDatabase db(QStringLiteral("sqlite"));
+        QString why;
+        auto c = db.open(&why);
+        QVERIFY2(c, qPrintable(why));
+        const QStringList columns{QStringLiteral("iNo INTEGER"), QStringLiteral("vName VARCHAR(20)"),
+                                  QStringLiteral("vNote TEXT"), QStringLiteral("fAmount REAL"),
+                                  QStringLiteral("cPrice MONEY"), QStringLiteral("dDate DATE"),
+                                  QStringLiteral("dStamp DATETIME"), QStringLiteral("tClock TIME"),
+                                  QStringLiteral("bFlag BOOLEAN"), QStringLiteral("imgData BLOB"), QStringLiteral("xAny")};
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Cells (%1)").arg(columns.join(QLatin1Char(','))));
+        const QStringList stored{
+            QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("-9223372036854775808"),
+            QStringLiteral("1.5"), QStringLiteral("-0.0"), QStringLiteral("'7'"), QStringLiteral("'2024-03-15'"),
+            QStringLiteral("'2024/03/15'"), QStringLiteral("'2024/3/5'"), QStringLiteral("'2024-02-30'"),
+            QStringLiteral("'2024-03-15 08:30'"), QStringLiteral("'１２３４-03-15'"), QStringLiteral("''"),
+            QStringLiteral("'中文'"), QStringLiteral("'true'"), QStringLiteral("X'00FF'"),
+            QStringLiteral("CAST(X'41FF' AS TEXT)"), QStringLiteral("CAST(X'EFBBBF41' AS TEXT)"),
+            QStringLiteral("CAST(X'EDA080' AS TEXT)"), // a surrogate, which UTF-8 cannot hold
+        };
+        QStringList all;
+        for (const QString &value : stored) {
+            all.fill(value, columns.size());
+            c->ExecSQL(QStringLiteral("INSERT INTO T_Cells VALUES (%1)").arg(all.join(QLatin1Char(','))));
+        }
+        const QString sql = QStringLiteral("SELECT *, vName || '' AS vExpression FROM T_Cells");
+        auto cursor = readOnly ? c->OpenReadOnlyCursor(sql) : c->OpenCursor(sql);
+        using Kind = RowCursor::Cell::Kind;
+        QSet<int> seen;
+        int rows = 0;
+        for (; cursor->next(); ++rows) {
+            for (int f = 0; f < cursor->fields().size(); ++f) {
+                RowCursor::Cell cell;
+                cursor->cell(f, cell);
+                const QVariant value = cursor->value(f);
+                const QByteArray where = QStringLiteral("row %1, %2").arg(rows).arg(cursor->fields()[f].name).toUtf8();
+                seen.insert(int(cell.kind));
+                switch (cell.kind) {
+                case Kind::Other:
+                    break;
+                case Kind::Null:
+                    QVERIFY2(value.isNull(), where);
+                    break;
+                case Kind::Integer:
+                    QVERIFY2(value.typeId() == QMetaType::LongLong && value.toLongLong() == cell.integer, where);
+                    break;
+                case Kind::Real:
+                    QVERIFY2(value.typeId() == QMetaType::Double && value.toDouble() == cell.real, where);
+                    break;
+                case Kind::Flag:
+                    QVERIFY2(value.typeId() == QMetaType::Bool && value.toBool() == cell.flag, where);
+                    break;
+                case Kind::Day:
+                    QVERIFY2(value.typeId() == QMetaType::QDate && value.toDate() == cell.day, where);
+                    break;
+                case Kind::Text:
+                    QVERIFY2(value.typeId() == QMetaType::QString && value.toString().toUtf8() == cell.text.toByteArray(),
+                             where);
+                    break;
+                }
+            }
+        }
+        QCOMPARE(rows, stored.size());
+        for (Kind kind : {Kind::Null, Kind::Integer, Kind::Real, Kind::Flag, Kind::Day, Kind::Text, Kind::Other})
+            QVERIFY2(seen.contains(int(kind)), qPrintable(QString::number(int(kind))));
+    }
+
     void procedures_data() { test::addDataLayerBackendRows(); }
     void procedures()
     {

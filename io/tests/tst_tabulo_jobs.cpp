@@ -131,6 +131,20 @@ ExportRequest personExport(const QString &file)
     return r;
 }
 
+// Exports T_Person with SQLite read directly or through the Qt driver, the first sheet's XML into sheet;
+// the failure's message, or nothing.
+QString exportPersonSheet(SqlConnection &connection, bool direct, const QTemporaryDir &dir, std::string &sheet)
+{
+    connection.setDirectSqliteReads(direct);
+    ExportRequest request = personExport(dir.filePath(direct ? QStringLiteral("direct.xlsx") : QStringLiteral("driver.xlsx")));
+    Recorder progress;
+    const ExportResult result = ExportJob::run(connection, request, progress);
+    if (!result.ok)
+        return result.messages.isEmpty() ? QStringLiteral("export failed") : result.messages.first().text;
+    sheet = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+    return {};
+}
+
 // Progress that also notes how many rows a query had produced at each step.
 struct ProducedRows : Recorder {
     bool step(const QString &text) override
@@ -191,6 +205,8 @@ private slots:
     void exportStopsOrFailsWithoutFile();
     void exportBySqlTextWritesAsItReads();
     void exportTextsAsTheDriverReadsThem();
+    void exportValuesAsTheDriverReadsThem_data();
+    void exportValuesAsTheDriverReadsThem();
     void exportBySqlTextOnlyReads_data();
     void exportBySqlTextOnlyReads();
     void badWorkbookRunsNothing_data();
@@ -726,14 +742,60 @@ void TstTabuloJobs::exportTextsAsTheDriverReadsThem()
     QTemporaryDir dir;
     std::string sheets[2];
     for (bool direct : {true, false}) {
-        conn->setDirectSqliteReads(direct);
-        ExportRequest request = personExport(dir.filePath(direct ? QStringLiteral("direct.xlsx") : QStringLiteral("driver.xlsx")));
-        Recorder progress;
-        const ExportResult result = ExportJob::run(*conn, request, progress);
-        QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
-        sheets[direct] = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+        const QString failure = exportPersonSheet(*conn, direct, dir, sheets[direct]);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     QVERIFY(sheets[1].find("_x0001_") != std::string::npos);
+    QCOMPARE(sheets[1], sheets[0]);
+}
+
+// Numbers, flags and dates go from SQLite to the sheet without a QVariant made of them; the sheet is the
+// very one written from the values the Qt driver reads, whatever the column's type and what it stores.
+void TstTabuloJobs::exportValuesAsTheDriverReadsThem_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::newRow("whole numbers") << "iAge";
+    QTest::newRow("floating numbers") << "fScore";
+    QTest::newRow("dates") << "dBirth";
+    QTest::newRow("flags") << "bActive";
+    QTest::newRow("texts") << "vOwner";
+    QTest::newRow("whole numbers named as flags") << "bCount";
+    QTest::newRow("dates with time") << "dStamp";
+    QTest::newRow("times") << "tClock";
+    QTest::newRow("no declared type") << "xAny";
+}
+
+void TstTabuloJobs::exportValuesAsTheDriverReadsThem()
+{
+    QFETCH(QString, column);
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    preparePersons(*conn, 0, QStringLiteral("导出"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN bCount INTEGER"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN dStamp DATETIME"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN tClock TIME"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN xAny"));
+    // Each as the column's affinity stores it: numbers in text columns, texts in number columns.
+    const QStringList stored{
+        QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("-7"),
+        QStringLiteral("1.5"), QStringLiteral("-0.5"), QStringLiteral("1e300"), QStringLiteral("9223372036854775807"),
+        QStringLiteral("'2024-03-15'"), QStringLiteral("'2024/03/15'"), QStringLiteral("'2024/3/5'"),
+        QStringLiteral("'2024-02-30'"), QStringLiteral("'2024-03-15 08:30:05'"), QStringLiteral("'0000-00-00'"),
+        QStringLiteral("'08:30'"), QStringLiteral("''"), QStringLiteral("'abc'"), QStringLiteral("'中文'"),
+        QStringLiteral("'true'"), QStringLiteral("'是'"), QStringLiteral("X'00FF'"), QStringLiteral("CAST(X'41FF' AS TEXT)"),
+        QStringLiteral("'a' || char(1) || 'b'"), QStringLiteral("CAST('0.5' AS REAL)"),
+        QStringLiteral("CAST(X'EFBBBF41' AS TEXT)"), // begins with a byte order mark
+    };
+    for (int i = 0; i < stored.size(); ++i)
+        conn->ExecSQL(QStringLiteral("INSERT INTO T_Person (vName, %1) VALUES ('row%2', %3)").arg(column).arg(i).arg(stored[i]));
+    QTemporaryDir dir;
+    std::string sheets[2];
+    for (bool direct : {true, false}) {
+        const QString failure = exportPersonSheet(*conn, direct, dir, sheets[direct]);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // Every row is there, the last one in the outline's bottom row.
+    QVERIFY(sheets[1].find("<row r=\"" + std::to_string(stored.size() + 2) + "\"") != std::string::npos);
     QCOMPARE(sheets[1], sheets[0]);
 }
 
