@@ -1029,6 +1029,11 @@ private slots:
             QStringLiteral("'中文'"), QStringLiteral("'true'"), QStringLiteral("X'00FF'"),
             QStringLiteral("CAST(X'41FF' AS TEXT)"), QStringLiteral("CAST(X'EFBBBF41' AS TEXT)"),
             QStringLiteral("CAST(X'EDA080' AS TEXT)"), // a surrogate, which UTF-8 cannot hold
+            QStringLiteral("CAST(X'C0AF' AS TEXT)"), QStringLiteral("CAST(X'E08080' AS TEXT)"), // overlong forms
+            QStringLiteral("CAST(X'F4908080' AS TEXT)"),                                        // beyond U+10FFFF
+            QStringLiteral("CAST(X'41424344454647E4B8' AS TEXT)"),                              // cut short
+            QStringLiteral("CAST(X'EFBFBE' AS TEXT)"), QStringLiteral("char(128512)"),
+            QStringLiteral("'a long text of many words, 中文 among them, and more words after them'"),
         };
         QStringList all;
         for (const QString &value : stored) {
