@@ -9,6 +9,7 @@
 #include "fieldvalue.h"
 #include "mariadbbulkinsert.h"
 #include "mysqlsession.h"
+#include "mysqlstreamcursor.h"
 #include "odbcinfo.h"
 #include "odbcparameters.h"
 #include "sqliterowinserter.h"
@@ -1500,6 +1501,14 @@ std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql,
     // A read-only statement is read from the very statement SQLite judged.
     if (d->sqliteHandle)
         return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, true));
+    // Qt's MySQL driver receives a whole result before its first row; a connection of the cursor's own
+    // streams it. Inside the caller's transaction the statement must see what the transaction changed.
+    if (params.isEmpty() && d->transDepth == 0 && mysqlsession::clientHandle(d->db)) {
+        std::unique_ptr<SqlConnection> own = open(d->url);
+        st_mysql *mysql = mysqlsession::clientHandle(own->d->db);
+        return std::make_unique<MySqlStreamCursor>(std::move(own), mysql, statement, *d->dialect,
+                                                   [&d = *d](const QSqlError &error) { return d.failure(error); });
+    }
     return std::make_unique<QueryCursor>(*d, statement, params, true);
 }
 
