@@ -207,6 +207,8 @@ private slots:
     void exportTextsAsTheDriverReadsThem();
     void exportValuesAsTheDriverReadsThem_data();
     void exportValuesAsTheDriverReadsThem();
+    void exportBySqlStreamsTheDriversSheet_data();
+    void exportBySqlStreamsTheDriversSheet();
     void exportBySqlTextOnlyReads_data();
     void exportBySqlTextOnlyReads();
     void badWorkbookRunsNothing_data();
@@ -799,6 +801,60 @@ void TstTabuloJobs::exportValuesAsTheDriverReadsThem()
     QCOMPARE(sheets[1], sheets[0]);
 }
 
+// An export by SQL on MariaDB streams its rows past the driver; the sheet is the very one written from the
+// rows the driver reads (as it does inside the caller's transaction), whatever the columns' types, and
+// repeated names are told apart in the header as before.
+void TstTabuloJobs::exportBySqlStreamsTheDriversSheet_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("mariadb") << "mariadb";
+}
+
+void TstTabuloJobs::exportBySqlStreamsTheDriversSheet()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 0, QStringLiteral("导出"));
+    conn->ExecSQL(QStringLiteral("SET SESSION sql_mode = ''")); // zero dates stored
+    conn->ExecSQL(QStringLiteral(
+        "CREATE TABLE T_Mixed (iNo INT AUTO_INCREMENT PRIMARY KEY, bFlag TINYINT(1), iSmall SMALLINT UNSIGNED, "
+        "lBig BIGINT, nDec DECIMAL(14,3), fFloat FLOAT, dDouble DOUBLE, dDay DATE, dStamp DATETIME(3), "
+        "tsStamp TIMESTAMP NULL, tClock TIME, yYear YEAR, vName VARCHAR(40), mNote TEXT, bData BLOB, "
+        "eKind ENUM('甲','乙'))"));
+    const QStringList rows{
+        QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"),
+        QStringLiteral("1, 65535, -9223372036854775808, -12345678901.5, 0.1, 3.141592653589793, '2024-03-15', "
+                       "'2024-03-15 08:30:05.250', '2024-03-15 08:30:05', '838:59:59', 2024, '中文', '长文本', X'00FF', '甲'"),
+        QStringLiteral("0, 0, 9223372036854775807, 0.001, -3.4e38, 1e308, '0000-00-00', '0000-00-00 00:00:00', "
+                       "'0000-00-00 00:00:00', '-01:00:00', 0, '', '', X'', '乙'"),
+        QStringLiteral("7, 1, 0, 1, 1.5, -0.5, '1000-01-01', '9999-12-31 23:59:59.999', NULL, '00:00:00', 1901, "
+                       "'a\tb', 'x\ny', X'41', '甲'"),
+    };
+    for (const QString &row : rows)
+        conn->ExecSQL(QStringLiteral("INSERT INTO T_Mixed (bFlag, iSmall, lBig, nDec, fFloat, dDouble, dDay, dStamp, "
+                                     "tsStamp, tClock, yYear, vName, mNote, bData, eKind) VALUES (%1)")
+                          .arg(row));
+    QTemporaryDir dir;
+    std::string sheets[2];
+    for (bool streamed : {true, false}) {
+        ExportRequest request = personExport(dir.filePath(streamed ? QStringLiteral("streamed.xlsx") : QStringLiteral("driver.xlsx")));
+        request.sql = QStringLiteral("SELECT *, vName, vName AS vName, iNo / 4 AS quarter, NOW() > 0 AS later "
+                                     "FROM T_Mixed ORDER BY iNo");
+        if (!streamed)
+            conn->BeginTrans();
+        Recorder progress;
+        const ExportResult result = ExportJob::run(*conn, request, progress);
+        if (!streamed)
+            conn->RollbackTrans();
+        QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+        QCOMPARE(result.rows, int(rows.size()));
+        sheets[streamed] = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+    }
+    QVERIFY(sheets[1].find("vName_1") != std::string::npos);
+    QVERIFY(sheets[1].find("<row r=\"" + std::to_string(rows.size() + 1) + "\"") != std::string::npos);
+    QCOMPARE(sheets[1], sheets[0]);
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 1);
+}
+
 void TstTabuloJobs::exportBySqlTextOnlyReads_data()
 {
     QTest::addColumn<QString>("backend");
@@ -968,11 +1024,18 @@ void TstTabuloJobs::exportFailureKeepsOldFile_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("stopAfter");
     QTest::addColumn<bool>("replaces");
+    QTest::addColumn<QString>("reason"); // the server's, which the failure tells
     for (const char *backend : {"sqlite", "mariadb"}) {
-        QTest::addRow("%s: statement refused", backend) << backend << "SELECT nothing FROM No_Such_Table" << -1 << false;
-        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false;
-        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true;
+        QTest::addRow("%s: statement refused", backend)
+            << backend << "SELECT nothing FROM No_Such_Table" << -1 << false
+            << (qstrcmp(backend, "sqlite") == 0 ? "\"nothing\": syntax error" : "No_Such_Table' doesn't exist");
+        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false << "";
+        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true << "";
     }
+    // Rows up to the failing one have reached the sheet by then.
+    QTest::newRow("mariadb: server fails mid-way")
+        << "mariadb" << "SELECT p.*, (SELECT 1 UNION ALL SELECT 2 FROM DUAL WHERE p.iNo >= 1200) AS late FROM T_Person p ORDER BY p.iNo"
+        << -1 << false << "Subquery returns more than 1 row";
 }
 
 void TstTabuloJobs::exportFailureKeepsOldFile()
@@ -981,6 +1044,7 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
     QFETCH(QString, sql);
     QFETCH(int, stopAfter);
     QFETCH(bool, replaces);
+    QFETCH(QString, reason);
     preparePersons(*conn, 1500, QStringLiteral("导出"));
     QTemporaryDir dir;
     ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
@@ -1011,6 +1075,7 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
         QCOMPARE(result.messages.first().kind, JobMessage::Error);
         QVERIFY2(result.messages.first().text.startsWith(QStringLiteral("导出失败，原文件未改动：数据库错误")),
                  qPrintable(result.messages.first().text));
+        QVERIFY2(result.messages.first().text.contains(reason), qPrintable(result.messages.first().text));
     }
 }
 
