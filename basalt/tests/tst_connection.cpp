@@ -49,6 +49,33 @@ void addPerson(SqlConnection &c, const QString &name, double amount = 0)
         QSKIP(qPrintable(why_));                                                                       \
     }
 
+// Whether what the cursor hands over without a QVariant, where it does, is its value (of any whole type).
+bool cellIsTheValue(const RowCursor &cursor, int column, const QVariant &value)
+{
+    using Kind = RowCursor::Cell::Kind;
+    RowCursor::Cell cell;
+    cursor.cell(column, cell);
+    switch (cell.kind) {
+    case Kind::Other:
+        return true;
+    case Kind::Null:
+        return value.isNull();
+    case Kind::Integer: {
+        const QList<int> whole{QMetaType::Int, QMetaType::UInt, QMetaType::Short, QMetaType::UShort, QMetaType::LongLong};
+        return whole.contains(value.typeId()) && value.toLongLong() == cell.integer;
+    }
+    case Kind::Real:
+        return value.typeId() == QMetaType::Double && value.toDouble() == cell.real;
+    case Kind::Flag:
+        return value.typeId() == QMetaType::Bool && value.toBool() == cell.flag;
+    case Kind::Day:
+        return value.typeId() == QMetaType::QDate && value.toDate() == cell.day;
+    case Kind::Text:
+        return value.typeId() == QMetaType::QString && value.toString().toUtf8() == cell.text.toByteArray();
+    }
+    return false;
+}
+
 QStringList names(SqlConnection &c)
 {
     QStringList out;
@@ -1125,7 +1152,7 @@ private slots:
         row("TIME(3)", {"'12:34:56.789'"});
         row("YEAR", {"2024", "0", "1901", "2155"});
         row("CHAR(5)", {"'ab'", "'中文'", "''"});
-        row("VARCHAR(50)", {"'中文字符'", "''", "'a''b'", "'😀'", "'a\\0b'"});
+        row("VARCHAR(50)", {"'中文字符'", "''", "'a''b'", "'😀'", "'a\\0b'", "X'EFBBBF41'"});
         row("VARCHAR(20) COLLATE utf8mb4_bin", {"'Ab中'"});
         row("TEXT", {"REPEAT('长文', 3000)"});
         row("LONGTEXT", {"'x'"});
@@ -1172,6 +1199,7 @@ private slots:
                                              .toUtf8();
                 QVERIFY2(got.metaType() == want.metaType(), where + " " + got.typeName() + " / " + want.typeName());
                 QVERIFY2(got.isNull() == want.isNull(), where);
+                QVERIFY2(cellIsTheValue(*streamed, f, got), where);
                 if (got != want && want.typeId() == QMetaType::Double && f >= 1 && f <= 3) {
                     // The driver cuts a double to its column's width; the stream gives the stored number.
                     QVERIFY2(qAbs(got.toDouble() - want.toDouble()) <= qAbs(want.toDouble()) * 1e-15, where);

@@ -828,6 +828,7 @@ void TstTabuloJobs::exportBySqlStreamsTheDriversSheet()
                        "'0000-00-00 00:00:00', '-01:00:00', 0, '', '', X'', '乙'"),
         QStringLiteral("7, 1, 0, 1, 1.5, -0.5, '1000-01-01', '9999-12-31 23:59:59.999', NULL, '00:00:00', 1901, "
                        "'a\tb', 'x\ny', X'41', '甲'"),
+        QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, X'EFBBBF41', '😀', NULL, NULL"),
     };
     for (const QString &row : rows)
         conn->ExecSQL(QStringLiteral("INSERT INTO T_Mixed (bFlag, iSmall, lBig, nDec, fFloat, dDouble, dDay, dStamp, "

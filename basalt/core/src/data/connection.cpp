@@ -1429,7 +1429,8 @@ private:
 };
 
 // A forward-only query through the Qt driver. MySQL's driver still receives the whole result before
-// the first row (but holds it far smaller than a dataset does); ODBC fetches row by row.
+// the first row (but holds it far smaller than a dataset does), which read-only cursors avoid where
+// they can (MySqlStreamCursor); ODBC fetches row by row.
 class SqlConnection::QueryCursor final : public RowCursor {
 public:
     QueryCursor(Private &d, const QString &sql, const QVariantMap &params, bool readOnly)

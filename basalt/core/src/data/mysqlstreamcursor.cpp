@@ -202,4 +202,49 @@ QVariant MySqlStreamCursor::value(int column) const
     }
 }
 
+// What value() makes of the server's text, without making it.
+void MySqlStreamCursor::cell(int column, Cell &cell) const
+{
+    using Kind = Cell::Kind;
+    cell.kind = Kind::Other;
+    const char *data = m_row[column];
+    if (!data) {
+        cell.kind = Kind::Null;
+        return;
+    }
+    const QByteArrayView text(data, qsizetype(m_lengths[column]));
+    switch (m_columns[size_t(column)].type.id()) {
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt: {
+        // All of them within a signed 64-bit number; BIGINT UNSIGNED may go beyond.
+        bool ok = false;
+        cell.integer = QByteArray::fromRawData(text.data(), text.size()).toLongLong(&ok);
+        if (ok)
+            cell.kind = Kind::Integer;
+        break;
+    }
+    case QMetaType::Double: {
+        bool ok = false;
+        cell.real = QByteArray::fromRawData(text.data(), text.size()).toDouble(&ok);
+        cell.kind = ok ? Kind::Real : Kind::Null;
+        break;
+    }
+    case QMetaType::QString:
+        // Bytes that are no UTF-8 reach a value with replacement characters, and a leading byte order
+        // mark is dropped from it: value() makes those.
+        if (text.isValidUtf8() && !text.startsWith("\xEF\xBB\xBF")) {
+            cell.kind = Kind::Text;
+            cell.text = text;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace tavro

@@ -35,6 +35,7 @@ public:
     const QList<FieldDef> &fields() const override { return m_fields; }
     bool next() override;
     QVariant value(int column) const override;
+    void cell(int column, Cell &cell) const override;
 
 private:
     struct Column {
