@@ -133,6 +133,19 @@ if [ -s "$work/maria/mariadb.url" ]; then
       -e "LOAD DATA LOCAL INFILE '$work/maria/data.csv' INTO TABLE B_Csv FIELDS TERMINATED BY ','"
   }
   repeat_runs maria_round
+  # The export by a user's own SQL on MariaDB beside the export of the same table (whose cursor reads in
+  # pages), at both sizes: the peak at BIG rows shows whether the rows stream or arrive whole first.
+  mkdir -p "$work/mexport"
+  maria_export_round() {
+    measure export_sql_maria "$1" "$bin/tabulo_io" export-sql "$work/mexport" "$url"
+    measure export_mariadb "$1" "$bin/tabulo_io" export "$work/mexport" "$url"
+  }
+  for rows in $sizes; do
+    echo "== Tabulo export on MariaDB, $rows rows" >&2
+    "$bin/tabulo_io" prepare "$rows" "$work/mexport" "$url" >/dev/null 2>&1
+    repeat_runs maria_export_round "$rows"
+    rm -f "$work/mexport"/*
+  done
 else
   echo "  no MariaDB server: $(tail -1 "$work/maria.log")" >&2
 fi
@@ -174,6 +187,7 @@ printf "%-16s %8s %8s %9s  %-34s %8s %7s\n" job rows seconds "peak MiB" referenc
 row import_sqlite $small sqlite_import $small "sqlite3 .import of the CSV"
 row import_mariadb $small load_data $small "LOAD DATA LOCAL INFILE of the CSV"
 row export $small export_baseline $small "tabulo_export_baseline"
+row export_sql_maria $small export_mariadb $small "export of the table on MariaDB"
 row list_report 10000 report_baseline 10000 "xlsxwriter_baseline"
 row list_report 40000 list_report 10000 "list report 10000"
 row md_report 1000 md_report 1000 "itself"
@@ -181,6 +195,7 @@ row md_report 4000 md_report 1000 "master/detail report 1000"
 if [ "$big" -gt 0 ]; then
   row import_sqlite $big import_sqlite $small "the same at $small" memory
   row export $big export $small "the same at $small" memory
+  row export_sql_maria $big export_sql_maria $small "the same at $small" memory
   row list_first_page $small list_first_page $small "itself"
   row list_first_page $big list_first_page $small "the same at $small"
 fi

@@ -48,6 +48,44 @@ void addTextRowsOnEveryBackend(const QList<std::pair<const char *, QString>> &te
             QTest::newRow(qPrintable(backend + QStringLiteral(": ") + QLatin1String(name))) << backend << text;
 }
 
+// A connection to a fresh database of the private MariaDB server, or skip (fail where it is required).
+#define TAVRO_OPEN_MARIADB(db, c)                                                                      \
+    test::TestDatabase db(QStringLiteral("mariadb"));                                                  \
+    QString why_;                                                                                      \
+    auto c = db.open(&why_);                                                                           \
+    if (!c) {                                                                                          \
+        if (test::MariaDbServer::required())                                                           \
+            QFAIL(qPrintable(why_));                                                                   \
+        QSKIP(qPrintable(why_));                                                                       \
+    }
+
+// Whether what the cursor hands over without a QVariant, where it does, is its value (of any whole type).
+bool cellIsTheValue(const RowCursor &cursor, int column, const QVariant &value)
+{
+    using Kind = RowCursor::Cell::Kind;
+    RowCursor::Cell cell;
+    cursor.cell(column, cell);
+    switch (cell.kind) {
+    case Kind::Other:
+        return true;
+    case Kind::Null:
+        return value.isNull();
+    case Kind::Integer: {
+        const QList<int> whole{QMetaType::Int, QMetaType::UInt, QMetaType::Short, QMetaType::UShort, QMetaType::LongLong};
+        return whole.contains(value.typeId()) && value.toLongLong() == cell.integer;
+    }
+    case Kind::Real:
+        return value.typeId() == QMetaType::Double && value.toDouble() == cell.real;
+    case Kind::Flag:
+        return value.typeId() == QMetaType::Bool && value.toBool() == cell.flag;
+    case Kind::Day:
+        return value.typeId() == QMetaType::QDate && value.toDate() == cell.day;
+    case Kind::Text:
+        return value.typeId() == QMetaType::QString && value.toString().toUtf8() == cell.text.toByteArray();
+    }
+    return false;
+}
+
 QStringList names(SqlConnection &c)
 {
     QStringList out;
@@ -1055,6 +1093,249 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql, QStringLiteral("iMissing")));
             QVERIFY_THROWS_EXCEPTION(DbError, c->OpenCursor(sql + QStringLiteral(" WHERE iNo < 0"), QStringLiteral("iMissing")));
         }
+    }
+
+    // What a cursor hands over without a QVariant is what value() gives, whatever a SQLite column of any
+    // declared type stores; the forms it hands over are really used.
+    void cursorCellsAreTheValues_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("cursor") << false;
+        QTest::newRow("read-only cursor") << true;
+    }
+    void cursorCellsAreTheValues()
+    {
+        QFETCH(bool, readOnly);
+        test::TestDatabase db(QStringLiteral("sqlite"));
+        QString why;
+        auto c = db.open(&why);
+        QVERIFY2(c, qPrintable(why));
+        const QStringList columns{QStringLiteral("iNo INTEGER"), QStringLiteral("vName VARCHAR(20)"),
+                                  QStringLiteral("vNote TEXT"), QStringLiteral("fAmount REAL"),
+                                  QStringLiteral("cPrice MONEY"), QStringLiteral("dDate DATE"),
+                                  QStringLiteral("dStamp DATETIME"), QStringLiteral("tClock TIME"),
+                                  QStringLiteral("bFlag BOOLEAN"), QStringLiteral("imgData BLOB"), QStringLiteral("xAny")};
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Cells (%1)").arg(columns.join(QLatin1Char(','))));
+        const QStringList stored{
+            QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("-9223372036854775808"),
+            QStringLiteral("1.5"), QStringLiteral("-0.0"), QStringLiteral("'7'"), QStringLiteral("'2024-03-15'"),
+            QStringLiteral("'2024/03/15'"), QStringLiteral("'2024/3/5'"), QStringLiteral("'2024-02-30'"),
+            QStringLiteral("'2024-03-15 08:30'"), QStringLiteral("'１２３４-03-15'"), QStringLiteral("''"),
+            QStringLiteral("'中文'"), QStringLiteral("'true'"), QStringLiteral("X'00FF'"),
+            QStringLiteral("CAST(X'41FF' AS TEXT)"), QStringLiteral("CAST(X'EFBBBF41' AS TEXT)"),
+            QStringLiteral("CAST(X'EDA080' AS TEXT)"), // a surrogate, which UTF-8 cannot hold
+            QStringLiteral("CAST(X'C0AF' AS TEXT)"), QStringLiteral("CAST(X'E08080' AS TEXT)"), // overlong forms
+            QStringLiteral("CAST(X'F4908080' AS TEXT)"),                                        // beyond U+10FFFF
+            QStringLiteral("CAST(X'41424344454647E4B8' AS TEXT)"),                              // cut short
+            QStringLiteral("CAST(X'EFBFBE' AS TEXT)"), QStringLiteral("char(128512)"),
+            QStringLiteral("'a long text of many words, 中文 among them, and more words after them'"),
+        };
+        QStringList all;
+        for (const QString &value : stored) {
+            all.fill(value, columns.size());
+            c->ExecSQL(QStringLiteral("INSERT INTO T_Cells VALUES (%1)").arg(all.join(QLatin1Char(','))));
+        }
+        const QString sql = QStringLiteral("SELECT *, vName || '' AS vExpression FROM T_Cells");
+        auto cursor = readOnly ? c->OpenReadOnlyCursor(sql) : c->OpenCursor(sql);
+        using Kind = RowCursor::Cell::Kind;
+        QSet<int> seen;
+        int rows = 0;
+        for (; cursor->next(); ++rows) {
+            for (int f = 0; f < cursor->fields().size(); ++f) {
+                RowCursor::Cell cell;
+                cursor->cell(f, cell);
+                const QVariant value = cursor->value(f);
+                const QByteArray where = QStringLiteral("row %1, %2").arg(rows).arg(cursor->fields()[f].name).toUtf8();
+                seen.insert(int(cell.kind));
+                switch (cell.kind) {
+                case Kind::Other:
+                    break;
+                case Kind::Null:
+                    QVERIFY2(value.isNull(), where);
+                    break;
+                case Kind::Integer:
+                    QVERIFY2(value.typeId() == QMetaType::LongLong && value.toLongLong() == cell.integer, where);
+                    break;
+                case Kind::Real:
+                    QVERIFY2(value.typeId() == QMetaType::Double && value.toDouble() == cell.real, where);
+                    break;
+                case Kind::Flag:
+                    QVERIFY2(value.typeId() == QMetaType::Bool && value.toBool() == cell.flag, where);
+                    break;
+                case Kind::Day:
+                    QVERIFY2(value.typeId() == QMetaType::QDate && value.toDate() == cell.day, where);
+                    break;
+                case Kind::Text:
+                    QVERIFY2(value.typeId() == QMetaType::QString && value.toString().toUtf8() == cell.text.toByteArray(),
+                             where);
+                    break;
+                }
+            }
+        }
+        QCOMPARE(rows, stored.size());
+        for (Kind kind : {Kind::Null, Kind::Integer, Kind::Real, Kind::Flag, Kind::Day, Kind::Text, Kind::Other})
+            QVERIFY2(seen.contains(int(kind)), qPrintable(QString::number(int(kind))));
+    }
+
+    // A read-only cursor on MySQL streams the rows on a connection of its own; it gives the fields and
+    // values Qt's driver gives (the read inside a transaction is the driver's), whatever the column's type.
+    void streamedRowsAreTheDriversRows_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QStringList>("stored");
+        const auto row = [](const char *declared, const QStringList &stored) {
+            QTest::newRow(declared) << QString::fromUtf8(declared) << (QStringList{QStringLiteral("NULL")} + stored);
+        };
+        row("TINYINT", {"0", "-128", "127"});
+        row("TINYINT UNSIGNED", {"0", "255"});
+        row("TINYINT(1)", {"0", "1", "-1", "7"});
+        row("SMALLINT", {"-32768", "32767"});
+        row("SMALLINT UNSIGNED", {"65535"});
+        row("MEDIUMINT", {"-8388608", "8388607"});
+        row("MEDIUMINT UNSIGNED", {"16777215"});
+        row("INT", {"-2147483648", "2147483647"});
+        row("INT UNSIGNED", {"4294967295"});
+        row("BIGINT", {"-9223372036854775808", "9223372036854775807"});
+        row("BIGINT UNSIGNED", {"18446744073709551615"});
+        row("DECIMAL(20,6)", {"0", "-1.5", "12345678901234.123456", "0.000001"});
+        row("DECIMAL(65,0)", {"99999999999999999999999999999999999999999999999999999999999999999"});
+        row("FLOAT", {"0.1", "-3.4e38", "1.17549e-38", "123456789", "1.5"});
+        row("DOUBLE", {"0.1", "1e308", "-2.2250738585072014e-308", "3.141592653589793", "-0"});
+        row("DATE", {"'2024-03-15'", "'0000-00-00'", "'2024-00-00'", "'1000-01-01'", "'9999-12-31'"});
+        row("DATETIME", {"'2024-03-15 08:30:05'", "'0000-00-00 00:00:00'", "'9999-12-31 23:59:59'"});
+        row("DATETIME(6)", {"'2024-03-15 08:30:05.123456'", "'2024-03-15 08:30:05.000999'"});
+        row("TIMESTAMP NULL", {"'2024-03-15 08:30:05'", "'0000-00-00 00:00:00'"});
+        row("TIME", {"'08:30:05'", "'-01:00:00'", "'838:59:59'", "'00:00:00'"});
+        row("TIME(3)", {"'12:34:56.789'"});
+        row("YEAR", {"2024", "0", "1901", "2155"});
+        row("CHAR(5)", {"'ab'", "'中文'", "''"});
+        row("VARCHAR(50)", {"'中文字符'", "''", "'a''b'", "'😀'", "'a\\0b'", "X'EFBBBF41'"});
+        row("VARCHAR(20) COLLATE utf8mb4_bin", {"'Ab中'"});
+        row("TEXT", {"REPEAT('长文', 3000)"});
+        row("LONGTEXT", {"'x'"});
+        row("BLOB", {"X'00FF'", "X''"});
+        row("VARBINARY(10)", {"X'0001'"});
+        row("BINARY(4)", {"X'41'"});
+        row("BIT(10)", {"b'1010101010'", "0"});
+        row("BIT(1)", {"1"});
+        row("ENUM('甲','b')", {"'甲'", "'b'"});
+        row("SET('a','b')", {"'a,b'"});
+        row("JSON", {"'{\"a\": \"中\"}'"});
+    }
+    void streamedRowsAreTheDriversRows()
+    {
+        QFETCH(QString, declared);
+        QFETCH(QStringList, stored);
+        TAVRO_OPEN_MARIADB(db, c);
+        c->ExecSQL(QStringLiteral("SET SESSION sql_mode = ''")); // zero dates and out-of-range parts stored
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Types (iNo INT AUTO_INCREMENT PRIMARY KEY, x %1)").arg(declared));
+        for (const QString &value : stored)
+            c->ExecSQL(QStringLiteral("INSERT INTO T_Types (x) VALUES (%1)").arg(value));
+        const QString sql = QStringLiteral("SELECT iNo, x, x AS x, x AS X, 1 AS one, 1.5 AS half, 'k' AS k, NULL AS nothing, "
+                                           "CAST(NULL AS DATE) AS noDay, x IS NULL AS isNull FROM T_Types ORDER BY iNo");
+        auto streamed = c->OpenReadOnlyCursor(sql);
+        c->BeginTrans();
+        auto driver = c->OpenReadOnlyCursor(sql);
+        QCOMPARE(streamed->fields().size(), driver->fields().size());
+        for (qsizetype f = 0; f < driver->fields().size(); ++f) {
+            const FieldDef &want = driver->fields()[f];
+            const FieldDef &got = streamed->fields()[f];
+            QCOMPARE(got.name, want.name);
+            QCOMPARE(int(got.type), int(want.type));
+            QCOMPARE(got.size, want.size);
+        }
+        int rows = 0;
+        for (; driver->next(); ++rows) {
+            QVERIFY(streamed->next());
+            for (int f = 0; f < driver->fields().size(); ++f) {
+                const QVariant want = driver->value(f);
+                const QVariant got = streamed->value(f);
+                const QByteArray where = QStringLiteral("row %1, %2: %3 / %4")
+                                             .arg(rows)
+                                             .arg(driver->fields()[f].name, got.toString(), want.toString())
+                                             .toUtf8();
+                QVERIFY2(got.metaType() == want.metaType(), where + " " + got.typeName() + " / " + want.typeName());
+                QVERIFY2(got.isNull() == want.isNull(), where);
+                QVERIFY2(cellIsTheValue(*streamed, f, got), where);
+                if (got != want && want.typeId() == QMetaType::Double && f >= 1 && f <= 3) {
+                    // The driver cuts a double to its column's width; the stream gives the stored number.
+                    QVERIFY2(qAbs(got.toDouble() - want.toDouble()) <= qAbs(want.toDouble()) * 1e-15, where);
+                    QVERIFY2(got.toDouble() == stored[rows].toDouble(), where);
+                    continue;
+                }
+                QVERIFY2(got == want, where);
+            }
+        }
+        QCOMPARE(rows, stored.size());
+        QVERIFY(!streamed->next());
+        QVERIFY(!streamed->next());
+        driver.reset();
+        c->RollbackTrans();
+    }
+
+    // A statement the server stops after some rows have come fails the read with the server's reason:
+    // the rows before are never taken for the whole result.
+    void streamStoppedByTheServerFails_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("kill");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a subquery of many rows at a late row")
+            << "SELECT m.seq, (SELECT k FROM T_Two WHERE k <= m.seq) AS late FROM seq_1_to_20000 m ORDER BY m.seq"
+            << false << "Subquery returns more than 1 row";
+        QTest::newRow("killed from another connection")
+            << "SELECT seq, 'killed' AS why FROM seq_1_to_5000000" << true << "interrupted";
+    }
+    void streamStoppedByTheServerFails()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, kill);
+        QFETCH(QString, reason);
+        TAVRO_OPEN_MARIADB(db, c);
+        c->ExecSQL(QStringLiteral("CREATE TABLE T_Two (k INT)"));
+        c->ExecSQL(QStringLiteral("INSERT INTO T_Two VALUES (15000), (15000)"));
+        auto cursor = c->OpenReadOnlyCursor(sql);
+        int rows = 0;
+        try {
+            for (; cursor->next(); ++rows) {
+                QCOMPARE(cursor->value(0).toInt(), rows + 1);
+                if (kill && rows == 100) {
+                    const QVariant id = test::scalar(*c, QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                                        "WHERE INFO LIKE '%seq_1_to_5000000%' AND ID <> CONNECTION_ID()"));
+                    QVERIFY(id.isValid() && !id.isNull());
+                    c->ExecSQL(QStringLiteral("KILL QUERY %1").arg(id.toLongLong()));
+                }
+            }
+            QFAIL(qPrintable(QStringLiteral("%1 rows and no failure").arg(rows)));
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QVERIFY2(rows > 100 && rows < 5000000, qPrintable(QString::number(rows)));
+        QVERIFY(!cursor->next());
+        cursor.reset();
+        QCOMPARE(test::scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T_Two")).toInt(), 2);
+    }
+
+    // A cursor left before its last row ends its connection without the rest of the rows, and the
+    // connection it read for goes on.
+    void streamLeftEarlyEndsItsConnection()
+    {
+        TAVRO_OPEN_MARIADB(db, c);
+        const auto connections = [&] {
+            return test::scalar(*c, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE()")).toInt();
+        };
+        const int before = connections();
+        auto cursor = c->OpenReadOnlyCursor(QStringLiteral("SELECT seq FROM seq_1_to_5000000"));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(cursor->next());
+        QCOMPARE(connections(), before + 1);
+        cursor.reset();
+        QTRY_COMPARE(connections(), before);
+        auto again = c->OpenReadOnlyCursor(QStringLiteral("SELECT seq FROM seq_1_to_3"));
+        int rows = 0;
+        while (again->next())
+            ++rows;
+        QCOMPARE(rows, 3);
     }
 
     void procedures_data() { test::addDataLayerBackendRows(); }

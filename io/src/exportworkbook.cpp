@@ -103,14 +103,52 @@ void ExportWorkbook::prepareRow(const RowCursor &cursor, Page &page) const
     if (page.cells.size() < first + n)
         page.cells.resize(first + n);
     Cell *cells = page.cells.data() + first;
+    RowCursor::Cell read;
     for (size_t c = 0; c < n; ++c) {
-        QByteArrayView text;
-        if (m_plainTexts[c] && cursor.utf8Text(int(c), text))
-            StreamingXlsxWriter::prepareText(std::string_view(text.data(), size_t(text.size())), cells[c]);
-        else
+        cursor.cell(int(c), read);
+        if (!prepareRead(read, c, cells[c]))
             StreamingXlsxWriter::prepare(typedValue(cursor.value(int(c)), m_types[c]), cells[c]);
     }
     ++page.rows;
+}
+
+bool ExportWorkbook::prepareRead(const RowCursor::Cell &read, size_t column, Cell &cell) const
+{
+    // As typedValue() and prepare() would take the value, without making it.
+    using Kind = RowCursor::Cell::Kind;
+    const bool flagColumn = m_types[column] == FieldType::Boolean;
+    switch (read.kind) {
+    case Kind::Null:
+        cell.kind = Cell::Kind::Blank;
+        return true;
+    case Kind::Integer:
+        if (flagColumn)
+            StreamingXlsxWriter::prepareBool(read.integer != 0, cell);
+        else
+            StreamingXlsxWriter::prepareNumber(double(read.integer), cell);
+        return true;
+    case Kind::Real:
+        if (flagColumn)
+            return false;
+        StreamingXlsxWriter::prepareNumber(read.real, cell);
+        return true;
+    case Kind::Flag:
+        StreamingXlsxWriter::prepareBool(read.flag, cell);
+        return true;
+    case Kind::Day:
+        if (flagColumn)
+            return false;
+        StreamingXlsxWriter::prepareDate(read.day, cell);
+        return true;
+    case Kind::Text:
+        if (!m_plainTexts[column])
+            return false;
+        StreamingXlsxWriter::prepareText(std::string_view(read.text.data(), size_t(read.text.size())), cell);
+        return true;
+    case Kind::Other:
+        break;
+    }
+    return false;
 }
 
 bool ExportWorkbook::addPage(const Page &page)

@@ -131,6 +131,20 @@ ExportRequest personExport(const QString &file)
     return r;
 }
 
+// Exports T_Person with SQLite read directly or through the Qt driver, the first sheet's XML into sheet;
+// the failure's message, or nothing.
+QString exportPersonSheet(SqlConnection &connection, bool direct, const QTemporaryDir &dir, std::string &sheet)
+{
+    connection.setDirectSqliteReads(direct);
+    ExportRequest request = personExport(dir.filePath(direct ? QStringLiteral("direct.xlsx") : QStringLiteral("driver.xlsx")));
+    Recorder progress;
+    const ExportResult result = ExportJob::run(connection, request, progress);
+    if (!result.ok)
+        return result.messages.isEmpty() ? QStringLiteral("export failed") : result.messages.first().text;
+    sheet = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+    return {};
+}
+
 // Progress that also notes how many rows a query had produced at each step.
 struct ProducedRows : Recorder {
     bool step(const QString &text) override
@@ -191,6 +205,10 @@ private slots:
     void exportStopsOrFailsWithoutFile();
     void exportBySqlTextWritesAsItReads();
     void exportTextsAsTheDriverReadsThem();
+    void exportValuesAsTheDriverReadsThem_data();
+    void exportValuesAsTheDriverReadsThem();
+    void exportBySqlStreamsTheDriversSheet_data();
+    void exportBySqlStreamsTheDriversSheet();
     void exportBySqlTextOnlyReads_data();
     void exportBySqlTextOnlyReads();
     void badWorkbookRunsNothing_data();
@@ -726,15 +744,116 @@ void TstTabuloJobs::exportTextsAsTheDriverReadsThem()
     QTemporaryDir dir;
     std::string sheets[2];
     for (bool direct : {true, false}) {
-        conn->setDirectSqliteReads(direct);
-        ExportRequest request = personExport(dir.filePath(direct ? QStringLiteral("direct.xlsx") : QStringLiteral("driver.xlsx")));
-        Recorder progress;
-        const ExportResult result = ExportJob::run(*conn, request, progress);
-        QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
-        sheets[direct] = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+        const QString failure = exportPersonSheet(*conn, direct, dir, sheets[direct]);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     QVERIFY(sheets[1].find("_x0001_") != std::string::npos);
     QCOMPARE(sheets[1], sheets[0]);
+}
+
+// Numbers, flags and dates go from SQLite to the sheet without a QVariant made of them; the sheet is the
+// very one written from the values the Qt driver reads, whatever the column's type and what it stores.
+void TstTabuloJobs::exportValuesAsTheDriverReadsThem_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::newRow("whole numbers") << "iAge";
+    QTest::newRow("floating numbers") << "fScore";
+    QTest::newRow("dates") << "dBirth";
+    QTest::newRow("flags") << "bActive";
+    QTest::newRow("texts") << "vOwner";
+    QTest::newRow("whole numbers named as flags") << "bCount";
+    QTest::newRow("dates with time") << "dStamp";
+    QTest::newRow("times") << "tClock";
+    QTest::newRow("no declared type") << "xAny";
+}
+
+void TstTabuloJobs::exportValuesAsTheDriverReadsThem()
+{
+    QFETCH(QString, column);
+    test::SqliteDb fileDb;
+    auto conn = SqlConnection::open(fileDb.url());
+    preparePersons(*conn, 0, QStringLiteral("导出"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN bCount INTEGER"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN dStamp DATETIME"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN tClock TIME"));
+    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN xAny"));
+    // Each as the column's affinity stores it: numbers in text columns, texts in number columns.
+    const QStringList stored{
+        QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("-7"),
+        QStringLiteral("1.5"), QStringLiteral("-0.5"), QStringLiteral("1e300"), QStringLiteral("9223372036854775807"),
+        QStringLiteral("'2024-03-15'"), QStringLiteral("'2024/03/15'"), QStringLiteral("'2024/3/5'"),
+        QStringLiteral("'2024-02-30'"), QStringLiteral("'2024-03-15 08:30:05'"), QStringLiteral("'0000-00-00'"),
+        QStringLiteral("'08:30'"), QStringLiteral("''"), QStringLiteral("'abc'"), QStringLiteral("'中文'"),
+        QStringLiteral("'true'"), QStringLiteral("'是'"), QStringLiteral("X'00FF'"), QStringLiteral("CAST(X'41FF' AS TEXT)"),
+        QStringLiteral("'a' || char(1) || 'b'"), QStringLiteral("CAST('0.5' AS REAL)"),
+        QStringLiteral("CAST(X'EFBBBF41' AS TEXT)"), // begins with a byte order mark
+    };
+    for (int i = 0; i < stored.size(); ++i)
+        conn->ExecSQL(QStringLiteral("INSERT INTO T_Person (vName, %1) VALUES ('row%2', %3)").arg(column).arg(i).arg(stored[i]));
+    QTemporaryDir dir;
+    std::string sheets[2];
+    for (bool direct : {true, false}) {
+        const QString failure = exportPersonSheet(*conn, direct, dir, sheets[direct]);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    // Every row is there, the last one in the outline's bottom row.
+    QVERIFY(sheets[1].find("<row r=\"" + std::to_string(stored.size() + 2) + "\"") != std::string::npos);
+    QCOMPARE(sheets[1], sheets[0]);
+}
+
+// An export by SQL on MariaDB streams its rows past the driver; the sheet is the very one written from the
+// rows the driver reads (as it does inside the caller's transaction), whatever the columns' types, and
+// repeated names are told apart in the header as before.
+void TstTabuloJobs::exportBySqlStreamsTheDriversSheet_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("mariadb") << "mariadb";
+}
+
+void TstTabuloJobs::exportBySqlStreamsTheDriversSheet()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    preparePersons(*conn, 0, QStringLiteral("导出"));
+    conn->ExecSQL(QStringLiteral("SET SESSION sql_mode = ''")); // zero dates stored
+    conn->ExecSQL(QStringLiteral(
+        "CREATE TABLE T_Mixed (iNo INT AUTO_INCREMENT PRIMARY KEY, bFlag TINYINT(1), iSmall SMALLINT UNSIGNED, "
+        "lBig BIGINT, nDec DECIMAL(14,3), fFloat FLOAT, dDouble DOUBLE, dDay DATE, dStamp DATETIME(3), "
+        "tsStamp TIMESTAMP NULL, tClock TIME, yYear YEAR, vName VARCHAR(40), mNote TEXT, bData BLOB, "
+        "eKind ENUM('甲','乙'))"));
+    const QStringList rows{
+        QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL"),
+        QStringLiteral("1, 65535, -9223372036854775808, -12345678901.5, 0.1, 3.141592653589793, '2024-03-15', "
+                       "'2024-03-15 08:30:05.250', '2024-03-15 08:30:05', '838:59:59', 2024, '中文', '长文本', X'00FF', '甲'"),
+        QStringLiteral("0, 0, 9223372036854775807, 0.001, -3.4e38, 1e308, '0000-00-00', '0000-00-00 00:00:00', "
+                       "'0000-00-00 00:00:00', '-01:00:00', 0, '', '', X'', '乙'"),
+        QStringLiteral("7, 1, 0, 1, 1.5, -0.5, '1000-01-01', '9999-12-31 23:59:59.999', NULL, '00:00:00', 1901, "
+                       "'a\tb', 'x\ny', X'41', '甲'"),
+        QStringLiteral("NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, X'EFBBBF41', '😀', NULL, NULL"),
+    };
+    for (const QString &row : rows)
+        conn->ExecSQL(QStringLiteral("INSERT INTO T_Mixed (bFlag, iSmall, lBig, nDec, fFloat, dDouble, dDay, dStamp, "
+                                     "tsStamp, tClock, yYear, vName, mNote, bData, eKind) VALUES (%1)")
+                          .arg(row));
+    QTemporaryDir dir;
+    std::string sheets[2];
+    for (bool streamed : {true, false}) {
+        ExportRequest request = personExport(dir.filePath(streamed ? QStringLiteral("streamed.xlsx") : QStringLiteral("driver.xlsx")));
+        request.sql = QStringLiteral("SELECT *, vName, vName AS vName, iNo / 4 AS quarter, NOW() > 0 AS later "
+                                     "FROM T_Mixed ORDER BY iNo");
+        if (!streamed)
+            conn->BeginTrans();
+        Recorder progress;
+        const ExportResult result = ExportJob::run(*conn, request, progress);
+        if (!streamed)
+            conn->RollbackTrans();
+        QVERIFY2(result.ok, qPrintable(result.messages.value(0).text));
+        QCOMPARE(result.rows, int(rows.size()));
+        sheets[streamed] = office::test::readZip(request.fileName)["xl/worksheets/sheet1.xml"];
+    }
+    QVERIFY(sheets[1].find("vName_1") != std::string::npos);
+    QVERIFY(sheets[1].find("<row r=\"" + std::to_string(rows.size() + 1) + "\"") != std::string::npos);
+    QCOMPARE(sheets[1], sheets[0]);
+    QCOMPARE(logCount(*conn, QStringLiteral("导出")), 1);
 }
 
 void TstTabuloJobs::exportBySqlTextOnlyReads_data()
@@ -906,11 +1025,18 @@ void TstTabuloJobs::exportFailureKeepsOldFile_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<int>("stopAfter");
     QTest::addColumn<bool>("replaces");
+    QTest::addColumn<QString>("reason"); // the server's, which the failure tells
     for (const char *backend : {"sqlite", "mariadb"}) {
-        QTest::addRow("%s: statement refused", backend) << backend << "SELECT nothing FROM No_Such_Table" << -1 << false;
-        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false;
-        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true;
+        QTest::addRow("%s: statement refused", backend)
+            << backend << "SELECT nothing FROM No_Such_Table" << -1 << false
+            << (qstrcmp(backend, "sqlite") == 0 ? "\"nothing\": syntax error" : "No_Such_Table' doesn't exist");
+        QTest::addRow("%s: stopped after a page", backend) << backend << "" << 1 << false << "";
+        QTest::addRow("%s: succeeds", backend) << backend << "" << -1 << true << "";
     }
+    // Rows up to the failing one have reached the sheet by then.
+    QTest::newRow("mariadb: server fails mid-way")
+        << "mariadb" << "SELECT p.*, (SELECT 1 UNION ALL SELECT 2 FROM DUAL WHERE p.iNo >= 1200) AS late FROM T_Person p ORDER BY p.iNo"
+        << -1 << false << "Subquery returns more than 1 row";
 }
 
 void TstTabuloJobs::exportFailureKeepsOldFile()
@@ -919,6 +1045,7 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
     QFETCH(QString, sql);
     QFETCH(int, stopAfter);
     QFETCH(bool, replaces);
+    QFETCH(QString, reason);
     preparePersons(*conn, 1500, QStringLiteral("导出"));
     QTemporaryDir dir;
     ExportRequest request = personExport(dir.filePath(QStringLiteral("导出.xlsx")));
@@ -949,6 +1076,7 @@ void TstTabuloJobs::exportFailureKeepsOldFile()
         QCOMPARE(result.messages.first().kind, JobMessage::Error);
         QVERIFY2(result.messages.first().text.startsWith(QStringLiteral("导出失败，原文件未改动：数据库错误")),
                  qPrintable(result.messages.first().text));
+        QVERIFY2(result.messages.first().text.contains(reason), qPrintable(result.messages.first().text));
     }
 }
 

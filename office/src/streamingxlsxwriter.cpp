@@ -225,21 +225,14 @@ void StreamingXlsxWriter::prepare(const QVariant &value, PreparedValue &out)
     case VariantKind::Empty:
         break;
     case VariantKind::Bool:
-        out.kind = Kind::Bool;
-        out.number = value.toBool() ? 1 : 0;
+        prepareBool(value.toBool(), out);
         break;
     case VariantKind::Number:
-        out.kind = Kind::Number;
-        out.number = value.toDouble();
+        prepareNumber(value.toDouble(), out);
         break;
-    case VariantKind::Date: {
-        const QDate date = value.toDate();
-        if (date.isValid()) {
-            out.kind = Kind::Date;
-            out.number = dayNumber(date, QTime(0, 0));
-        }
+    case VariantKind::Date:
+        prepareDate(value.toDate(), out);
         break;
-    }
     case VariantKind::DateTime: {
         const QDateTime dt = value.toDateTime();
         if (dt.isValid()) {
@@ -255,6 +248,28 @@ void StreamingXlsxWriter::prepare(const QVariant &value, PreparedValue &out)
         break;
     }
     }
+}
+
+void StreamingXlsxWriter::prepareNumber(double value, PreparedValue &out)
+{
+    out.kind = PreparedValue::Kind::Number;
+    out.number = value;
+}
+
+void StreamingXlsxWriter::prepareBool(bool value, PreparedValue &out)
+{
+    out.kind = PreparedValue::Kind::Bool;
+    out.number = value ? 1 : 0;
+}
+
+void StreamingXlsxWriter::prepareDate(const QDate &value, PreparedValue &out)
+{
+    if (!value.isValid()) {
+        out.kind = PreparedValue::Kind::Blank;
+        return;
+    }
+    out.kind = PreparedValue::Kind::Date;
+    out.number = dayNumber(value, QTime(0, 0));
 }
 
 void StreamingXlsxWriter::prepareText(std::string_view utf8, PreparedValue &out)

@@ -2,6 +2,8 @@
 
 #include "xmlscanner.h"
 
+#include <array>
+
 namespace tavro::office {
 
 namespace {
@@ -40,6 +42,20 @@ void appendEscape(std::string &out, unsigned unit)
         out += digits[(unit >> shift) & 0xF];
     out += '_';
 }
+
+// The bytes at which encodeXstring may have to write something else, with and without controls.
+struct MayChange {
+    std::array<bool, 256> underscoreOnly{};
+    std::array<bool, 256> withControls{};
+    constexpr MayChange()
+    {
+        underscoreOnly['_'] = withControls['_'] = true;
+        for (int c = 0; c < 0x20; ++c)
+            withControls[size_t(c)] = c != '\t' && c != '\n';
+        withControls[0xEF] = true;
+    }
+};
+constexpr MayChange kMayChange;
 
 } // namespace
 
@@ -89,25 +105,35 @@ void encodeXstring(std::string_view text, bool controls, std::string &out)
 {
     out.clear();
     out.reserve(text.size());
+    // Runs of bytes that stay as they are go over whole: most texts hold none of the others.
+    const bool *mayChange = controls ? kMayChange.withControls.data() : kMayChange.underscoreOnly.data();
+    size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
+        if (!mayChange[c])
+            continue;
         if (c == '_' && escapeAt(text, i) >= 0) {
+            out.append(text, plain, i - plain);
             out += "_x005F_"; // stands for the "_" itself
+            plain = i + 1;
             continue;
         }
         if (controls && c < 0x20 && c != '\t' && c != '\n') {
+            out.append(text, plain, i - plain);
             appendEscape(out, c);
+            plain = i + 1;
             continue;
         }
         if (controls && c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF
             && (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
             // U+FFFE and U+FFFF are no XML characters either.
+            out.append(text, plain, i - plain);
             appendEscape(out, 0xFFFEu + (static_cast<unsigned char>(text[i + 2]) - 0xBEu));
             i += 2;
-            continue;
+            plain = i + 1;
         }
-        out += text[i];
     }
+    out.append(text, plain, text.size() - plain);
 }
 
 } // namespace tavro::office

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -47,9 +48,27 @@ public:
     virtual bool next() = 0;
     // A column of the current row as a dataset holds it.
     virtual QVariant value(int column) const = 0;
-    // The column's text as UTF-8 without a QString made of it, where value() is that very text (valid
-    // UTF-8 in a column that keeps texts as stored); false elsewhere. The bytes last until next().
-    virtual bool utf8Text(int column, QByteArrayView &text) const;
+    // A column of the current row as a reader of many rows takes it without a QVariant made of it.
+    struct Cell {
+        enum class Kind : quint8 {
+            Other,   // any value not below: value() tells
+            Null,    // value() is null
+            Integer, // value() is the whole number `integer`
+            Real,    // value() is the floating number `real`
+            Flag,    // value() is the flag `flag`
+            Day,     // value() is the date `day`
+            Text     // value() is the text whose UTF-8 bytes `text` holds (valid UTF-8), until next()
+        };
+        Kind kind = Kind::Other;
+        bool flag = false;
+        qint64 integer = 0;
+        double real = 0;
+        QDate day;
+        QByteArrayView text;
+    };
+    // Fills cell with the column of the current row, as exactly what value() gives; Other where the
+    // cursor cannot tell without making the value.
+    virtual void cell(int column, Cell &cell) const;
 };
 
 // The database connection the modules use. Values typed by users or passed in links are bound

@@ -65,6 +65,20 @@ QString sqliteDeclaredType(const QSqlQuery &query, int column)
     return declared ? QString::fromUtf8(declared) : QString();
 }
 
+FieldDef driverField(const QSqlField &field, const Dialect &dialect, bool reportsCharacters)
+{
+    FieldDef def;
+    def.name = field.name();
+    def.autoValue = field.isAutoValue();
+    def.type = fieldTypeFromMeta(field);
+    def.size = def.type == FieldType::String ? qMax(0, field.length()) : 0;
+    // MySQL's own driver reports text widths in bytes of the result character set, which
+    // we set to utf8mb4 (four bytes a character); ODBC drivers report characters.
+    if (dialect.kind() == Dialect::Kind::MySQL && !reportsCharacters)
+        def.size /= 4;
+    return def;
+}
+
 } // namespace
 
 FieldType fieldTypeFromDeclaration(const QString &declared, int *size)
@@ -105,28 +119,33 @@ FieldType fieldTypeFromDeclaration(const QString &declared, int *size)
 QList<FieldDef> resultFields(const QSqlQuery &query, const Dialect &dialect)
 {
     const QSqlRecord record = query.record();
+    if (dialect.kind() != Dialect::Kind::SQLite) {
+        const bool reportsCharacters = query.driver() && qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") == 0;
+        return resultFields(record, dialect, reportsCharacters);
+    }
     QList<FieldDef> defs;
     defs.reserve(record.count());
-    const bool sqlite = dialect.kind() == Dialect::Kind::SQLite;
-    const bool reportsCharacters = query.driver() && qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") == 0;
     for (int i = 0; i < record.count(); ++i) {
-        const QSqlField field = record.field(i);
-        FieldDef def;
-        def.name = field.name();
-        def.autoValue = field.isAutoValue();
-        const QString declared = sqlite ? sqliteDeclaredType(query, i) : QString();
-        if (!declared.isEmpty()) {
-            def.type = fieldTypeFromDeclaration(declared, &def.size);
-        } else {
-            def.type = fieldTypeFromMeta(field);
-            def.size = def.type == FieldType::String ? qMax(0, field.length()) : 0;
-            // MySQL's own driver reports text widths in bytes of the result character set, which
-            // we set to utf8mb4 (four bytes a character); ODBC drivers report characters.
-            if (dialect.kind() == Dialect::Kind::MySQL && !reportsCharacters)
-                def.size /= 4;
+        const QString declared = sqliteDeclaredType(query, i);
+        if (declared.isEmpty()) {
+            defs.append(driverField(record.field(i), dialect, false));
+            continue;
         }
+        FieldDef def;
+        def.name = record.field(i).name();
+        def.autoValue = record.field(i).isAutoValue();
+        def.type = fieldTypeFromDeclaration(declared, &def.size);
         defs.append(def);
     }
+    return defs;
+}
+
+QList<FieldDef> resultFields(const QSqlRecord &record, const Dialect &dialect, bool reportsCharacters)
+{
+    QList<FieldDef> defs;
+    defs.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        defs.append(driverField(record.field(i), dialect, reportsCharacters));
     return defs;
 }
 

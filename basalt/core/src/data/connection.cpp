@@ -9,6 +9,7 @@
 #include "fieldvalue.h"
 #include "mariadbbulkinsert.h"
 #include "mysqlsession.h"
+#include "mysqlstreamcursor.h"
 #include "odbcinfo.h"
 #include "odbcparameters.h"
 #include "sqliterowinserter.h"
@@ -1412,12 +1413,9 @@ public:
         // The first row is stepped to before the fields are known: it types the expression columns.
         m_onFirst = m_statement->next();
         m_fields = resultFields(*m_statement, m_onFirst);
-        m_plainText.resize(size_t(m_fields.size()));
-        for (qsizetype i = 0; i < m_fields.size(); ++i) {
-            const FieldType type = m_fields[i].type;
-            m_plainText[size_t(i)] = type != FieldType::Date && type != FieldType::DateTime && type != FieldType::Time
-                                     && type != FieldType::Boolean;
-        }
+        m_shapes.reserve(size_t(m_fields.size()));
+        for (const FieldDef &f : m_fields)
+            m_shapes.push_back(shapeOf(f.type));
     }
 
     const QList<FieldDef> &fields() const override { return m_fields; }
@@ -1433,26 +1431,81 @@ public:
 
     QVariant value(int column) const override { return m_d.sqliteValue(*m_statement, column, m_fields[column].type); }
 
-    bool utf8Text(int column, QByteArrayView &text) const override
+    // What sqliteValue() makes of the stored value, without making it.
+    void cell(int column, Cell &cell) const override
     {
-        if (!m_plainText[size_t(column)] || m_statement->columnType(column) != SQLITE_TEXT)
-            return false;
-        // Bytes that are no UTF-8 reach a dataset with replacement characters: value() makes them.
-        text = m_statement->columnText(column);
-        return text.isValidUtf8();
+        using Kind = Cell::Kind;
+        const Shape shape = m_shapes[size_t(column)];
+        cell.kind = Kind::Other;
+        m_statement->stored(column, m_stored);
+        switch (m_stored.type) {
+        case SQLITE_NULL:
+            cell.kind = Kind::Null;
+            break;
+        case SQLITE_INTEGER:
+            if (shape == Shape::Plain) {
+                cell.kind = Kind::Integer;
+                cell.integer = m_stored.integer;
+            } else if (shape == Shape::Flag) {
+                cell.kind = Kind::Flag;
+                cell.flag = m_stored.integer != 0;
+            }
+            break;
+        case SQLITE_FLOAT:
+            if (shape == Shape::Plain) {
+                cell.kind = Kind::Real;
+                cell.real = m_stored.real;
+            }
+            break;
+        case SQLITE_TEXT:
+            // Bytes that are no UTF-8 reach a dataset with replacement characters: value() makes them.
+            if (shape == Shape::Plain && m_stored.text.isValidUtf8()) {
+                cell.kind = Kind::Text;
+                cell.text = m_stored.text;
+            } else if (shape == Shape::Day && SqliteStatement::textDay(m_stored.text, cell.day)) {
+                cell.kind = Kind::Day;
+            }
+            break;
+        default:
+            break;
+        }
     }
 
 private:
     const Private &m_d;
     std::unique_ptr<SqliteStatement> m_statement;
+    // How sqliteValue() treats a column's stored values.
+    enum class Shape : quint8 {
+        Plain,    // keeps them as stored
+        Flag,     // a whole number is a flag, anything else is converted
+        Day,      // a text of a date is that date, anything else is converted
+        Converted // anything but null is converted
+    };
+    static Shape shapeOf(FieldType type)
+    {
+        switch (type) {
+        case FieldType::Boolean:
+            return Shape::Flag;
+        case FieldType::Date:
+            return Shape::Day;
+        case FieldType::DateTime:
+        case FieldType::Time:
+            return Shape::Converted;
+        default:
+            return Shape::Plain;
+        }
+    }
+
     QList<FieldDef> m_fields;
-    std::vector<bool> m_plainText; // columns whose texts a dataset keeps as stored
+    std::vector<Shape> m_shapes;
+    mutable SqliteStatement::Stored m_stored; // of the column read last
     bool m_onFirst = false;
     bool m_started = false;
 };
 
 // A forward-only query through the Qt driver. MySQL's driver still receives the whole result before
-// the first row (but holds it far smaller than a dataset does); ODBC fetches row by row.
+// the first row (but holds it far smaller than a dataset does), which read-only cursors avoid where
+// they can (MySqlStreamCursor); ODBC fetches row by row.
 class SqlConnection::QueryCursor final : public RowCursor {
 public:
     QueryCursor(Private &d, const QString &sql, const QVariantMap &params, bool readOnly)
@@ -1524,6 +1577,14 @@ std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql,
     // A read-only statement is read from the very statement SQLite judged.
     if (d->sqliteHandle)
         return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, true));
+    // Qt's MySQL driver receives a whole result before its first row; a connection of the cursor's own
+    // streams it. Inside the caller's transaction the statement must see what the transaction changed.
+    if (params.isEmpty() && d->transDepth == 0 && mysqlsession::clientHandle(d->db)) {
+        std::unique_ptr<SqlConnection> own = open(d->url);
+        st_mysql *mysql = mysqlsession::clientHandle(own->d->db);
+        return std::make_unique<MySqlStreamCursor>(std::move(own), mysql, statement, *d->dialect,
+                                                   [&d = *d](const QSqlError &error) { return d.failure(error); });
+    }
     return std::make_unique<QueryCursor>(*d, statement, params, true);
 }
 

@@ -56,9 +56,9 @@ private:
 
 RowCursor::~RowCursor() = default;
 
-bool RowCursor::utf8Text(int, QByteArrayView &) const
+void RowCursor::cell(int, Cell &cell) const
 {
-    return false;
+    cell.kind = Cell::Kind::Other;
 }
 
 std::unique_ptr<RowCursor> IConnection::OpenCursor(const QString &sql, const QString &keyField, const QVariantMap &params)

@@ -8,6 +8,7 @@
 #include "statementscan.h"
 
 #include <QSqlDriver>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -274,7 +275,14 @@ QVariant SqliteStatement::columnValue(int column) const
     }
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+        const QByteArrayView bytes(text, sqlite3_column_bytes(m_stmt, column));
+        // A text that begins with a byte order mark keeps it, as the Qt driver reads it: QString::fromUtf8
+        // would drop it.
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            return QString(decoder(bytes));
+        }
+        return QString::fromUtf8(bytes);
     }
     default:
         return {};
@@ -289,17 +297,65 @@ QByteArrayView SqliteStatement::columnText(int column) const
     return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+void SqliteStatement::stored(int column, Stored &value) const
+{
+    // One call that takes the statement's lock instead of one for the type and one for the value: the
+    // value stays with this statement, which one thread uses at a time.
+    sqlite3_value *held = sqlite3_column_value(m_stmt, column);
+    value.type = sqlite3_value_type(held);
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        value.integer = sqlite3_value_int64(held);
+        break;
+    case SQLITE_FLOAT:
+        value.real = sqlite3_value_double(held);
+        break;
+    case SQLITE_TEXT: {
+        // The text first: its length is that of the text in the encoding just asked for.
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(held));
+        value.text = QByteArrayView(text, sqlite3_value_bytes(held));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 bool SqliteStatement::columnDay(int column, QDate &day) const
 {
     if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
         return false;
-    const auto *text = sqlite3_column_text(m_stmt, column);
-    const int size = sqlite3_column_bytes(m_stmt, column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return textDay(QByteArrayView(text, sqlite3_column_bytes(m_stmt, column)), day);
+}
+
+bool SqliteStatement::textDay(QByteArrayView text, QDate &day)
+{
+    const qsizetype size = text.size();
+    // The way dates are stored ("2024-03-15") is read without the general reader's detour through
+    // UTF-16; what it does not take goes that way.
+    if (size == 10 && (text[4] == '-' || text[4] == '/') && text[7] == text[4]) {
+        int digits[8];
+        int n = 0;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            if (text[i] < '0' || text[i] > '9')
+                break;
+            digits[n++] = text[i] - '0';
+        }
+        if (n == 8) {
+            const QDate read(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3],
+                             digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+            if (!read.isValid())
+                return false;
+            day = read;
+            return true;
+        }
+    }
     char16_t wide[32];
-    if (size <= 0 || size > int(std::size(wide)))
+    if (size <= 0 || size > qsizetype(std::size(wide)))
         return false;
-    for (int i = 0; i < size; ++i) {
-        if (text[i] >= 0x80)
+    for (qsizetype i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
             return false;
         wide[i] = char16_t(text[i]);
     }

@@ -62,9 +62,20 @@ public:
     QVariant columnValue(int column) const; // qint64, double, QString, QByteArray or null
     // The bytes of a text value as stored (UTF-8 unless a program stored others); empty for other values.
     QByteArrayView columnText(int column) const;
+    // A column of the current row as stored, in one look for readers of many rows: its type
+    // (SQLITE_INTEGER, ...) and, by that type, its number or its text's bytes (valid until next()).
+    struct Stored {
+        int type = 0;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView text;
+    };
+    void stored(int column, Stored &value) const;
     // The day of a text value written as numbers ("2024-03-15", "2024/3/15 08:30"); false for anything
     // else. Dates of large results are read this way without making a string of each first.
     bool columnDay(int column, QDate &day) const;
+    // The same of a stored text.
+    static bool textDay(QByteArrayView text, QDate &day);
 
 private:
     [[noreturn]] void fail() const;

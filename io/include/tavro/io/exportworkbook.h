@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basalt/connection.h"
 #include "basalt/dataset.h"
 #include "tavro/office/streamingxlsxwriter.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace tavro {
-
-class RowCursor;
 
 // The workbook of an export, written as the rows arrive so memory stays flat however large the
 // table: field names in row 0, captions in row 1 (25 % grey), the data from row 2 (white), a thin
@@ -43,6 +42,8 @@ public:
     int finish();
 
 private:
+    // The cell of what the cursor read without a value made of it; false where only the value tells.
+    bool prepareRead(const RowCursor::Cell &read, size_t column, Cell &cell) const;
     office::XlsxCellStyle styleFor(int row, int col, bool lastRow, office::XlsxFill fill) const;
 
     office::StreamingXlsxWriter m_writer;

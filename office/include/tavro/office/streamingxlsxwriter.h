@@ -65,6 +65,10 @@ public:
     static void prepare(const QVariant &value, PreparedValue &out);
     // A text given as UTF-8.
     static void prepareText(std::string_view utf8, PreparedValue &out);
+    // The values a variant of these types gives, for readers that have them without a variant.
+    static void prepareNumber(double value, PreparedValue &out);
+    static void prepareBool(bool value, PreparedValue &out);
+    static void prepareDate(const QDate &value, PreparedValue &out);
     bool writePrepared(int row, int col, const PreparedValue &value, const CellStyle &style = {});
 
     // The formats of a row's cells looked up once, for rows of many cells that look alike: an index for
