@@ -638,6 +638,14 @@ private slots:
         QCOMPARE(read->FieldAt(1).AsInteger(), key.toLongLong());
         QCOMPARE(read->FieldAt(2).AsString(), name);
         QCOMPARE(c->LoadBlob(QStringLiteral("T_Person"), QStringLiteral("vNote"), QStringLiteral("iNo = :k"), byKey), text.toUtf8());
+        for (const bool readOnly : {false, true}) {
+            const QString sql = QStringLiteral("SELECT vNote, iNo, vName FROM T_Person WHERE iNo = ") + key.toString();
+            const auto cursor = readOnly ? c->OpenReadOnlyCursor(sql) : c->OpenCursor(sql);
+            QVERIFY(cursor->next());
+            QCOMPARE(cursor->value(0).toString(), text);
+            QCOMPARE(cursor->value(2).toString(), name);
+            QCOMPARE(cursor->value(0).toString(), text); // asked for again
+        }
 
         const auto edited = c->OpenQuery(QStringLiteral("SELECT * FROM T_Person WHERE iNo = :k"), byKey);
         edited->FieldByName(QStringLiteral("fAmount")).SetValue(5);

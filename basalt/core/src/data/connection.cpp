@@ -1532,20 +1532,31 @@ public:
 
     bool next() override
     {
-        if (m_query.next())
+        if (m_query.next()) {
+            if (m_d.odbcParameters) {
+                // Such a driver gives a text column once per row: the row is read whole, in order.
+                m_row.resize(m_fields.size());
+                for (int i = 0; i < m_fields.size(); ++i)
+                    m_row[i] = m_d.fromDb(m_d.valueOf(m_query, i), m_fields[i].type);
+            }
             return true;
+        }
         if (m_query.lastError().isValid())
             throw m_d.failure(m_query.lastError());
         return false;
     }
 
-    QVariant value(int column) const override { return m_d.fromDb(m_query.value(column), m_fields[column].type); }
+    QVariant value(int column) const override
+    {
+        return m_d.odbcParameters ? m_row.value(column) : m_d.fromDb(m_query.value(column), m_fields[column].type);
+    }
 
 private:
     Private &m_d;
     const bool m_ownReadOnly; // a read-only transaction of MySQL ended with the cursor
     QSqlQuery m_query;
     QList<FieldDef> m_fields;
+    QVariantList m_row; // the current row, where it is read ahead of the caller
 };
 
 std::unique_ptr<RowCursor> SqlConnection::OpenCursor(const QString &sql, const QString &keyField,
