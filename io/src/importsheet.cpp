@@ -1,6 +1,7 @@
 #include "importsheet.h"
 
-#include "tavro/io/cellconversion.h"
+#include "rawcellconverter.h"
+
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
@@ -78,18 +79,30 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
                 row.texts[col] = text.trimmed().toString();
         }
-        for (const Column &c : columns) {
-            // An error value is shown by its code, which no conversion takes for a value.
-            if (const QString &error = row.error(c.col); !error.isEmpty())
-                row.texts[c.col] = error;
-            const QString &text = row.texts[c.col];
-            row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
-        }
+        for (const Column &c : columns)
+            row.values[c.col] = importedCell(c.type, row.texts[c.col], row.values[c.col], row.error(c.col));
     };
     // The cells are converted here, not on the reading thread: unpacking and parsing the sheet cost
     // more than saving its rows, and the two threads finish sooner with the work shared so.
     if (m_sheetRows)
         m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
+}
+
+bool ImportSheet::readRawRows()
+{
+    if (!m_sheetRows)
+        return false;
+    m_rawSource = m_sheetRows.get();
+    m_rawRows = std::make_unique<office::RawRowPrefetcher>(std::move(m_sheetRows));
+    return true;
+}
+
+bool ImportSheet::nextRow(office::SheetRowReader::RawRow &row)
+{
+    if (m_rawRows && m_rawRows->readRow(row))
+        return true;
+    m_failed = m_rawRows && !m_rawRows->errorString().isEmpty();
+    return false;
 }
 
 bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
@@ -134,6 +147,8 @@ bool ImportSheet::readRow(office::SheetRowReader::Row &row)
 
 void ImportSheet::closeRows()
 {
+    m_rawRows.reset();
+    m_rawSource = nullptr;
     m_rowReader.reset();
     m_sheetRows.reset();
 }

@@ -43,6 +43,12 @@ public:
     void convertColumns(const std::vector<Column> &columns);
     // The next row holding a value; false at the end or on a read error (failed() tells).
     bool nextRow(office::SheetRowReader::Row &row);
+
+    // Instead of convertColumns(): the rows of an .xlsx sheet as stored, for a RawCellConverter on
+    // rawSource(). False for a legacy sheet, whose rows come only converted.
+    bool readRawRows();
+    const office::SheetRowReader &rawSource() const { return *m_rawSource; }
+    bool nextRow(office::SheetRowReader::RawRow &row);
     bool failed() const { return m_failed; }
     // The .xlsx is not read again after the rows: its file is free for marking and for other programs.
     void closeRows();
@@ -63,6 +69,8 @@ private:
     std::unique_ptr<office::SheetReader> m_reader;
     std::unique_ptr<office::SheetRowReader> m_sheetRows;
     std::unique_ptr<office::RowPrefetcher> m_rowReader;
+    std::unique_ptr<office::RawRowPrefetcher> m_rawRows;
+    const office::SheetRowReader *m_rawSource = nullptr; // owned by m_rawRows
     std::function<void(office::SheetRowReader::Row &)> m_prepareRow;
     int m_nextXlsRow = 0;
     int m_declaredRows = 0;

@@ -8,9 +8,10 @@
 
 namespace tavro::office {
 
-struct RowPrefetcher::Data
+template<typename RowType>
+struct BasicRowPrefetcher<RowType>::Data
 {
-    using Block = std::vector<SheetRowReader::Row>;
+    using Block = std::vector<RowType>;
 
     std::unique_ptr<SheetRowReader> reader;
     size_t rowsPerBlock = 256;
@@ -35,7 +36,8 @@ struct RowPrefetcher::Data
 
 // Passes the first rows of a block to the caller, waiting while enough are ahead; false when the
 // owner stops.
-bool RowPrefetcher::Data::hand(Block &block, size_t rows)
+template<typename RowType>
+bool BasicRowPrefetcher<RowType>::Data::hand(Block &block, size_t rows)
 {
     block.resize(rows);
     std::unique_lock lock(mutex);
@@ -49,7 +51,8 @@ bool RowPrefetcher::Data::hand(Block &block, size_t rows)
 
 // A block to fill: one the caller has finished with when there is one, since its rows still hold
 // their lists (filling them again allocates nothing), else a new one.
-RowPrefetcher::Data::Block RowPrefetcher::Data::takeSpare()
+template<typename RowType>
+typename BasicRowPrefetcher<RowType>::Data::Block BasicRowPrefetcher<RowType>::Data::takeSpare()
 {
     std::lock_guard lock(mutex);
     if (spare.empty())
@@ -60,7 +63,8 @@ RowPrefetcher::Data::Block RowPrefetcher::Data::takeSpare()
     return block;
 }
 
-void RowPrefetcher::Data::work()
+template<typename RowType>
+void BasicRowPrefetcher<RowType>::Data::work()
 {
     Block block = takeSpare();
     size_t filled = 0;
@@ -82,7 +86,8 @@ void RowPrefetcher::Data::work()
     changed.notify_all();
 }
 
-RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock, int blocksAhead)
+template<typename RowType>
+BasicRowPrefetcher<RowType>::BasicRowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock, int blocksAhead)
     : d(std::make_unique<Data>())
 {
     d->reader = std::move(reader);
@@ -101,7 +106,8 @@ RowPrefetcher::RowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPer
     });
 }
 
-RowPrefetcher::~RowPrefetcher()
+template<typename RowType>
+BasicRowPrefetcher<RowType>::~BasicRowPrefetcher()
 {
     {
         std::lock_guard lock(d->mutex);
@@ -111,7 +117,8 @@ RowPrefetcher::~RowPrefetcher()
     d->worker.join();
 }
 
-bool RowPrefetcher::readRow(SheetRowReader::Row &row)
+template<typename RowType>
+bool BasicRowPrefetcher<RowType>::readRow(RowType &row)
 {
     if (d->next >= d->current.size()) {
         std::unique_lock lock(d->mutex);
@@ -132,10 +139,14 @@ bool RowPrefetcher::readRow(SheetRowReader::Row &row)
     return true;
 }
 
-QString RowPrefetcher::errorString() const
+template<typename RowType>
+QString BasicRowPrefetcher<RowType>::errorString() const
 {
     std::lock_guard lock(d->mutex);
     return d->error;
 }
+
+template class BasicRowPrefetcher<SheetRowReader::Row>;
+template class BasicRowPrefetcher<SheetRowReader::RawRow>;
 
 } // namespace tavro::office

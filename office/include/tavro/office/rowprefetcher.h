@@ -10,20 +10,27 @@ namespace tavro::office {
 // unpacking and parsing the sheet go on while the caller converts and saves the rows before them.
 // Rows come in the same order and with the same end and error as from the reader itself; memory
 // stays bounded by the blocks waiting. Destroying the prefetcher stops the worker.
-class RowPrefetcher
+// Rows come as SheetRowReader::Row or, for callers that convert cells themselves, as RawRow.
+template<typename RowType>
+class BasicRowPrefetcher
 {
 public:
-    explicit RowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock = 256, int blocksAhead = 4);
-    ~RowPrefetcher();
-    RowPrefetcher(const RowPrefetcher &) = delete;
-    RowPrefetcher &operator=(const RowPrefetcher &) = delete;
+    explicit BasicRowPrefetcher(std::unique_ptr<SheetRowReader> reader, int rowsPerBlock = 256, int blocksAhead = 4);
+    ~BasicRowPrefetcher();
+    BasicRowPrefetcher(const BasicRowPrefetcher &) = delete;
+    BasicRowPrefetcher &operator=(const BasicRowPrefetcher &) = delete;
 
-    bool readRow(SheetRowReader::Row &row);
+    bool readRow(RowType &row);
     QString errorString() const;
 
 private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+extern template class BasicRowPrefetcher<SheetRowReader::Row>;
+extern template class BasicRowPrefetcher<SheetRowReader::RawRow>;
+using RowPrefetcher = BasicRowPrefetcher<SheetRowReader::Row>;
+using RawRowPrefetcher = BasicRowPrefetcher<SheetRowReader::RawRow>;
 
 } // namespace tavro::office
