@@ -5,7 +5,6 @@
 #include "basalt/dataset.h"
 #include "importsheet.h"
 #include "importwriter.h"
-#include "rawcellconverter.h"
 #include "tavro/io/cellconversion.h"
 #include "tavro/io/runlog.h"
 #include "basalt/statementnotes.h"
@@ -19,7 +18,6 @@ namespace tavro {
 namespace {
 
 using Row = office::SheetRowReader::Row;
-using RawRow = office::SheetRowReader::RawRow;
 
 constexpr int FirstDataRow = 2; // sheet rows from 0: the field names, the captions, then the data
 
@@ -38,13 +36,13 @@ private:
     bool runPreSql();
     bool clearTarget();
     bool importRows();
-    // The rows below the header into the target, as converted rows or as stored (RawRow).
+    // The rows below the header into the target, as shown (Row) or as stored (ConvertedRow).
     template <typename RowType>
     bool importRowsOf();
     // Fills values (by target field) from the row; false rejects the row. refusal tells why when a cell
     // cannot be stored.
     bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
-    bool readRow(QVariantList &values, const RawRow &row, QString &refusal) const;
+    bool readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const;
     // One cell of the row into values; false rejects the row.
     bool takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
                   QString &refusal) const;
@@ -81,8 +79,6 @@ private:
     ImportSheet m_sheet;
     QString m_checkField;
     QList<int> m_fieldOfColumn; // target field index of each header column, -1 when not imported
-    QList<FieldType> m_typeOfColumn; // what the cells of each imported header column convert to
-    std::unique_ptr<RawCellConverter> m_cells; // when the rows come as stored
     DataSet *m_target = nullptr;
     // What each row holds before its cells: a new key, the preset columns, its sheet row.
     struct Preset {
@@ -337,12 +333,9 @@ bool ImportRun::importRows()
     m_xlsRowField = m_handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
     // Each imported column with the type its cells convert to; the conversion runs with the reading.
     std::vector<ImportSheet::Column> columns;
-    for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
-        const int f = m_fieldOfColumn[col];
-        m_typeOfColumn.append(f >= 0 ? importType(target->FieldAt(f)) : FieldType::String);
-        if (f >= 0)
-            columns.push_back({col, m_typeOfColumn.last()});
-    }
+    for (int col = 0; col < m_fieldOfColumn.size(); ++col)
+        if (const int f = m_fieldOfColumn[col]; f >= 0)
+            columns.push_back({col, importType(target->FieldAt(f))});
     m_target = target;
     if (!m_handover && !m_request.throughDataSet) {
         QList<FieldDef> fields;
@@ -351,10 +344,8 @@ bool ImportRun::importRows()
         m_writer = std::make_unique<ImportWriter>(m_connection, m_definition.table, keyField, fields, m_oneTransaction);
         // Straight to the table the cells are converted from what the sheet stores; the dataset takes
         // them through their displayed texts, the way the two are checked against each other.
-        if (m_sheet.readRawRows()) {
-            m_cells = std::make_unique<RawCellConverter>(m_sheet.rawSource());
-            return importRowsOf<RawRow>();
-        }
+        if (m_sheet.readConvertedRows(columns))
+            return importRowsOf<ConvertedRow>();
     }
     m_sheet.convertColumns(columns);
     return importRowsOf<Row>();
@@ -443,13 +434,11 @@ bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) 
     return true;
 }
 
-bool ImportRun::readRow(QVariantList &values, const RawRow &row, QString &refusal) const
+bool ImportRun::readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const
 {
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
-        if (m_fieldOfColumn[col] < 0)
-            continue;
-        const ImportedCell cell = m_cells->convert(m_typeOfColumn[col], row, col);
-        if (!takeCell(values, col, cell.value, cell.empty, cell.unreadable, row.index, refusal))
+        const ImportedCell &cell = row.importedCell(col);
+        if (m_fieldOfColumn[col] >= 0 && !takeCell(values, col, cell.value, cell.empty, cell.unreadable, row.index, refusal))
             return false;
     }
     return true;

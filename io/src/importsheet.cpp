@@ -1,6 +1,5 @@
 #include "importsheet.h"
 
-#include "rawcellconverter.h"
 
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
@@ -88,20 +87,27 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
         m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
 }
 
-bool ImportSheet::readRawRows()
+bool ImportSheet::readConvertedRows(const std::vector<Column> &columns)
 {
     if (!m_sheetRows)
         return false;
-    m_rawSource = m_sheetRows.get();
-    m_rawRows = std::make_unique<office::RawRowPrefetcher>(std::move(m_sheetRows));
+    const int headerCount = int(m_header.size());
+    // The worker thread converts: from their stored form the cells cost little more to convert than
+    // to hand over, and the thread saving the rows has the database's share besides.
+    auto convert = [cells = RawCellConverter(*m_sheetRows), columns, headerCount](ConvertedRow &row) {
+        row.imported.resize(size_t(headerCount));
+        for (const Column &c : columns)
+            row.imported[size_t(c.col)] = cells.convert(c.type, row, c.col);
+    };
+    m_convertedRows = std::make_unique<office::BasicRowPrefetcher<ConvertedRow>>(std::move(m_sheetRows), 256, 4, convert);
     return true;
 }
 
-bool ImportSheet::nextRow(office::SheetRowReader::RawRow &row)
+bool ImportSheet::nextRow(ConvertedRow &row)
 {
-    if (m_rawRows && m_rawRows->readRow(row))
+    if (m_convertedRows && m_convertedRows->readRow(row))
         return true;
-    m_failed = m_rawRows && !m_rawRows->errorString().isEmpty();
+    m_failed = m_convertedRows && !m_convertedRows->errorString().isEmpty();
     return false;
 }
 
@@ -147,8 +153,7 @@ bool ImportSheet::readRow(office::SheetRowReader::Row &row)
 
 void ImportSheet::closeRows()
 {
-    m_rawRows.reset();
-    m_rawSource = nullptr;
+    m_convertedRows.reset();
     m_rowReader.reset();
     m_sheetRows.reset();
 }
