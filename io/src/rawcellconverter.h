@@ -26,7 +26,8 @@ QVariant importedCell(FieldType type, QString &text, const QVariant &cell, const
 // its displayed text.
 class RawCellConverter {
 public:
-    // source must outlive the converter; its rows may be read on another thread meanwhile.
+    // source must outlive the converter. Converting shows cells through source's number formats: on
+    // one thread at a time, which may be the one reading the rows.
     explicit RawCellConverter(const office::SheetRowReader &source) : m_source(source) {}
 
     ImportedCell convert(FieldType type, const office::SheetRowReader::RawRow &row, int col) const;

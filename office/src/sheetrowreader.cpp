@@ -46,6 +46,24 @@ int declaredRowsIn(std::string_view head)
     return parseCellRef(range, last) ? last.row : 0;
 }
 
+// The column (from 1) of a reference as writers put it in every cell, "AB12": upper-case letters and a
+// row number without a leading zero, read here at once as parseCellRef() reads it. False for any other
+// form, which parseCellRef() then reads.
+bool plainCellColumn(std::string_view ref, int &col)
+{
+    size_t i = 0;
+    col = 0;
+    for (; i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
+        col = col * 26 + (ref[i] - 'A' + 1);
+    const size_t digits = ref.size() - i;
+    if (i == 0 || col > kMaxCols || digits == 0 || digits > 6 || ref[i] == '0')
+        return false;
+    for (; i < ref.size(); ++i)
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 struct SheetRowReader::Data
@@ -439,7 +457,9 @@ bool SheetRowReader::Data::parseRow(std::string_view text, RawRow &row)
         XmlScanner::forEachAttribute(tag.attrs, [&](std::string_view an, std::string_view value) {
             if (an == "r") {
                 CellRef ref;
-                if (parseCellRef(value, ref))
+                if (int letters = 0; plainCellColumn(value, letters))
+                    cellCol = letters - 1;
+                else if (parseCellRef(value, ref))
                     cellCol = ref.col - 1;
             } else if (an == "s") {
                 std::from_chars(value.data(), value.data() + value.size(), style);

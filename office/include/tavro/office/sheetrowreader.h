@@ -102,7 +102,7 @@ public:
     bool open(const QString &path, int sheetIndex = 0, const UnpackLimits &limits = {});
     // The next row that holds a value; false at the end of the sheet or on an error (errorString() is set then).
     bool readRow(Row &row);
-    // The same rows as stored. Reading them touches no number format: another thread may meanwhile
+    // The same rows as stored. Reading them touches no number format: one other thread may meanwhile
     // call look() and display() on the rows read (but not readRow(Row &)).
     bool readRow(RawRow &row);
     const Look &look(int style) const;
