@@ -344,7 +344,7 @@ bool ImportRun::importRows()
         m_writer = std::make_unique<ImportWriter>(m_connection, m_definition.table, keyField, fields, m_oneTransaction);
         // Straight to the table the cells are converted from what the sheet stores; the dataset takes
         // them through their displayed texts, the way the two are checked against each other.
-        if (m_sheet.readConvertedRows(columns))
+        if (m_sheet.readConvertedRows(columns, m_writer->takesUtf8Text()))
             return importRowsOf<ConvertedRow>();
     }
     m_sheet.convertColumns(columns);

@@ -87,14 +87,14 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
         m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
 }
 
-bool ImportSheet::readConvertedRows(const std::vector<Column> &columns)
+bool ImportSheet::readConvertedRows(const std::vector<Column> &columns, bool utf8Texts)
 {
     if (!m_sheetRows)
         return false;
     const int headerCount = int(m_header.size());
     // The worker thread converts: from their stored form the cells cost little more to convert than
     // to hand over, and the thread saving the rows has the database's share besides.
-    auto convert = [cells = RawCellConverter(*m_sheetRows), columns, headerCount](ConvertedRow &row) {
+    auto convert = [cells = RawCellConverter(*m_sheetRows, utf8Texts), columns, headerCount](ConvertedRow &row) {
         row.imported.resize(size_t(headerCount));
         for (const Column &c : columns)
             row.imported[size_t(c.col)] = cells.convert(c.type, row, c.col);

@@ -58,9 +58,9 @@ public:
     bool nextRow(office::SheetRowReader::Row &row);
 
     // Instead of convertColumns(): the rows of an .xlsx sheet as stored, the cells of the columns given
-    // converted from there by a RawCellConverter as they are read. False for a legacy sheet, whose rows
-    // come only as shown.
-    bool readConvertedRows(const std::vector<Column> &columns);
+    // converted from there by a RawCellConverter as they are read, texts as Utf8Text where utf8Texts.
+    // False for a legacy sheet, whose rows come only as shown.
+    bool readConvertedRows(const std::vector<Column> &columns, bool utf8Texts);
     bool nextRow(ConvertedRow &row);
     bool failed() const { return m_failed; }
     // The .xlsx is not read again after the rows: its file is free for marking and for other programs.

@@ -1,5 +1,6 @@
 #include "rawcellconverter.h"
 
+#include "basalt/connection.h"
 #include "tavro/io/cellconversion.h"
 #include "tavro/office/numberformat.h"
 
@@ -60,6 +61,48 @@ std::string_view trimmedUtf8(std::string_view text)
         text.remove_suffix(length);
     }
     return text;
+}
+
+// UTF-8 as the standard defines it: no shorter form of a character, no surrogate, nothing past U+10FFFF.
+bool wellFormedUtf8(std::string_view text)
+{
+    const auto *at = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = at + text.size();
+    while (at < end) {
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - at < length || at[1] < low || at[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if ((at[i] & 0xC0) != 0x80)
+                return false;
+        at += length;
+    }
+    return true;
+}
+
+bool startsWithByteOrderMark(std::string_view text)
+{
+    return text.starts_with("\xEF\xBB\xBF");
 }
 
 QString qString(std::string_view bytes)
@@ -139,6 +182,9 @@ ImportedCell RawCellConverter::convert(FieldType type, const office::SheetRowRea
         if (!m_source.look(cell.style).plainTexts)
             break;
         const std::string_view text = trimmedUtf8(row.text(col));
+        // QString::fromUtf8() drops a byte-order mark that begins the bytes: such texts go the long way.
+        if (startsWithByteOrderMark(row.text(col)) || startsWithByteOrderMark(text))
+            break;
         if (text.empty())
             return {};
         switch (type) {
@@ -153,6 +199,10 @@ ImportedCell RawCellConverter::convert(FieldType type, const office::SheetRowRea
             break;
         case FieldType::String:
         case FieldType::Memo:
+            // Bytes that a QString would not give back as they are go as that QString does.
+            if (m_utf8Texts && wellFormedUtf8(text))
+                return {QVariant::fromValue(Utf8Text{QByteArray(text.data(), qsizetype(text.size()))}), false};
+            return {qString(text), false};
         case FieldType::Blob:
             return {qString(text), false};
         default:

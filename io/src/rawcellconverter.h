@@ -28,7 +28,8 @@ class RawCellConverter {
 public:
     // source must outlive the converter. Converting shows cells through source's number formats: on
     // one thread at a time, which may be the one reading the rows.
-    explicit RawCellConverter(const office::SheetRowReader &source) : m_source(source) {}
+    // utf8Texts: texts for text columns as basalt's Utf8Text, not as QString.
+    RawCellConverter(const office::SheetRowReader &source, bool utf8Texts) : m_source(source), m_utf8Texts(utf8Texts) {}
 
     ImportedCell convert(FieldType type, const office::SheetRowReader::RawRow &row, int col) const;
 
@@ -36,6 +37,7 @@ private:
     ImportedCell shown(FieldType type, const office::SheetRowReader::RawRow &row, int col) const;
 
     const office::SheetRowReader &m_source;
+    bool m_utf8Texts;
 };
 
 } // namespace tavro

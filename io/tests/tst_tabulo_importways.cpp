@@ -109,9 +109,11 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     out.result = ImportJob::run(connection, request, progress);
     out.steps = progress.steps;
     out.positions = progress.positions;
-    // The keys the database makes and the batch numbers differ from run to run; the rest may not.
+    // The keys the database makes and the batch numbers differ from run to run; the rest may not, down
+    // to the bytes of the texts.
     auto rows = connection.OpenQuery(QStringLiteral("SELECT vName, iAge, fScore, dBirth, bActive, vNote, dtSeen, cPrice, vLong, "
-                                                    "vShort, vOwner, vCreator, bShare, iXLSRow, vBatchNo FROM T_Person "
+                                                    "vShort, vOwner, vCreator, bShare, iXLSRow, HEX(vName), HEX(vNote), HEX(vLong), HEX(vShort), "
+                                                    "vBatchNo FROM T_Person "
                                                     "ORDER BY iXLSRow, vName"));
     for (rows->First(); !rows->Eof(); rows->Next()) {
         QVariantList row;
@@ -366,6 +368,12 @@ void TstTabuloImportWays::storedCellsEitherWay()
         {QStringLiteral("读不出"), R"(<c r="B@" t="s"><v>99</v></c><c r="C@"><v>abc</v></c><c r="F@" t="inlineStr"><is><t>后</t></is></c>)"},
         {QStringLiteral("空格子"), R"(<c r="B@" s="1"/><c r="C@"><v></v></c><c r="F@" t="inlineStr"><is><t></t></is></c>)"},
         {QStringLiteral(" 共享"), R"(<c r="I@" t="s"><v>0</v></c>)"},
+        // Bytes that are no UTF-8 (a stray byte, a surrogate, a shorter form of "/") and a byte-order mark.
+        {QStringLiteral("坏字节"), "<c r=\"F@\" t=\"inlineStr\"><is><t>a\xFF" "b\xED\xA0\x80" "c\xC0\xAF</t></is></c>"
+                                   "<c r=\"I@\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF标记</t></is></c>"
+                                   "<c r=\"J@\" t=\"inlineStr\"><is><t>\xF4\x90\x80\x80</t></is></c>"},
+        {QStringLiteral("空格后标记"), "<c r=\"F@\" t=\"inlineStr\"><is><t> \xEF\xBB\xBF前 </t></is></c>"
+                                       "<c r=\"I@\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF</t></is></c>"},
         {QString(), R"(<c r="F@" t="inlineStr"><is><t>无名</t></is></c>)"},
         {QStringLiteral("\u3000"), R"(<c r="F@" t="inlineStr"><is><t>空名</t></is></c>)"},
     };

@@ -23,9 +23,17 @@ namespace tavro {
 // no dataset in between: for imports of many rows. Statements are prepared once and kept; on MySQL the
 // rows go to the server many per statement. It starts and ends no transaction: the caller's holds the
 // rows. It must not outlive its connection.
+// A text value given as its UTF-8 bytes (well-formed UTF-8), for an inserter that takes texts so: a
+// text read as UTF-8 and written as UTF-8 is then not made a QString in between.
+struct Utf8Text {
+    QByteArray bytes;
+};
+
 class BASALT_CORE_EXPORT RowInserter {
 public:
     virtual ~RowInserter();
+    // Whether add() takes a Utf8Text value for a text field (String, Memo) as the text it spells.
+    virtual bool takesUtf8Text() const { return false; }
     // One row, values in the order of the fields it was opened with; it waits for send(). Throws DbError
     // when a value does not fit its field.
     virtual void add(const QVariantList &values) = 0;
@@ -216,3 +224,5 @@ private:
 };
 
 } // namespace tavro
+
+Q_DECLARE_METATYPE(tavro::Utf8Text)

@@ -18,6 +18,19 @@ constexpr int MaxRowsPerStatement = 256;
 // empty would otherwise prepare without end.
 constexpr size_t MaxKeptInserts = 64;
 
+bool isUtf8Text(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Utf8Text>();
+}
+
+SqliteStatement::Bound utf8Bound(const QVariant &value)
+{
+    SqliteStatement::Bound b;
+    b.kind = SqliteStatement::Bound::Kind::Text;
+    b.bytes = static_cast<const Utf8Text *>(value.constData())->bytes;
+    return b;
+}
+
 } // namespace
 
 SqliteRowInserter::SqliteRowInserter(Target target)
@@ -32,10 +45,14 @@ void SqliteRowInserter::add(const QVariantList &values)
 {
     const QList<FieldDef> &fields = m_target.fields;
     m_coerced.resize(fields.size());
-    for (qsizetype f = 0; f < fields.size(); ++f)
-        m_coerced[f] = f < values.size() && !values[f].isNull()
-            ? fieldvalue::coerce(fields[f].type, values[f], fields[f].name)
-            : QVariant();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const FieldType type = fields[f].type;
+        if (f < values.size() && isUtf8Text(values[f]) && (type == FieldType::String || type == FieldType::Memo))
+            m_coerced[f] = values[f]; // already what the text field binds
+        else
+            m_coerced[f] = f < values.size() && !values[f].isNull() ? fieldvalue::coerce(type, values[f], fields[f].name)
+                                                                    : QVariant();
+    }
     const QByteArray *signature = nullptr;
     const QVariantList *written = nullptr;
     m_target.describe(m_coerced, signature, written);
@@ -43,7 +60,7 @@ void SqliteRowInserter::add(const QVariantList &values)
     const size_t boundBefore = m_bound.size();
     try {
         for (const QVariant &value : *written)
-            m_bound.push_back(SqliteStatement::bound(value));
+            m_bound.push_back(isUtf8Text(value) ? utf8Bound(value) : SqliteStatement::bound(value));
         m_signatures.push_back(*signature);
         m_boundEnd.push_back(qsizetype(m_bound.size()));
     } catch (...) {
