@@ -27,6 +27,10 @@ namespace tavro {
 // text read as UTF-8 and written as UTF-8 is then not made a QString in between.
 struct Utf8Text {
     QByteArray bytes;
+
+    static bool isIn(const QVariant &value) { return value.metaType() == QMetaType::fromType<Utf8Text>(); }
+    // The bytes of a value isIn() holds.
+    static const QByteArray &bytesOf(const QVariant &value) { return static_cast<const Utf8Text *>(value.constData())->bytes; }
 };
 
 class BASALT_CORE_EXPORT RowInserter {
@@ -224,5 +228,3 @@ private:
 };
 
 } // namespace tavro
-
-Q_DECLARE_METATYPE(tavro::Utf8Text)

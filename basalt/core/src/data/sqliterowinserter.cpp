@@ -18,16 +18,11 @@ constexpr int MaxRowsPerStatement = 256;
 // empty would otherwise prepare without end.
 constexpr size_t MaxKeptInserts = 64;
 
-bool isUtf8Text(const QVariant &value)
-{
-    return value.metaType() == QMetaType::fromType<Utf8Text>();
-}
-
 SqliteStatement::Bound utf8Bound(const QVariant &value)
 {
     SqliteStatement::Bound b;
     b.kind = SqliteStatement::Bound::Kind::Text;
-    b.bytes = static_cast<const Utf8Text *>(value.constData())->bytes;
+    b.bytes = Utf8Text::bytesOf(value);
     return b;
 }
 
@@ -47,7 +42,7 @@ void SqliteRowInserter::add(const QVariantList &values)
     m_coerced.resize(fields.size());
     for (qsizetype f = 0; f < fields.size(); ++f) {
         const FieldType type = fields[f].type;
-        if (f < values.size() && isUtf8Text(values[f]) && (type == FieldType::String || type == FieldType::Memo))
+        if (f < values.size() && Utf8Text::isIn(values[f]) && (type == FieldType::String || type == FieldType::Memo))
             m_coerced[f] = values[f]; // already what the text field binds
         else
             m_coerced[f] = f < values.size() && !values[f].isNull() ? fieldvalue::coerce(type, values[f], fields[f].name)
@@ -60,7 +55,7 @@ void SqliteRowInserter::add(const QVariantList &values)
     const size_t boundBefore = m_bound.size();
     try {
         for (const QVariant &value : *written)
-            m_bound.push_back(isUtf8Text(value) ? utf8Bound(value) : SqliteStatement::bound(value));
+            m_bound.push_back(Utf8Text::isIn(value) ? utf8Bound(value) : SqliteStatement::bound(value));
         m_signatures.push_back(*signature);
         m_boundEnd.push_back(qsizetype(m_bound.size()));
     } catch (...) {
