@@ -344,6 +344,13 @@ bool ImportRun::importRows()
         m_writer = std::make_unique<ImportWriter>(m_connection, m_definition.table, keyField, fields, m_oneTransaction);
         // Straight to the table the cells are converted from what the sheet stores; the dataset takes
         // them through their displayed texts, the way the two are checked against each other.
+        if (m_writer->takesUtf8Text()) {
+            // The same texts in every row: encoded once, not once a row.
+            for (Preset &p : m_presets)
+                if (const FieldType type = target->FieldAt(p.field).DataType();
+                    p.value.typeId() == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
+                    p.value = QVariant::fromValue(Utf8Text{p.value.toString().toUtf8()});
+        }
         if (m_sheet.readConvertedRows(columns, m_writer->takesUtf8Text()))
             return importRowsOf<ConvertedRow>();
     }
