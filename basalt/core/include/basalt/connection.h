@@ -28,10 +28,27 @@ namespace tavro {
 struct Utf8Text {
     QByteArray bytes;
 
-    static bool isIn(const QVariant &value) { return value.metaType() == QMetaType::fromType<Utf8Text>(); }
+    static bool isIn(const QVariant &value);
     // The bytes of a value isIn() holds.
-    static const QByteArray &bytesOf(const QVariant &value) { return static_cast<const Utf8Text *>(value.constData())->bytes; }
+    static const QByteArray &bytesOf(const QVariant &value);
 };
+
+} // namespace tavro
+
+// Relocatable, so that a QVariant keeps it inside itself: handing a text over allocates nothing more.
+Q_DECLARE_TYPEINFO(tavro::Utf8Text, Q_RELOCATABLE_TYPE);
+
+namespace tavro {
+
+inline bool Utf8Text::isIn(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Utf8Text>();
+}
+
+inline const QByteArray &Utf8Text::bytesOf(const QVariant &value)
+{
+    return static_cast<const Utf8Text *>(value.constData())->bytes;
+}
 
 class BASALT_CORE_EXPORT RowInserter {
 public:
