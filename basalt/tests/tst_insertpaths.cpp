@@ -164,6 +164,32 @@ private slots:
     // A send that fails undoes its own rows, also those the database already took in an earlier run of
     // the same send (rows too large for one packet go in several), and names the value in the user's
     // language; the caller's transaction goes on with the sends before it.
+    // Texts handed over as UTF-8 bytes where the inserter takes them so are the texts of their
+    // QStrings, in bulk and, for rows giving their key, the other ways.
+    void utf8TextsAsTheirStrings_data() { test::addDataLayerBackendRows(); }
+    void utf8TextsAsTheirStrings()
+    {
+        TAVRO_OPEN_BACKEND(db, c);
+        createKinds(*c, QStringLiteral("T_Saved"));
+        createKinds(*c, QStringLiteral("T_Inserted"));
+        const QList<FieldDef> fields = fieldsOf(*c, QStringLiteral("T_Inserted"));
+        const auto asStrings = c->OpenRowInserter(QStringLiteral("T_Saved"), QStringLiteral("iNo"), fields);
+        const auto asBytes = c->OpenRowInserter(QStringLiteral("T_Inserted"), QStringLiteral("iNo"), fields);
+        c->BeginTrans();
+        for (int i = 191; i <= 212; ++i) { // keys given from row 202 on
+            QVariantList row = kindRow(i);
+            asStrings->add(row);
+            for (int f : {1, Note, LongText})
+                if (asBytes->takesUtf8Text() && row[f].typeId() == QMetaType::QString && !row[f].toString().isNull())
+                    row[f] = QVariant::fromValue(Utf8Text{row[f].toString().toUtf8()});
+            asBytes->add(row);
+        }
+        asStrings->send();
+        asBytes->send();
+        c->CommitTrans();
+        QCOMPARE(tableRows(*c, QStringLiteral("T_Inserted")), tableRows(*c, QStringLiteral("T_Saved")));
+    }
+
     void failedSendKeepsTheSendsBefore_data()
     {
         QTest::addColumn<QString>("backend");

@@ -36,9 +36,16 @@ private:
     bool runPreSql();
     bool clearTarget();
     bool importRows();
+    // The rows below the header into the target, as shown (Row) or as stored (ConvertedRow).
+    template <typename RowType>
+    bool importRowsOf();
     // Fills values (by target field) from the row; false rejects the row. refusal tells why when a cell
     // cannot be stored.
     bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
+    bool readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const;
+    // One cell of the row into values; false rejects the row.
+    bool takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
+                  QString &refusal) const;
     // One warning listing the rows refused for a cell that cannot be stored.
     void reportRefusals();
     // One warning naming the cells that could not be read; they counted as empty.
@@ -72,6 +79,16 @@ private:
     ImportSheet m_sheet;
     QString m_checkField;
     QList<int> m_fieldOfColumn; // target field index of each header column, -1 when not imported
+    DataSet *m_target = nullptr;
+    // What each row holds before its cells: a new key, the preset columns, its sheet row.
+    struct Preset {
+        int field;
+        QVariant value;
+    };
+    QList<Preset> m_presets;
+    QVariant m_newKey;
+    int m_keyIndex = -1;
+    int m_xlsRowField = -1;
     bool m_oneTransaction = false; // the clearing and all batches commit together
     std::unique_ptr<ImportWriter> m_writer; // the rows straight to the table, without a dataset
     int m_firstUnsavedRow = FirstDataRow;
@@ -303,39 +320,52 @@ bool ImportRun::importRows()
                                                            + ImportJob::layoutText()});
         return false;
     }
-    const int keyIndex = m_handover ? -1 : target->FieldIndex(keyField);
-    const QVariant newKey = keyIndex >= 0 ? m_connection.dialect().newRowKey() : QVariant();
-    struct Preset {
-        int field;
-        QVariant value;
-    };
-    QList<Preset> presets;
+    m_keyIndex = m_handover ? -1 : target->FieldIndex(keyField);
+    m_newKey = m_keyIndex >= 0 ? m_connection.dialect().newRowKey() : QVariant();
     if (!m_handover) {
         const QString &user = m_request.userName;
         const std::pair<const char *, QVariant> columns[] = {
             {"vOwner", user}, {"bShare", false}, {"vCreator", user}, {"vBatchNo", m_result.batchNo}};
         for (const auto &[name, value] : columns)
             if (const int f = target->FieldIndex(QLatin1String(name)); f >= 0)
-                presets.append({f, value});
+                m_presets.append({f, value});
     }
-    const int xlsRowField = m_handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
+    m_xlsRowField = m_handover ? -1 : target->FieldIndex(QStringLiteral("iXLSRow"));
     // Each imported column with the type its cells convert to; the conversion runs with the reading.
     std::vector<ImportSheet::Column> columns;
     for (int col = 0; col < m_fieldOfColumn.size(); ++col)
         if (const int f = m_fieldOfColumn[col]; f >= 0)
             columns.push_back({col, importType(target->FieldAt(f))});
-    m_sheet.convertColumns(columns);
+    m_target = target;
     if (!m_handover && !m_request.throughDataSet) {
         QList<FieldDef> fields;
         for (int f = 0; f < target->FieldCount(); ++f)
             fields.append(target->FieldAt(f).Def());
         m_writer = std::make_unique<ImportWriter>(m_connection, m_definition.table, keyField, fields, m_oneTransaction);
+        // Straight to the table the cells are converted from what the sheet stores; the dataset takes
+        // them through their displayed texts, the way the two are checked against each other.
+        if (m_writer->takesUtf8Text()) {
+            // The same texts in every row: encoded once, not once a row.
+            for (Preset &p : m_presets)
+                if (const FieldType type = target->FieldAt(p.field).DataType();
+                    p.value.typeId() == QMetaType::QString && (type == FieldType::String || type == FieldType::Memo))
+                    p.value = QVariant::fromValue(Utf8Text{p.value.toString().toUtf8()});
+        }
+        if (m_sheet.readConvertedRows(columns, m_writer->takesUtf8Text()))
+            return importRowsOf<ConvertedRow>();
     }
+    m_sheet.convertColumns(columns);
+    return importRowsOf<Row>();
+}
 
+template <typename RowType>
+bool ImportRun::importRowsOf()
+{
+    DataSet *target = m_target;
     // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
-    const Row emptyRow;
-    Row current;
-    Row ahead;
+    const RowType emptyRow;
+    RowType current;
+    RowType ahead;
     bool more = m_sheet.nextRow(ahead);
     while (more && ahead.index < FirstDataRow)
         more = m_sheet.nextRow(ahead);
@@ -356,12 +386,12 @@ bool ImportRun::importRows()
         }
         const bool last = !more;
         values.fill(QVariant(), target->FieldCount());
-        if (newKey.isValid())
-            values[keyIndex] = newKey;
-        for (const Preset &p : std::as_const(presets))
+        if (m_newKey.isValid())
+            values[m_keyIndex] = m_newKey;
+        for (const Preset &p : std::as_const(m_presets))
             values[p.field] = p.value;
-        if (xlsRowField >= 0)
-            values[xlsRowField] = row;
+        if (m_xlsRowField >= 0)
+            values[m_xlsRowField] = row;
         QString refusal;
         const bool accepted = readRow(values, here ? current : emptyRow, refusal);
         if (accepted && m_writer) {
@@ -401,24 +431,40 @@ bool ImportRun::importRows()
 
 bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) const
 {
-    const QStringList &header = m_sheet.header();
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
-        const int f = m_fieldOfColumn[col];
-        if (f < 0)
-            continue;
         // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
-        const QString &text = row.text(col);
-        if (row.unreadable.contains(col))
-            m_unreadable.append(QStringLiteral("读取第%1行第%2列数据出错！").arg(row.index + 1).arg(col + 1));
-        if (!m_checkField.isEmpty() && text.isEmpty() && header[col] == m_checkField)
+        if (m_fieldOfColumn[col] >= 0
+            && !takeCell(values, col, row.value(col), row.text(col).isEmpty(), row.unreadable.contains(col), row.index,
+                         refusal))
             return false;
-        if (const QVariant &value = row.value(col); !text.isEmpty() && value.isValid()) {
-            if (const QString reason = refusalReason(value); !reason.isNull()) {
-                refusal = header[col] + QStringLiteral(" 列：") + reason;
-                return false;
-            }
-            values[f] = value;
+    }
+    return true;
+}
+
+bool ImportRun::readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const
+{
+    for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
+        const ImportedCell &cell = row.importedCell(col);
+        if (m_fieldOfColumn[col] >= 0 && !takeCell(values, col, cell.value, cell.empty, cell.unreadable, row.index, refusal))
+            return false;
+    }
+    return true;
+}
+
+bool ImportRun::takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
+                         QString &refusal) const
+{
+    const QString &header = m_sheet.header()[col];
+    if (unreadable)
+        m_unreadable.append(QStringLiteral("读取第%1行第%2列数据出错！").arg(row + 1).arg(col + 1));
+    if (!m_checkField.isEmpty() && empty && header == m_checkField)
+        return false;
+    if (!empty && value.isValid()) {
+        if (const QString reason = refusalReason(value); !reason.isNull()) {
+            refusal = header + QStringLiteral(" 列：") + reason;
+            return false;
         }
+        values[m_fieldOfColumn[col]] = value;
     }
     return true;
 }

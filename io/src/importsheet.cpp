@@ -1,6 +1,6 @@
 #include "importsheet.h"
 
-#include "tavro/io/cellconversion.h"
+
 #include "tavro/office/libreoffice.h"
 #include "tavro/office/sheet.h"
 #include "tavro/office/sheetreader.h"
@@ -78,18 +78,37 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
             if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
                 row.texts[col] = text.trimmed().toString();
         }
-        for (const Column &c : columns) {
-            // An error value is shown by its code, which no conversion takes for a value.
-            if (const QString &error = row.error(c.col); !error.isEmpty())
-                row.texts[c.col] = error;
-            const QString &text = row.texts[c.col];
-            row.values[c.col] = text.isEmpty() ? QVariant() : importedValue(c.type, text, row.values[c.col]);
-        }
+        for (const Column &c : columns)
+            row.values[c.col] = importedCell(c.type, row.texts[c.col], row.values[c.col], row.error(c.col));
     };
     // The cells are converted here, not on the reading thread: unpacking and parsing the sheet cost
     // more than saving its rows, and the two threads finish sooner with the work shared so.
     if (m_sheetRows)
         m_rowReader = std::make_unique<office::RowPrefetcher>(std::move(m_sheetRows));
+}
+
+bool ImportSheet::readConvertedRows(const std::vector<Column> &columns, bool utf8Texts)
+{
+    if (!m_sheetRows)
+        return false;
+    const int headerCount = int(m_header.size());
+    // The worker thread converts: from their stored form the cells cost little more to convert than
+    // to hand over, and the thread saving the rows has the database's share besides.
+    auto convert = [cells = RawCellConverter(*m_sheetRows, utf8Texts), columns, headerCount](ConvertedRow &row) {
+        row.imported.resize(size_t(headerCount));
+        for (const Column &c : columns)
+            row.imported[size_t(c.col)] = cells.convert(c.type, row, c.col);
+    };
+    m_convertedRows = std::make_unique<office::BasicRowPrefetcher<ConvertedRow>>(std::move(m_sheetRows), 256, 4, convert);
+    return true;
+}
+
+bool ImportSheet::nextRow(ConvertedRow &row)
+{
+    if (m_convertedRows && m_convertedRows->readRow(row))
+        return true;
+    m_failed = m_convertedRows && !m_convertedRows->errorString().isEmpty();
+    return false;
 }
 
 bool ImportSheet::nextRow(office::SheetRowReader::Row &row)
@@ -134,6 +153,7 @@ bool ImportSheet::readRow(office::SheetRowReader::Row &row)
 
 void ImportSheet::closeRows()
 {
+    m_convertedRows.reset();
     m_rowReader.reset();
     m_sheetRows.reset();
 }

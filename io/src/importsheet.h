@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basalt/dataset.h"
+#include "rawcellconverter.h"
 #include "tavro/office/rowprefetcher.h"
 #include "tavro/office/sheetrowreader.h"
 
@@ -15,6 +16,18 @@ class SheetReader;
 }
 
 namespace tavro {
+
+// A row of an .xlsx sheet as stored, with the cells of the imported columns converted (by header
+// column; an empty cell where the row has none).
+struct ConvertedRow : office::SheetRowReader::RawRow {
+    std::vector<ImportedCell> imported;
+
+    const ImportedCell &importedCell(int col) const
+    {
+        static const ImportedCell none;
+        return col >= 0 && size_t(col) < imported.size() ? imported[size_t(col)] : none;
+    }
+};
 
 // The first sheet of the workbook an import reads. A legacy .xls sheet is read whole; an .xlsx sheet
 // row by row: the header directly, the rows below it ahead on a worker thread while the rows before
@@ -43,6 +56,12 @@ public:
     void convertColumns(const std::vector<Column> &columns);
     // The next row holding a value; false at the end or on a read error (failed() tells).
     bool nextRow(office::SheetRowReader::Row &row);
+
+    // Instead of convertColumns(): the rows of an .xlsx sheet as stored, the cells of the columns given
+    // converted from there by a RawCellConverter as they are read, texts as Utf8Text where utf8Texts.
+    // False for a legacy sheet, whose rows come only as shown.
+    bool readConvertedRows(const std::vector<Column> &columns, bool utf8Texts);
+    bool nextRow(ConvertedRow &row);
     bool failed() const { return m_failed; }
     // The .xlsx is not read again after the rows: its file is free for marking and for other programs.
     void closeRows();
@@ -63,6 +82,7 @@ private:
     std::unique_ptr<office::SheetReader> m_reader;
     std::unique_ptr<office::SheetRowReader> m_sheetRows;
     std::unique_ptr<office::RowPrefetcher> m_rowReader;
+    std::unique_ptr<office::BasicRowPrefetcher<ConvertedRow>> m_convertedRows;
     std::function<void(office::SheetRowReader::Row &)> m_prepareRow;
     int m_nextXlsRow = 0;
     int m_declaredRows = 0;

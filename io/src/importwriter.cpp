@@ -23,6 +23,11 @@ ImportWriter::~ImportWriter()
     finish();
 }
 
+bool ImportWriter::takesUtf8Text() const
+{
+    return m_inserter->takesUtf8Text();
+}
+
 void ImportWriter::add(const QVariantList &values)
 {
     m_inserter->add(values);

@@ -24,6 +24,8 @@ public:
     // finish()
     ~ImportWriter();
 
+    // Whether add() takes texts as basalt's Utf8Text.
+    bool takesUtf8Text() const;
     // One accepted row of the open batch.
     void add(const QVariantList &values);
     // The open batch is complete with rows accepted in all; nextRow is the sheet row after it. Throws

@@ -10,6 +10,7 @@
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 #include "tavro/io/importjob.h"
+#include "xlsxfixture.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -108,9 +109,11 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     out.result = ImportJob::run(connection, request, progress);
     out.steps = progress.steps;
     out.positions = progress.positions;
-    // The keys the database makes and the batch numbers differ from run to run; the rest may not.
+    // The keys the database makes and the batch numbers differ from run to run; the rest may not, down
+    // to the bytes of the texts.
     auto rows = connection.OpenQuery(QStringLiteral("SELECT vName, iAge, fScore, dBirth, bActive, vNote, dtSeen, cPrice, vLong, "
-                                                    "vShort, vOwner, vCreator, bShare, iXLSRow, vBatchNo FROM T_Person "
+                                                    "vShort, vOwner, vCreator, bShare, iXLSRow, HEX(vName), HEX(vNote), HEX(vLong), HEX(vShort), "
+                                                    "vBatchNo FROM T_Person "
                                                     "ORDER BY iXLSRow, vName"));
     for (rows->First(); !rows->Eof(); rows->Next()) {
         QVariantList row;
@@ -125,6 +128,52 @@ Outcome runImport(IConnection &connection, const QString &file, bool throughData
     return out;
 }
 
+// A workbook whose first sheet holds cells written as stored: numbers in any form, shared and inline
+// texts, Booleans, errors, ISO dates, and styles of several number formats. In a row's cells "@"
+// stands for the row's number.
+//   styles: 0 General, 1 "0.00", 2 "yyyy-mm-dd", 3 "#,##0.00", 4 "@", 5 "编号"@, 6 "yyyy-mm-dd hh:mm",
+//   7 built-in "yyyy/m/d", 8 "0;-0;;@" (zero shown as nothing), 9 "yyyy\-mm\-dd"
+bool writeStoredSheet(const QString &file, const QList<QPair<QString, std::string>> &rows)
+{
+    std::string data = R"(<row r="1">)";
+    const char *names[] = {"vName", "iAge", "fScore", "dBirth", "bActive", "vNote", "dtSeen", "cPrice", "vLong", "vShort"};
+    for (const char *name : names)
+        data += std::string(R"(<c t="inlineStr"><is><t>)") + name + "</t></is></c>";
+    data += R"(</row><row r="2"><c r="A2" t="inlineStr"><is><t>姓名</t></is></c></row>)";
+    for (int r = 0; r < rows.size(); ++r) {
+        const std::string number = std::to_string(r + 3);
+        std::string cells = rows[r].second;
+        for (size_t at = cells.find('@'); at != std::string::npos; at = cells.find('@', at + number.size()))
+            cells.replace(at, 1, number);
+        data += "<row r=\"" + number + "\"><c r=\"A" + number + "\" t=\"inlineStr\"><is><t>" + rows[r].first.toStdString()
+            + "</t></is></c>" + cells + "</row>";
+    }
+    // The first sheet of the office tests' workbook, with these rows, styles and shared texts.
+    office::test::Parts p = office::test::templateParts(data);
+    p["xl/styles.xml"] =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<numFmts count="5"><numFmt numFmtId="164" formatCode="yyyy-mm-dd"/><numFmt numFmtId="165" formatCode="&quot;编号&quot;@"/>)"
+        R"(<numFmt numFmtId="166" formatCode="yyyy-mm-dd hh:mm"/><numFmt numFmtId="167" formatCode="0;-0;;@"/>)"
+        R"(<numFmt numFmtId="168" formatCode="yyyy\-mm\-dd"/></numFmts>)"
+        R"(<fonts count="1"><font><sz val="11"/><name val="宋体"/></font></fonts>)"
+        R"(<fills count="1"><fill><patternFill patternType="none"/></fill></fills>)"
+        R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+        R"(<cellXfs count="10"><xf numFmtId="0" xfId="0"/><xf numFmtId="2" xfId="0"/><xf numFmtId="164" xfId="0"/>)"
+        R"(<xf numFmtId="4" xfId="0"/><xf numFmtId="49" xfId="0"/><xf numFmtId="165" xfId="0"/><xf numFmtId="166" xfId="0"/>)"
+        R"(<xf numFmtId="14" xfId="0"/><xf numFmtId="167" xfId="0"/><xf numFmtId="168" xfId="0"/></cellXfs>)"
+        R"(</styleSheet>)";
+    // 0 " 共享<ideographic space>", 1 "A&B", 2 "42", 3 "是", 4 "2013.06.07", 5 "<no-break space> 7.5 <tab>", 6 "TRUE"
+    p["xl/sharedStrings.xml"] =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="7" uniqueCount="7">)"
+        "<si><t xml:space=\"preserve\"> 共享\u3000</t></si><si><t>A&amp;B</t></si><si><t>42</t></si><si><t>是</t></si>"
+        "<si><t>2013.06.07</t></si><si><t xml:space=\"preserve\">\u00A0 7.5 \t</t></si><si><r><t>TR</t></r><r><t>UE</t></r></si>"
+        R"(</sst>)";
+    return office::test::writeZip(file, p);
+}
+
 // A server counts the rows of its own statement ("... at row 3"), and the two ways cut a batch into
 // statements differently.
 JobMessages withoutStatementRow(JobMessages messages)
@@ -133,6 +182,20 @@ JobMessages withoutStatementRow(JobMessages messages)
     for (JobMessage &m : messages)
         m.text.remove(row);
     return messages;
+}
+
+// T_Person with a column of each type the import converts to, its runs logged.
+void createTable(IConnection &connection)
+{
+    test::createPersonTable(connection);
+    const Dialect &d = connection.dialect();
+    connection.ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vNote %1 DEFAULT '无'").arg(d.columnType(FieldType::String, 20)));
+    connection.ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN dtSeen %1").arg(d.columnType(FieldType::DateTime)));
+    connection.ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN cPrice %1").arg(d.columnType(FieldType::Currency)));
+    connection.ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vLong %1").arg(d.columnType(FieldType::Memo)));
+    connection.ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vShort %1").arg(d.columnType(FieldType::String, 4)));
+    connection.ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_Person_Name ON T_Person (vName)"));
+    test::setOption(connection, QStringLiteral("RecordIO"), QStringLiteral("导入"));
 }
 
 void resetTable(IConnection &connection, int persons)
@@ -149,6 +212,8 @@ class TstTabuloImportWays : public QObject {
 private slots:
     void sameRowsEitherWay_data();
     void sameRowsEitherWay();
+    void storedCellsEitherWay_data();
+    void storedCellsEitherWay();
 };
 
 void TstTabuloImportWays::sameRowsEitherWay_data()
@@ -199,16 +264,7 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QFETCH(int, saved);
     QFETCH(QString, message);
     QFETCH(bool, sparse);
-    test::createPersonTable(*conn);
-    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vNote %1 DEFAULT '无'")
-                      .arg(conn->dialect().columnType(FieldType::String, 20)));
-    const Dialect &d = conn->dialect();
-    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN dtSeen %1").arg(d.columnType(FieldType::DateTime)));
-    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN cPrice %1").arg(d.columnType(FieldType::Currency)));
-    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vLong %1").arg(d.columnType(FieldType::Memo)));
-    conn->ExecSQL(QStringLiteral("ALTER TABLE T_Person ADD COLUMN vShort %1").arg(d.columnType(FieldType::String, 4)));
-    conn->ExecSQL(QStringLiteral("CREATE UNIQUE INDEX UX_Person_Name ON T_Person (vName)"));
-    test::setOption(*conn, QStringLiteral("RecordIO"), QStringLiteral("导入"));
+    createTable(*conn);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("人员.xlsx"));
     QList<QVariantList> sheet = sparse ? sparseSheet(rows) : mixedSheet(rows);
@@ -255,6 +311,116 @@ void TstTabuloImportWays::sameRowsEitherWay()
     QCOMPARE(direct.rows.size(), viaDataSet.rows.size());
     for (int r = 0; r < direct.rows.size(); ++r)
         QCOMPARE(direct.rows[r], viaDataSet.rows[r]);
+}
+
+void TstTabuloImportWays::storedCellsEitherWay_data()
+{
+    QTest::addColumn<QString>("backend");
+    for (const QString &backend : test::backendNames())
+        QTest::newRow(qPrintable(backend)) << backend;
+}
+
+// Cells the direct way reads from what the sheet stores, and the dataset way from what it shows: both
+// store the same values and refuse the same rows. Columns: A vName, B iAge (integer), C fScore (float),
+// D dBirth (date), E bActive (Boolean), F vNote (text), G dtSeen (date and time), H cPrice (currency),
+// I vLong (memo), J vShort (four characters).
+void TstTabuloImportWays::storedCellsEitherWay()
+{
+    TAVRO_OPEN_BACKEND(db, conn);
+    const QList<QPair<QString, std::string>> rows{
+        {QStringLiteral("空格"), "<c r=\"F@\" t=\"inlineStr\"><is><t>\u3000 注 \u2003</t></is></c><c r=\"I@\" t=\"s\"><v>0</v></c>"
+                                 "<c r=\"J@\" t=\"inlineStr\"><is><t>&#9; ab &#10;</t></is></c>"},
+        {QStringLiteral("少见空格"), "<c r=\"F@\" t=\"inlineStr\"><is><t>\u0085注\u2028</t></is></c>"
+                                     "<c r=\"I@\" t=\"inlineStr\"><is><t>\u00A0\u1680长\u205F\u202F</t></is></c>"
+                                     "<c r=\"J@\" t=\"inlineStr\"><is><t>\u3000\u00A0</t></is></c>"},
+        {QStringLiteral("实体"), R"(<c r="F@" t="inlineStr"><is><t>A&amp;B &lt;c&gt; &#x4E2D;</t></is></c><c r="I@" t="s"><v>1</v></c>)"
+                                 R"(<c r="J@" t="inlineStr"><is><t>_x0041_b</t></is></c>)"},
+        {QStringLiteral("指数"), R"(<c r="B@"><v>1E+3</v></c><c r="C@"><v>1.5E-3</v></c><c r="F@"><v>1E+20</v></c><c r="H@"><v>-2.5e2</v></c>)"},
+        {QStringLiteral("长数"), R"(<c r="B@"><v>000000000042</v></c><c r="C@"><v>0.30000000000000004</v></c>)"
+                                 R"(<c r="F@"><v>3.14159265358979</v></c><c r="H@"><v>123456789012</v></c><c r="I@"><v>1234567890.123</v></c>)"
+                                 R"(<c r="J@"><v>12</v></c>)"},
+        {QStringLiteral("零与负数"), R"(<c r="B@"><v>-0</v></c><c r="C@"><v>-0</v></c><c r="E@"><v>0</v></c>)"
+                                     R"(<c r="F@"><v>-7</v></c><c r="H@"><v>-12.5</v></c><c r="I@"><v>0.0001</v></c><c r="J@"><v>-0</v></c>)"},
+        {QStringLiteral("小数"), R"(<c r="B@"><v>2.5</v></c><c r="C@"><v>3</v></c><c r="E@"><v>1</v></c><c r="H@"><v>.5</v></c><c r="J@"><v>1.50</v></c>)"},
+        {QStringLiteral("文本数"), R"(<c r="B@" t="s"><v>2</v></c><c r="C@" t="inlineStr"><is><t> 7.25 </t></is></c><c r="E@" t="s"><v>3</v></c>)"
+                                   R"(<c r="F@" t="inlineStr"><is><t>0012</t></is></c><c r="H@" t="s"><v>5</v></c>)"},
+        {QStringLiteral("其他文本数"), R"(<c r="B@" t="inlineStr"><is><t>+5</t></is></c><c r="C@" t="inlineStr"><is><t>１２</t></is></c>)"
+                                       R"(<c r="E@" t="inlineStr"><is><t> y </t></is></c><c r="H@" t="inlineStr"><is><t>1e3</t></is></c>)"
+                                       R"(<c r="J@" t="inlineStr"><is><t>-3</t></is></c>)"},
+        {QStringLiteral("格式数"), R"(<c r="B@" s="1"><v>3</v></c><c r="C@" s="3"><v>1234.5</v></c><c r="F@" s="1"><v>2.5</v></c>)"
+                                   R"(<c r="H@" s="8"><v>0</v></c><c r="I@" s="5" t="inlineStr"><is><t>x</t></is></c><c r="J@" s="4"><v>7</v></c>)"},
+        {QStringLiteral("日期序号"), R"(<c r="B@" s="2"><v>43832</v></c><c r="C@" s="7"><v>43832</v></c><c r="D@" s="2"><v>43832</v></c>)"
+                                     R"(<c r="F@" s="2"><v>43832</v></c><c r="G@" s="6"><v>43832.5</v></c>)"},
+        {QStringLiteral("日期格式"), R"(<c r="D@" s="9"><v>43833</v></c><c r="G@" s="2"><v>43833</v></c><c r="I@" s="7"><v>43833</v></c>)"},
+        {QStringLiteral("日期文本"), R"(<c r="D@" t="s"><v>4</v></c><c r="G@" t="inlineStr"><is><t> 2024-03-01 08:05:09 </t></is></c>)"},
+        {QStringLiteral("日期小数"), R"(<c r="D@" s="2"><v>43832.75</v></c><c r="G@"><v>45000</v></c>)"},
+        {QStringLiteral("日期早期"), R"(<c r="D@" s="2"><v>60</v></c><c r="G@" s="2"><v>1</v></c>)"},
+        {QStringLiteral("日期边界"), R"(<c r="D@" s="2"><v>61</v></c><c r="G@" s="2"><v>2958465</v></c>)"},
+        {QStringLiteral("日期超出"), R"(<c r="D@" s="2"><v>2958466</v></c>)"},
+        {QStringLiteral("日期常规"), R"(<c r="D@"><v>43832</v></c><c r="G@"><v>43832.25</v></c>)"},
+        {QStringLiteral("ISO日期"), R"(<c r="D@" t="d"><v>2020-01-02T00:00:00</v></c><c r="G@" t="d"><v>2020-01-02T10:30:00</v></c>)"},
+        {QStringLiteral("布尔"), R"(<c r="B@" t="b"><v>1</v></c><c r="C@" t="b"><v>0</v></c><c r="E@" t="b"><v>1</v></c>)"
+                                 R"(<c r="F@" t="b"><v>1</v></c><c r="J@" t="s"><v>6</v></c>)"},
+        {QStringLiteral("布尔假"), R"(<c r="E@" t="b"><v>0</v></c><c r="I@" t="b"><v>0</v></c>)"},
+        {QStringLiteral("公式文本"), R"(<c r="C@" t="str"><f>1/4</f><v>0.25</v></c><c r="F@" t="str"><f>A1</f><v> 公式 </v></c>)"},
+        {QStringLiteral("错误值"), R"(<c r="F@" t="e"><v>#DIV/0!</v></c>)"},
+        {QStringLiteral("错误数值"), R"(<c r="C@" t="e"><v>#N/A</v></c>)"},
+        {QStringLiteral("读不出"), R"(<c r="B@" t="s"><v>99</v></c><c r="C@"><v>abc</v></c><c r="F@" t="inlineStr"><is><t>后</t></is></c>)"},
+        {QStringLiteral("空格子"), R"(<c r="B@" s="1"/><c r="C@"><v></v></c><c r="F@" t="inlineStr"><is><t></t></is></c>)"},
+        {QStringLiteral(" 共享"), R"(<c r="I@" t="s"><v>0</v></c>)"},
+        // Bytes that are no UTF-8 (a stray byte, a surrogate, a shorter form of "/") and a byte-order mark.
+        {QStringLiteral("坏字节"), "<c r=\"F@\" t=\"inlineStr\"><is><t>a\xFF" "b\xED\xA0\x80" "c\xC0\xAF</t></is></c>"
+                                   "<c r=\"I@\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF标记</t></is></c>"
+                                   "<c r=\"J@\" t=\"inlineStr\"><is><t>\xF4\x90\x80\x80</t></is></c>"},
+        {QStringLiteral("空格后标记"), "<c r=\"F@\" t=\"inlineStr\"><is><t> \xEF\xBB\xBF前 </t></is></c>"
+                                       "<c r=\"I@\" t=\"inlineStr\"><is><t>\xEF\xBB\xBF</t></is></c>"},
+        {QString(), R"(<c r="F@" t="inlineStr"><is><t>无名</t></is></c>)"},
+        {QStringLiteral("\u3000"), R"(<c r="F@" t="inlineStr"><is><t>空名</t></is></c>)"},
+    };
+    createTable(*conn);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("存储.xlsx"));
+    QVERIFY(writeStoredSheet(file, rows));
+
+    resetTable(*conn, 0);
+    const Outcome viaDataSet = runImport(*conn, file, true, false, -1);
+    resetTable(*conn, 0);
+    const Outcome direct = runImport(*conn, file, false, false, -1);
+    QCOMPARE(direct.result.outcome, viaDataSet.result.outcome);
+    QCOMPARE(direct.result.imported, viaDataSet.result.imported);
+    QCOMPARE(direct.result.rejectedRows, viaDataSet.result.rejectedRows);
+    QCOMPARE(direct.result.refusedRows, viaDataSet.result.refusedRows);
+    QCOMPARE(withoutStatementRow(direct.result.messages), withoutStatementRow(viaDataSet.result.messages));
+    QCOMPARE(direct.rows.size(), viaDataSet.rows.size());
+    for (int r = 0; r < direct.rows.size(); ++r) {
+        const QVariantList &a = direct.rows[r];
+        const QVariantList &b = viaDataSet.rows[r];
+        for (int c = 0; c < a.size(); ++c)
+            QVERIFY2(a[c] == b[c], qPrintable(QStringLiteral("%1, column %2: %3 against %4")
+                                                  .arg(a[0].toString()).arg(c + 1).arg(a[c].toString(), b[c].toString())));
+    }
+
+    // Beside agreeing, what both store of the cells that are read from their bytes.
+    QHash<QString, QVariantList> byName;
+    for (const QVariantList &row : direct.rows)
+        byName.insert(row[0].toString(), row);
+    QCOMPARE(byName.value(QStringLiteral("空格")).mid(5, 5),
+             (QVariantList{QStringLiteral("注"), QVariant(), QVariant(), QStringLiteral("共享"), QStringLiteral("ab")}));
+    QCOMPARE(byName.value(QStringLiteral("少见空格")).value(5).toString(), QStringLiteral("注"));
+    QCOMPARE(byName.value(QStringLiteral("少见空格")).value(8).toString(), QStringLiteral("长"));
+    QCOMPARE(byName.value(QStringLiteral("实体")).value(5).toString(), QStringLiteral("A&B <c> 中"));
+    QCOMPARE(byName.value(QStringLiteral("实体")).value(9).toString(), QStringLiteral("Ab"));
+    QCOMPARE(byName.value(QStringLiteral("指数")).value(1).toLongLong(), 1000);
+    QCOMPARE(byName.value(QStringLiteral("指数")).value(2).toDouble(), 0.0015);
+    QCOMPARE(byName.value(QStringLiteral("文本数")).value(1).toLongLong(), 42);
+    QCOMPARE(byName.value(QStringLiteral("文本数")).value(2).toDouble(), 7.25);
+    QCOMPARE(byName.value(QStringLiteral("文本数")).value(5).toString(), QStringLiteral("0012"));
+    QCOMPARE(byName.value(QStringLiteral("共享")).value(8).toString(), QStringLiteral("共享"));
+    QCOMPARE(byName.value(QStringLiteral("日期序号")).value(3).toDate(), QDate(2020, 1, 2));
+    QCOMPARE(byName.value(QStringLiteral("日期格式")).value(3).toDate(), QDate(2020, 1, 3));
+    // A text that is only spaces leaves the column to its default.
+    QCOMPARE(byName.value(QStringLiteral("少见空格")).value(9), QVariant());
+    QVERIFY(!byName.contains(QString()));
 }
 
 QTEST_GUILESS_MAIN(TstTabuloImportWays)

@@ -46,6 +46,24 @@ int declaredRowsIn(std::string_view head)
     return parseCellRef(range, last) ? last.row : 0;
 }
 
+// The column (from 1) of a reference as writers put it in every cell, "AB12": upper-case letters and a
+// row number without a leading zero, read here at once as parseCellRef() reads it. False for any other
+// form, which parseCellRef() then reads.
+bool plainCellColumn(std::string_view ref, int &col)
+{
+    size_t i = 0;
+    col = 0;
+    for (; i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z'; ++i)
+        col = col * 26 + (ref[i] - 'A' + 1);
+    const size_t digits = ref.size() - i;
+    if (i == 0 || col > kMaxCols || digits == 0 || digits > 6 || ref[i] == '0')
+        return false;
+    for (; i < ref.size(); ++i)
+        if (ref[i] < '0' || ref[i] > '9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 struct SheetRowReader::Data
@@ -77,6 +95,9 @@ struct SheetRowReader::Data
     TagFinder cdataEnd{"]]>", ']'};
     int lastRow = 0;
     std::string cellText;
+    std::string decoded;
+    RawRow scratch; // the row readRow(Row &) reads before it is shown
+    std::vector<Look> looks; // by cell style
 
     enum class Step { Row, End, More };
 
@@ -85,8 +106,11 @@ struct SheetRowReader::Data
     Step step(std::string_view &text);
     bool enterSection(size_t at);
     bool nextRowText(std::string_view &text);
-    bool parseRow(std::string_view text, Row &row);
-    void addCell(Row &row, int col, char kind, int style, const std::string &raw);
+    bool parseRow(std::string_view text, RawRow &row);
+    void addCell(RawRow &row, int col, char kind, int style, const std::string &raw);
+    void display(const RawRow &row, int col, QVariant &value, QString &text) const;
+    void toRow(const RawRow &raw, Row &row) const;
+    void findLooks();
     bool fail(const QString &message)
     {
         error = message;
@@ -264,100 +288,150 @@ bool SheetRowReader::Data::nextRowText(std::string_view &text)
     }
 }
 
-void SheetRowReader::Data::addCell(Row &row, int col, char kind, int style, const std::string &raw)
+// Keeps what the cell stores; the number formats are left to display(), on whichever thread needs them.
+void SheetRowReader::Data::addCell(RawRow &row, int col, char kind, int style, const std::string &raw)
 {
-    const NumberFormat &fmt = book.formatForStyle(style);
-    QVariant value;
-    QString text;
+    RawCell cell;
+    cell.style = style;
+    auto keep = [&row, &cell](std::string_view bytes) {
+        cell.offset = quint32(row.bytes.size());
+        cell.size = quint32(bytes.size());
+        row.bytes.append(bytes);
+    };
     switch (kind) {
     case kNumber: {
         if (raw.empty())
             return;
-        double v = 0;
-        const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), v);
-        if (ec != std::errc() || end != raw.data() + raw.size()) {
-            row.unreadable.append(col);
-            return;
-        }
-        text = fmt.format(v, book.date1904);
-        value = fmt.typedValue(v, book.date1904);
+        const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), cell.number);
+        cell.kind = ec == std::errc() && end == raw.data() + raw.size() ? RawCell::Kind::Number : RawCell::Kind::Unreadable;
+        keep(raw);
         break;
     }
     case kShared: {
         size_t idx = 0;
         const auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), idx);
         if (ec != std::errc() || end != raw.data() + raw.size() || idx >= book.sharedStrings.size()) {
-            row.unreadable.append(col);
-            return;
+            cell.kind = RawCell::Kind::Unreadable;
+            break;
         }
-        const QString shared = QString::fromStdString(book.sharedStrings[idx]);
-        text = fmt.formatText(shared);
-        value = shared;
+        const std::string &shared = book.sharedStrings[idx];
+        cell.kind = RawCell::Kind::Text;
+        cell.shared = shared.data();
+        cell.size = quint32(shared.size());
         break;
     }
-    case kInline: {
+    case kInline:
+        cell.kind = RawCell::Kind::Text;
         // Only a text with an "_" may hold an escape; the others are taken as they are.
-        QString inlined;
         if (raw.find('_') == std::string::npos) {
-            inlined = QString::fromStdString(raw);
+            keep(raw);
         } else {
-            std::string decoded = raw;
+            decoded = raw;
             decodeXstring(decoded);
-            inlined = QString::fromStdString(decoded);
+            keep(decoded);
         }
-        text = fmt.formatText(inlined);
-        value = inlined;
         break;
-    }
-    case kFormulaText: {
-        const QString formula = QString::fromStdString(raw);
-        text = fmt.formatText(formula);
-        value = formula;
+    case kFormulaText:
+        cell.kind = RawCell::Kind::Text;
+        keep(raw);
         break;
-    }
-    case kBool: {
-        const bool b = raw == "1" || raw == "true";
-        value = b;
-        text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case kBool:
+        cell.kind = RawCell::Kind::Bool;
+        cell.number = raw == "1" || raw == "true" ? 1 : 0;
         break;
-    }
-    case kIsoDate: {
-        const QDateTime dt = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODate);
-        if (!dt.isValid()) {
-            row.unreadable.append(col);
-            return;
-        }
-        value = dt;
-        text = dt.isValid() ? fmt.format(NumberFormat::fromDateTime(dt, book.date1904), book.date1904) : QString();
+    case kIsoDate:
+        cell.kind = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODate).isValid() ? RawCell::Kind::IsoDate
+                                                                                               : RawCell::Kind::Unreadable;
+        keep(raw);
         break;
-    }
     case kError:
         // No value and no text, as in the whole-sheet reader; its code tells it from an empty cell.
-        if (!raw.empty()) {
-            row.errors.resize(col + 1);
-            row.errors[col] = QString::fromStdString(raw);
-        }
-        return;
+        if (raw.empty())
+            return;
+        cell.kind = RawCell::Kind::Error;
+        keep(raw);
+        break;
     default:
         return;
     }
-    while (row.values.size() < col) {
-        row.values.append(QVariant());
-        row.texts.append(QString());
-    }
-    row.values.append(std::move(value));
-    row.texts.append(std::move(text));
+    row.cells.resize(size_t(col));
+    row.cells.push_back(cell);
+    row.holdsValue = row.holdsValue || cell.kind == RawCell::Kind::Number || cell.kind == RawCell::Kind::Text
+        || cell.kind == RawCell::Kind::Bool || cell.kind == RawCell::Kind::IsoDate;
 }
 
-bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
+void SheetRowReader::Data::display(const RawRow &row, int col, QVariant &value, QString &text) const
 {
-    XmlScanner scan(text);
-    XmlScanner::Tag tag;
-    row.index = -1;
+    const RawCell &cell = row.cell(col);
+    const NumberFormat &fmt = book.formatForStyle(cell.style);
+    switch (cell.kind) {
+    case RawCell::Kind::Number:
+        text = fmt.format(cell.number, book.date1904);
+        value = fmt.typedValue(cell.number, book.date1904);
+        return;
+    case RawCell::Kind::Text: {
+        const std::string_view bytes = row.text(col);
+        const QString stored = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        text = fmt.formatText(stored);
+        value = stored;
+        return;
+    }
+    case RawCell::Kind::Bool:
+        value = cell.number != 0;
+        text = cell.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return;
+    case RawCell::Kind::IsoDate: {
+        const std::string_view bytes = row.text(col);
+        const QDateTime dt = QDateTime::fromString(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), Qt::ISODate);
+        value = dt;
+        text = fmt.format(NumberFormat::fromDateTime(dt, book.date1904), book.date1904);
+        return;
+    }
+    default:
+        value = QVariant();
+        text = QString();
+        return;
+    }
+}
+
+// The row as readRow(Row &) gives it: values and texts up to the last cell with a value.
+void SheetRowReader::Data::toRow(const RawRow &raw, Row &row) const
+{
+    row.index = raw.index;
     row.values.clear();
     row.texts.clear();
     row.errors.clear();
     row.unreadable.clear();
+    for (int col = 0; size_t(col) < raw.cells.size(); ++col) {
+        switch (raw.cells[size_t(col)].kind) {
+        case RawCell::Kind::Empty:
+            continue;
+        case RawCell::Kind::Unreadable:
+            row.unreadable.append(col);
+            continue;
+        case RawCell::Kind::Error: {
+            const std::string_view code = raw.text(col);
+            row.errors.resize(col + 1);
+            row.errors[col] = QString::fromUtf8(code.data(), qsizetype(code.size()));
+            continue;
+        }
+        default:
+            break;
+        }
+        row.values.resize(col + 1);
+        row.texts.resize(col + 1);
+        display(raw, col, row.values[col], row.texts[col]);
+    }
+}
+
+bool SheetRowReader::Data::parseRow(std::string_view text, RawRow &row)
+{
+    XmlScanner scan(text);
+    XmlScanner::Tag tag;
+    row.index = -1;
+    row.cells.clear();
+    row.bytes.clear();
+    row.holdsValue = false;
     int rowNumber = lastRow + 1;
     int col = -1;
     while (scan.next(tag)) {
@@ -383,7 +457,9 @@ bool SheetRowReader::Data::parseRow(std::string_view text, Row &row)
         XmlScanner::forEachAttribute(tag.attrs, [&](std::string_view an, std::string_view value) {
             if (an == "r") {
                 CellRef ref;
-                if (parseCellRef(value, ref))
+                if (int letters = 0; plainCellColumn(value, letters))
+                    cellCol = letters - 1;
+                else if (parseCellRef(value, ref))
                     cellCol = ref.col - 1;
             } else if (an == "s") {
                 std::from_chars(value.data(), value.data() + value.size(), style);
@@ -455,6 +531,7 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
         d->book.customFormats = std::move(whole.customFormats);
         d->book.date1904 = whole.date1904;
     }
+    d->findLooks();
     int zerr = 0;
     d->zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zerr));
     if (!d->zip)
@@ -497,16 +574,55 @@ bool SheetRowReader::open(const QString &path, int sheetIndex, const UnpackLimit
     }
 }
 
-bool SheetRowReader::readRow(Row &row)
+bool SheetRowReader::readRow(RawRow &row)
 {
     std::string_view text;
     while (d->nextRowText(text)) {
         if (!d->parseRow(text, row))
             return false;
-        if (!row.values.isEmpty())
+        if (row.holdsValue)
             return true;
     }
     return false;
+}
+
+bool SheetRowReader::readRow(Row &row)
+{
+    if (!readRow(d->scratch))
+        return false;
+    d->toRow(d->scratch, row);
+    return true;
+}
+
+const SheetRowReader::Look &SheetRowReader::look(int style) const
+{
+    // A style beyond the list has the format of id 0, "General".
+    static const Look general;
+    return style >= 0 && size_t(style) < d->looks.size() ? d->looks[size_t(style)] : general;
+}
+
+bool SheetRowReader::date1904() const
+{
+    return d->book.date1904;
+}
+
+void SheetRowReader::display(const RawRow &row, int col, QVariant &value, QString &text) const
+{
+    d->display(row, col, value, text);
+}
+
+// Made once at opening, so that look() reads what no thread writes.
+void SheetRowReader::Data::findLooks()
+{
+    const QString probe = QStringLiteral("\x01");
+    looks.resize(book.xfNumFmt.size());
+    for (size_t style = 0; style < looks.size(); ++style) {
+        const NumberFormat &fmt = book.formatForStyle(int(style));
+        looks[style].generalNumbers = fmt.code().compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+        // A text section shows every text alike: when it leaves one text as it is, it leaves them all.
+        looks[style].plainTexts = fmt.formatText(probe) == probe;
+        looks[style].isoDays = fmt.code() == QLatin1String("yyyy-mm-dd");
+    }
 }
 
 QString SheetRowReader::errorString() const

@@ -24,9 +24,38 @@ namespace tavro {
 // no dataset in between: for imports of many rows. Statements are prepared once and kept; on MySQL the
 // rows go to the server many per statement. It starts and ends no transaction: the caller's holds the
 // rows. It must not outlive its connection.
+// A text value given as its UTF-8 bytes (well-formed UTF-8), for an inserter that takes texts so: a
+// text read as UTF-8 and written as UTF-8 is then not made a QString in between.
+struct Utf8Text {
+    QByteArray bytes;
+
+    static bool isIn(const QVariant &value);
+    // The bytes of a value isIn() holds.
+    static const QByteArray &bytesOf(const QVariant &value);
+};
+
+} // namespace tavro
+
+// Relocatable, so that a QVariant keeps it inside itself: handing a text over allocates nothing more.
+Q_DECLARE_TYPEINFO(tavro::Utf8Text, Q_RELOCATABLE_TYPE);
+
+namespace tavro {
+
+inline bool Utf8Text::isIn(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<Utf8Text>();
+}
+
+inline const QByteArray &Utf8Text::bytesOf(const QVariant &value)
+{
+    return static_cast<const Utf8Text *>(value.constData())->bytes;
+}
+
 class BASALT_CORE_EXPORT RowInserter {
 public:
     virtual ~RowInserter();
+    // Whether add() takes a Utf8Text value for a text field (String, Memo) as the text it spells.
+    virtual bool takesUtf8Text() const { return false; }
     // One row, values in the order of the fields it was opened with; it waits for send(). Throws DbError
     // when a value does not fit its field.
     virtual void add(const QVariantList &values) = 0;

@@ -1179,12 +1179,19 @@ public:
         m_statements.readNewKeys = false;
     }
 
+    // The server's bulk execution sends texts as UTF-8: it takes them so.
+    bool takesUtf8Text() const override { return m_bulk != nullptr; }
+
     void add(const QVariantList &values) override
     {
         QVariantList row(m_fields.size());
-        for (qsizetype f = 0; f < m_fields.size() && f < values.size(); ++f)
-            if (!values[f].isNull())
-                row[f] = fieldvalue::coerce(m_fields[f].type, values[f], m_fields[f].name);
+        for (qsizetype f = 0; f < m_fields.size() && f < values.size(); ++f) {
+            const FieldType type = m_fields[f].type;
+            if (Utf8Text::isIn(values[f]) && (type == FieldType::String || type == FieldType::Memo))
+                row[f] = m_bulk ? values[f] : QVariant(QString::fromUtf8(Utf8Text::bytesOf(values[f])));
+            else if (!values[f].isNull())
+                row[f] = fieldvalue::coerce(type, values[f], m_fields[f].name);
+        }
         // An empty key is the database's to make, as a null is.
         if (m_keyField >= 0 && m_keyField < row.size() && isEmptyKey(row[m_keyField]))
             row[m_keyField] = QVariant();
@@ -1195,10 +1202,17 @@ public:
     {
         if (m_rows.isEmpty())
             return;
-        const QList<QVariantList> rows = std::exchange(m_rows, {});
+        QList<QVariantList> rows = std::exchange(m_rows, {});
         const bool bulk = m_bulk && std::all_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) {
                               return takesInBulk(row);
                           });
+        // The other ways bind texts as QString.
+        if (m_bulk && !bulk) {
+            for (QVariantList &row : rows)
+                for (QVariant &value : row)
+                    if (Utf8Text::isIn(value))
+                        value = QString::fromUtf8(Utf8Text::bytesOf(value));
+        }
         // One statement is undone by the database when it fails; more need a savepoint to go back to.
         const bool guarded = bulk ? !m_bulk->fitsOneRun(rows)
                                   : !m_together || !m_d.formOneRun(m_keyColumn, m_columnOf, rows, m_statements);

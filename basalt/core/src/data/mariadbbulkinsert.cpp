@@ -1,5 +1,6 @@
 #include "mariadbbulkinsert.h"
 
+#include "basalt/connection.h"
 #include "fieldvalue.h"
 #include "mysqlsession.h"
 
@@ -23,6 +24,8 @@ constexpr qsizetype MaxRunBytes = 2 * 1024 * 1024;
 // About the bytes a value takes in a run's packet.
 qsizetype valueBytes(const QVariant &value)
 {
+    if (Utf8Text::isIn(value))
+        return 16 + Utf8Text::bytesOf(value).size();
     switch (value.typeId()) {
     case QMetaType::QString:
         return 16 + 3 * static_cast<const QString *>(value.constData())->size();
@@ -234,6 +237,12 @@ std::optional<QSqlError> MariaDbBulkInsert::run(const QList<QVariantList> &rows,
             break;
         }
         for (size_t i = 0; i < n; ++i) {
+            // Bytes as they are, for a blob or a text already in UTF-8.
+            const auto appendBytes = [&](const QByteArray &bytes) {
+                column.offsets[i] = b.arena.size();
+                column.lengths[i] = static_cast<unsigned long>(bytes.size());
+                b.arena.append(bytes.constData(), size_t(bytes.size()));
+            };
             const QVariantList &row = rows[first + qsizetype(i)];
             const QVariant &value = at < row.size() ? row[at] : None;
             if (fieldvalue::isNullForDatabase(value)) {
@@ -266,15 +275,15 @@ std::optional<QSqlError> MariaDbBulkInsert::run(const QList<QVariantList> &rows,
             case FieldType::Time:
                 column.times[i] = serverTime({}, value.toTime(), MYSQL_TIMESTAMP_TIME);
                 break;
-            case FieldType::Blob: {
-                const QByteArray bytes = value.toByteArray();
-                column.offsets[i] = b.arena.size();
-                column.lengths[i] = static_cast<unsigned long>(bytes.size());
-                b.arena.append(bytes.constData(), size_t(bytes.size()));
+            case FieldType::Blob:
+                appendBytes(value.toByteArray());
                 break;
-            }
             case FieldType::String:
             case FieldType::Memo: {
+                if (Utf8Text::isIn(value)) {
+                    appendBytes(Utf8Text::bytesOf(value));
+                    break;
+                }
                 const QString text = value.toString();
                 const size_t from = b.arena.size();
                 b.arena.resize(from + size_t(b.utf8.requiredSpace(text.size())));

@@ -18,6 +18,14 @@ constexpr int MaxRowsPerStatement = 256;
 // empty would otherwise prepare without end.
 constexpr size_t MaxKeptInserts = 64;
 
+SqliteStatement::Bound utf8Bound(const QVariant &value)
+{
+    SqliteStatement::Bound b;
+    b.kind = SqliteStatement::Bound::Kind::Text;
+    b.bytes = Utf8Text::bytesOf(value);
+    return b;
+}
+
 } // namespace
 
 SqliteRowInserter::SqliteRowInserter(Target target)
@@ -32,10 +40,14 @@ void SqliteRowInserter::add(const QVariantList &values)
 {
     const QList<FieldDef> &fields = m_target.fields;
     m_coerced.resize(fields.size());
-    for (qsizetype f = 0; f < fields.size(); ++f)
-        m_coerced[f] = f < values.size() && !values[f].isNull()
-            ? fieldvalue::coerce(fields[f].type, values[f], fields[f].name)
-            : QVariant();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const FieldType type = fields[f].type;
+        if (f < values.size() && Utf8Text::isIn(values[f]) && (type == FieldType::String || type == FieldType::Memo))
+            m_coerced[f] = values[f]; // already what the text field binds
+        else
+            m_coerced[f] = f < values.size() && !values[f].isNull() ? fieldvalue::coerce(type, values[f], fields[f].name)
+                                                                    : QVariant();
+    }
     const QByteArray *signature = nullptr;
     const QVariantList *written = nullptr;
     m_target.describe(m_coerced, signature, written);
@@ -43,7 +55,7 @@ void SqliteRowInserter::add(const QVariantList &values)
     const size_t boundBefore = m_bound.size();
     try {
         for (const QVariant &value : *written)
-            m_bound.push_back(SqliteStatement::bound(value));
+            m_bound.push_back(Utf8Text::isIn(value) ? utf8Bound(value) : SqliteStatement::bound(value));
         m_signatures.push_back(*signature);
         m_boundEnd.push_back(qsizetype(m_bound.size()));
     } catch (...) {

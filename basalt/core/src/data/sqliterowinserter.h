@@ -40,6 +40,7 @@ public:
     explicit SqliteRowInserter(Target target);
     ~SqliteRowInserter() override;
 
+    bool takesUtf8Text() const override { return true; }
     void add(const QVariantList &values) override;
     void send() override;
 
