@@ -2,7 +2,6 @@
 
 #include "basalt/dataset.h"
 #include "basalt/datetext.h"
-#include "tavro/office/numberformat.h"
 
 #include <QDateTime>
 
@@ -182,14 +181,8 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
     case FieldType::Float:
     case FieldType::Currency: {
         double value = 0;
-        if (readNumberText(text, value)) {
-            // "General" rounds a number to eleven characters to fit the cell (123456789012 shows as
-            // 1.23457E+11): such a number is kept to the fifteen digits the workbook itself shows.
-            if (cell.typeId() == QMetaType::Double && value != cell.toDouble()
-                && text == office::NumberFormat::general(cell.toDouble()))
-                return QByteArray::number(cell.toDouble(), 'g', 15).toDouble();
+        if (readNumberText(text, value))
             return value;
-        }
         if (cell.typeId() == QMetaType::Double)
             return cell.toDouble(); // a number shown with grouping or a currency sign
         return {};

@@ -412,10 +412,6 @@ void TstTabuloImportWays::storedCellsEitherWay()
     QCOMPARE(byName.value(QStringLiteral("实体")).value(9).toString(), QStringLiteral("Ab"));
     QCOMPARE(byName.value(QStringLiteral("指数")).value(1).toLongLong(), 1000);
     QCOMPARE(byName.value(QStringLiteral("指数")).value(2).toDouble(), 0.0015);
-    // Numbers that "General" rounded to fit the cell are kept whole, to the digits the workbook shows.
-    QCOMPARE(byName.value(QStringLiteral("长数")).value(7).toDouble(), 123456789012.0);
-    QCOMPARE(byName.value(QStringLiteral("长数")).value(2).toDouble(), 0.3);
-    QCOMPARE(byName.value(QStringLiteral("长数")).value(5).toString(), QStringLiteral("3.141592654"));
     QCOMPARE(byName.value(QStringLiteral("文本数")).value(1).toLongLong(), 42);
     QCOMPARE(byName.value(QStringLiteral("文本数")).value(2).toDouble(), 7.25);
     QCOMPARE(byName.value(QStringLiteral("文本数")).value(5).toString(), QStringLiteral("0012"));
