@@ -162,7 +162,8 @@ public:
     // field's order, read page by page (OpenPage) where the database would hand the whole result over at once.
     virtual std::unique_ptr<RowCursor> OpenCursor(const QString &sql, const QString &keyField = {},
                                                   const QVariantMap &params = {});
-    // The same for a statement under the rules of OpenReadOnlyInto, in the statement's own order.
+    // The same for a statement under the rules of OpenReadOnlyInto, in the statement's own order. On
+    // MySQL it may stream on a connection of its own, which interrupt() does not reach.
     virtual std::unique_ptr<RowCursor> OpenReadOnlyCursor(const QString &sql, const QVariantMap &params = {});
 
     // A stored procedure's result (an empty dataset when it returns none).

@@ -107,6 +107,10 @@ bool isEmptyKey(const QVariant &value)
 {
     if (value.isNull())
         return true;
+    if (Utf8Text::isIn(value)) {
+        const QByteArray key = Utf8Text::bytesOf(value).trimmed();
+        return key.isEmpty() || key == "0";
+    }
     if (value.typeId() == QMetaType::QString)
         return value.toString().trimmed().isEmpty() || value.toString().trimmed() == QLatin1String("0");
     bool ok = false;
@@ -1604,11 +1608,19 @@ std::unique_ptr<RowCursor> SqlConnection::OpenReadOnlyCursor(const QString &sql,
         return std::make_unique<SqliteCursor>(*d, d->sqliteStatement(statement, params, true));
     // Qt's MySQL driver receives a whole result before its first row; a connection of the cursor's own
     // streams it. Inside the caller's transaction the statement must see what the transaction changed.
+    std::unique_ptr<SqlConnection> own;
     if (params.isEmpty() && d->transDepth == 0 && mysqlsession::clientHandle(d->db)) {
-        std::unique_ptr<SqlConnection> own = open(d->url);
+        try {
+            own = open(d->url);
+        } catch (const DbError &) {
+            // No connection to spare (the server's or the account's limit): the driver's way, as before.
+        }
+    }
+    if (own) {
         st_mysql *mysql = mysqlsession::clientHandle(own->d->db);
-        return std::make_unique<MySqlStreamCursor>(std::move(own), mysql, statement, *d->dialect,
-                                                   [&d = *d](const QSqlError &error) { return d.failure(error); });
+        Private &ownD = *own->d; // lives as long as the cursor's connection, and words its failures
+        return std::make_unique<MySqlStreamCursor>(std::move(own), mysql, statement, *ownD.dialect,
+                                                   [&ownD](const QSqlError &error) { return ownD.failure(error); });
     }
     return std::make_unique<QueryCursor>(*d, statement, params, true);
 }

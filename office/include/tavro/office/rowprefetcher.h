@@ -16,7 +16,7 @@ namespace tavro::office {
 // unpacking and parsing the sheet go on while the caller converts and saves the rows before them.
 // Rows come in the same order and with the same end and error as from the reader itself; memory
 // stays bounded by the blocks waiting. Destroying the prefetcher stops the worker.
-// Rows come as SheetRowReader::Row or as RawRow, or as a type derived from RawRow that prepare,
+// Rows come as SheetRowReader::Row, or as a type derived from RawRow that prepare,
 // called on the worker thread with each row read, fills further (a caller's own conversion).
 template<typename RowType>
 class BasicRowPrefetcher
@@ -180,8 +180,6 @@ QString BasicRowPrefetcher<RowType>::errorString() const
 }
 
 extern template class BasicRowPrefetcher<SheetRowReader::Row>;
-extern template class BasicRowPrefetcher<SheetRowReader::RawRow>;
 using RowPrefetcher = BasicRowPrefetcher<SheetRowReader::Row>;
-using RawRowPrefetcher = BasicRowPrefetcher<SheetRowReader::RawRow>;
 
 } // namespace tavro::office
