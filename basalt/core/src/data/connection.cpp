@@ -1455,32 +1455,33 @@ public:
         using Kind = Cell::Kind;
         const Shape shape = m_shapes[size_t(column)];
         cell.kind = Kind::Other;
-        m_statement->stored(column, m_stored);
-        switch (m_stored.type) {
+        SqliteStatement::Stored stored; // its text stays SQLite's, valid until next()
+        m_statement->stored(column, stored);
+        switch (stored.type) {
         case SQLITE_NULL:
             cell.kind = Kind::Null;
             break;
         case SQLITE_INTEGER:
             if (shape == Shape::Plain) {
                 cell.kind = Kind::Integer;
-                cell.integer = m_stored.integer;
+                cell.integer = stored.integer;
             } else if (shape == Shape::Flag) {
                 cell.kind = Kind::Flag;
-                cell.flag = m_stored.integer != 0;
+                cell.flag = stored.integer != 0;
             }
             break;
         case SQLITE_FLOAT:
             if (shape == Shape::Plain) {
                 cell.kind = Kind::Real;
-                cell.real = m_stored.real;
+                cell.real = stored.real;
             }
             break;
         case SQLITE_TEXT:
             // Bytes that are no UTF-8 reach a dataset with replacement characters: value() makes them.
-            if (shape == Shape::Plain && m_stored.text.isValidUtf8()) {
+            if (shape == Shape::Plain && stored.text.isValidUtf8()) {
                 cell.kind = Kind::Text;
-                cell.text = m_stored.text;
-            } else if (shape == Shape::Day && SqliteStatement::textDay(m_stored.text, cell.day)) {
+                cell.text = stored.text;
+            } else if (shape == Shape::Day && SqliteStatement::textDay(stored.text, cell.day)) {
                 cell.kind = Kind::Day;
             }
             break;
@@ -1516,7 +1517,6 @@ private:
 
     QList<FieldDef> m_fields;
     std::vector<Shape> m_shapes;
-    mutable SqliteStatement::Stored m_stored; // of the column read last
     bool m_onFirst = false;
     bool m_started = false;
 };

@@ -289,14 +289,6 @@ QVariant SqliteStatement::columnValue(int column) const
     }
 }
 
-QByteArrayView SqliteStatement::columnText(int column) const
-{
-    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
-        return {};
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
-}
-
 void SqliteStatement::stored(int column, Stored &value) const
 {
     // One call that takes the statement's lock instead of one for the type and one for the value: the

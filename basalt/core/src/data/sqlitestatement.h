@@ -60,8 +60,6 @@ public:
     QString declaredType(int column) const; // empty for expressions
     int columnType(int column) const;       // SQLITE_INTEGER, ... of the current row
     QVariant columnValue(int column) const; // qint64, double, QString, QByteArray or null
-    // The bytes of a text value as stored (UTF-8 unless a program stored others); empty for other values.
-    QByteArrayView columnText(int column) const;
     // A column of the current row as stored, in one look for readers of many rows: its type
     // (SQLITE_INTEGER, ...) and, by that type, its number or its text's bytes (valid until next()).
     struct Stored {
