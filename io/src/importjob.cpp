@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <optional>
 
 namespace tavro {
 
@@ -53,6 +54,8 @@ private:
     // Saves the rows read up to the sheet row given.
     bool savePoint(DataSet &target, int row);
     bool savePoint(ImportWriter &writer, int row);
+    // The batch whose writing the last savePoint started, when it is written: its progress is told then.
+    bool settleBatch(ImportWriter &writer);
     bool keepOn(int row);
     // A failure while the rows were read or saved: what was saved, from where on nothing, why; the run
     // is logged with the rows saved.
@@ -91,6 +94,13 @@ private:
     int m_xlsRowField = -1;
     bool m_oneTransaction = false; // the clearing and all batches commit together
     std::unique_ptr<ImportWriter> m_writer; // the rows straight to the table, without a dataset
+    struct BatchEnd {
+        int row;                // the sheet row it ends with
+        int imported;           // rows imported up to its end
+        qsizetype rejected;     // rows rejected up to its end
+        qsizetype unreadable;   // cells unreadable up to its end
+    };
+    std::optional<BatchEnd> m_batchInWriting;
     int m_firstUnsavedRow = FirstDataRow;
     QString m_stopReason; // why the rows stopped, when they stopped on a failure
     bool m_cancelled = false; // the rows stopped on request
@@ -223,9 +233,11 @@ void ImportRun::rollBack()
 
 QString ImportRun::settleWriter()
 {
-    if (!m_writer || m_oneTransaction)
+    if (!m_writer)
         return {};
     const QString failure = m_writer->finish();
+    if (m_oneTransaction)
+        return failure;
     m_result.saved = m_writer->saved();
     if (m_writer->firstUnsavedRow() >= 0)
         m_firstUnsavedRow = m_writer->firstUnsavedRow();
@@ -275,15 +287,48 @@ bool ImportRun::savePoint(DataSet &target, int row)
     return keepOn(row);
 }
 
+// A batch is written while the next one is read; its progress is told once it is written, at the next
+// batch's end. The progress runs events while no batch is in writing: whatever they do with the
+// connection finds it free.
 bool ImportRun::savePoint(ImportWriter &writer, int row)
 {
+    if (!settleBatch(writer))
+        return false;
     try {
         writer.endBatch(m_result.imported, row + 1);
     } catch (const std::exception &e) {
         m_stopReason = QString::fromUtf8(e.what());
         return false;
     }
-    return keepOn(row);
+    m_batchInWriting = {row, m_result.imported, m_result.rejectedRows.size(), m_unreadable.size()};
+    return true;
+}
+
+bool ImportRun::settleBatch(ImportWriter &writer)
+{
+    if (!m_batchInWriting)
+        return true;
+    const BatchEnd batch = *std::exchange(m_batchInWriting, std::nullopt);
+    // A stop reports the rows up to the end of this batch, as when it had been written at once: the
+    // rows read since are left out.
+    const auto stopHere = [&] {
+        m_result.imported = batch.imported;
+        m_result.rejectedRows.resize(batch.rejected);
+        m_result.refusedRows.erase(m_result.refusedRows.upperBound(batch.row), m_result.refusedRows.end());
+        m_unreadable.resize(batch.unreadable);
+        return false;
+    };
+    try {
+        writer.settle();
+    } catch (const std::exception &e) {
+        m_stopReason = QString::fromUtf8(e.what());
+        return stopHere();
+    }
+    const int read = std::exchange(m_result.imported, batch.imported);
+    if (!keepOn(batch.row))
+        return stopHere();
+    m_result.imported = read;
+    return true;
 }
 
 bool ImportRun::keepOn(int row)
@@ -395,7 +440,7 @@ bool ImportRun::importRowsOf()
         QString refusal;
         const bool accepted = readRow(values, here ? current : emptyRow, refusal);
         if (accepted && m_writer) {
-            m_writer->add(values);
+            m_writer->add(std::move(values));
         } else if (accepted) {
             target->Append();
             for (int f = 0; f < values.size(); ++f)
@@ -426,7 +471,7 @@ bool ImportRun::importRowsOf()
         if (tooManyRejected || last)
             break;
     }
-    return true;
+    return !m_writer || settleBatch(*m_writer);
 }
 
 bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) const

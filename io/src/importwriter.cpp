@@ -28,26 +28,38 @@ bool ImportWriter::takesUtf8Text() const
     return m_inserter->takesUtf8Text();
 }
 
-void ImportWriter::add(const QVariantList &values)
+void ImportWriter::add(QVariantList &&values)
 {
-    m_inserter->add(values);
+    m_inserter->add(std::move(values));
 }
 
 void ImportWriter::endBatch(int rows, int nextRow)
 {
+    settle();
+    if (m_ended - m_saved >= RowsPerCommit)
+        commit();
     if (!m_callerTransaction && !m_inTransaction) {
         m_connection.BeginTrans();
         m_inTransaction = true;
     }
-    m_inserter->send();
-    m_ended = rows;
-    m_endedNextRow = nextRow;
-    if (m_ended - m_saved >= RowsPerCommit)
-        commit();
+    m_inserter->startSend();
+    m_writing = true;
+    m_writingEnded = rows;
+    m_writingNextRow = nextRow;
+}
+
+void ImportWriter::settle()
+{
+    if (!std::exchange(m_writing, false))
+        return;
+    m_inserter->finishSend();
+    m_ended = m_writingEnded;
+    m_endedNextRow = m_writingNextRow;
 }
 
 void ImportWriter::commit()
 {
+    settle();
     if (m_callerTransaction)
         return;
     if (m_inTransaction) {
@@ -60,11 +72,18 @@ void ImportWriter::commit()
 
 QString ImportWriter::finish() noexcept
 {
+    // A batch that could not be written leaves the ones before it to be committed.
+    QString failure;
+    try {
+        settle();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
     if (m_callerTransaction || !m_inTransaction)
-        return {};
+        return failure;
     try {
         commit();
-        return {};
+        return failure;
     } catch (const std::exception &e) {
         // The connection broke or the database undid the transaction itself: only the commits before
         // count as saved.
@@ -74,7 +93,7 @@ QString ImportWriter::finish() noexcept
                 m_connection.RollbackTrans();
         } catch (const std::exception &) {
         }
-        return QString::fromUtf8(e.what());
+        return failure.isEmpty() ? QString::fromUtf8(e.what()) : failure;
     }
 }
 

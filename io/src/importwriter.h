@@ -27,10 +27,15 @@ public:
     // Whether add() takes texts as basalt's Utf8Text.
     bool takesUtf8Text() const;
     // One accepted row of the open batch.
-    void add(const QVariantList &values);
-    // The open batch is complete with rows accepted in all; nextRow is the sheet row after it. Throws
-    // when it cannot be written; finishAfterFailure() then keeps the batches before it.
+    void add(QVariantList &&values);
+    // The open batch is complete with rows accepted in all; nextRow is the sheet row after it. Its
+    // writing starts; it may still go on when this returns, while the rows of the next batch are added
+    // (settle() waits for it). Throws when a batch cannot be written; finish() then keeps the batches
+    // before it.
     void endBatch(int rows, int nextRow);
+    // Waits until the batch whose writing endBatch() started is written; throws when it could not be.
+    // The connection is the caller's again when this returns.
+    void settle();
     // Makes the batches ended so far durable (nothing inside the caller's transaction).
     void commit();
     // Leaves out a batch still open (a failure interrupted it) and commits the batches ended. Returns why
@@ -45,8 +50,11 @@ private:
     std::unique_ptr<RowInserter> m_inserter;
     const bool m_callerTransaction;
     bool m_inTransaction = false;
-    int m_ended = 0;          // rows of the batches ended, committed or not
-    int m_endedNextRow = -1;  // sheet row after the last batch ended
+    int m_ended = 0;          // rows of the batches written, committed or not
+    int m_endedNextRow = -1;  // sheet row after the last batch written
+    bool m_writing = false;   // a batch ended whose writing may go on
+    int m_writingEnded = 0;   // its m_ended and m_endedNextRow once written
+    int m_writingNextRow = -1;
     int m_saved = 0;
     int m_firstUnsavedRow = -1;
 };

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QIODevice;
 
@@ -59,10 +60,18 @@ public:
     // One row, values in the order of the fields it was opened with; it waits for send(). Throws DbError
     // when a value does not fit its field.
     virtual void add(const QVariantList &values) = 0;
+    // The same, for a row the caller no longer needs.
+    virtual void add(QVariantList &&values) { add(std::as_const(values)); }
     // Writes the rows added since the last send, all or none: when one fails, those written before it
     // are undone (the caller's transaction goes on) and DbError is thrown. When the database has undone
     // the caller's transaction itself, it is ended, so that committing it fails.
     virtual void send() = 0;
+    // send() in two halves, for a caller that has the next rows to make ready while the database writes:
+    // startSend() may return before the rows are written, finishSend() waits until they are and throws as
+    // send() does. In between the connection must not be used by anyone; add() may be called for the
+    // next rows. Each startSend() is followed by a finishSend() before anything else but add().
+    virtual void startSend() { send(); }
+    virtual void finishSend() {}
 };
 
 // A result read one row at a time, holding no row before the current one, so that a result of any

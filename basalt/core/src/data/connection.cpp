@@ -1186,15 +1186,22 @@ public:
     // The server's bulk execution sends texts as UTF-8: it takes them so.
     bool takesUtf8Text() const override { return m_bulk != nullptr; }
 
-    void add(const QVariantList &values) override
+    void add(const QVariantList &values) override { add(QVariantList(values)); }
+
+    void add(QVariantList &&row) override
     {
-        QVariantList row(m_fields.size());
-        for (qsizetype f = 0; f < m_fields.size() && f < values.size(); ++f) {
+        row.resize(m_fields.size());
+        for (qsizetype f = 0; f < m_fields.size(); ++f) {
+            QVariant &value = row[f];
             const FieldType type = m_fields[f].type;
-            if (Utf8Text::isIn(values[f]) && (type == FieldType::String || type == FieldType::Memo))
-                row[f] = m_bulk ? values[f] : QVariant(QString::fromUtf8(Utf8Text::bytesOf(values[f])));
-            else if (!values[f].isNull())
-                row[f] = fieldvalue::coerce(type, values[f], m_fields[f].name);
+            if (Utf8Text::isIn(value) && (type == FieldType::String || type == FieldType::Memo)) {
+                if (!m_bulk)
+                    value = QString::fromUtf8(Utf8Text::bytesOf(value));
+            } else if (value.isNull()) {
+                value = QVariant();
+            } else {
+                value = fieldvalue::coerce(type, value, m_fields[f].name);
+            }
         }
         // An empty key is the database's to make, as a null is.
         if (m_keyField >= 0 && m_keyField < row.size() && isEmptyKey(row[m_keyField]))
@@ -1202,14 +1209,37 @@ public:
         m_rows.append(std::move(row));
     }
 
+    // Rows the server takes in one bulk run are sent while the caller goes on; any others are written
+    // here and now.
+    void startSend() override
+    {
+        finishSend();
+        if (!m_bulk || m_rows.isEmpty() || !takesAllInBulk(m_rows) || !m_bulk->fitsOneRun(m_rows)) {
+            send();
+            return;
+        }
+        // The run holds copies of the values: the rows are done with.
+        const std::optional<QSqlError> error = m_bulk->start(std::exchange(m_rows, {}));
+        if (error)
+            failSending(*error);
+        m_sending = true;
+    }
+
+    void finishSend() override
+    {
+        if (!std::exchange(m_sending, false))
+            return;
+        if (const std::optional<QSqlError> error = m_bulk->finish())
+            failSending(*error);
+    }
+
     void send() override
     {
+        finishSend();
         if (m_rows.isEmpty())
             return;
         QList<QVariantList> rows = std::exchange(m_rows, {});
-        const bool bulk = m_bulk && std::all_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) {
-                              return takesInBulk(row);
-                          });
+        const bool bulk = m_bulk && takesAllInBulk(rows);
         // The other ways bind texts as QString.
         if (m_bulk && !bulk) {
             for (QVariantList &row : rows)
@@ -1282,6 +1312,18 @@ private:
         return false;
     }
 
+    bool takesAllInBulk(const QList<QVariantList> &rows) const
+    {
+        return std::all_of(rows.cbegin(), rows.cend(), [this](const QVariantList &row) { return takesInBulk(row); });
+    }
+
+    // A bulk run that failed was one statement, undone by the server.
+    [[noreturn]] void failSending(const QSqlError &error)
+    {
+        undo(false);
+        throw m_d.failure(error);
+    }
+
     // After a failed send: back to before it, or out of the transaction the database has undone.
     void undo(bool guarded) noexcept
     {
@@ -1308,6 +1350,7 @@ private:
     const bool m_together;
     Private::InsertStatements m_statements;
     QList<QVariantList> m_rows;
+    bool m_sending = false; // a bulk run the server may still be at
     QList<QPair<int, QVariant>> m_newKeys;
 };
 

@@ -9,8 +9,11 @@
 
 #include <mysql.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace tavro {
 
@@ -109,6 +112,70 @@ struct MariaDbBulkInsert::Buffers {
     QStringEncoder utf8{QStringEncoder::Utf8};
 };
 
+// Executes a prepared statement on a thread of its own, one execution at a time, so that the thread
+// that asked for it can go on while the server works. The statement's connection is left alone by
+// everyone else until wait() has returned.
+class MariaDbBulkInsert::Sender {
+public:
+    Sender() : m_thread([this] { serve(); }) {}
+    ~Sender()
+    {
+        wait();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Sender(const Sender &) = delete;
+    Sender &operator=(const Sender &) = delete;
+
+    void execute(st_mysql_stmt *stmt)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stmt = stmt;
+            m_done = false;
+        }
+        m_changed.notify_all();
+    }
+
+    // Whether the last execution succeeded; the statement holds its error when it did not.
+    bool wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+        return m_succeeded;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || m_stmt; });
+            if (m_stop)
+                return;
+            st_mysql_stmt *stmt = std::exchange(m_stmt, nullptr);
+            lock.unlock();
+            const bool succeeded = mysql_stmt_execute(stmt) == 0;
+            lock.lock();
+            m_succeeded = succeeded;
+            m_done = true;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    st_mysql_stmt *m_stmt = nullptr;
+    bool m_done = true;
+    bool m_succeeded = true;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the members it uses are made
+};
+
 std::unique_ptr<MariaDbBulkInsert> MariaDbBulkInsert::open(const QSqlDatabase &db, const QString &sql,
                                                            std::vector<Column> columns)
 {
@@ -137,6 +204,7 @@ MariaDbBulkInsert::MariaDbBulkInsert(const QSqlDatabase &db, const QString &sql,
 
 MariaDbBulkInsert::~MariaDbBulkInsert()
 {
+    m_sender.reset();
     if (m_stmt)
         mysql_stmt_close(m_stmt);
 }
@@ -159,6 +227,26 @@ std::optional<QSqlError> MariaDbBulkInsert::insert(const QList<QVariantList> &ro
         first = end;
     }
     return {};
+}
+
+std::optional<QSqlError> MariaDbBulkInsert::start(const QList<QVariantList> &rows)
+{
+    if (auto error = prepare())
+        return error;
+    if (auto error = bind(rows, 0, rows.size()))
+        return error;
+    if (!m_sender)
+        m_sender = std::make_unique<Sender>();
+    m_sender->execute(m_stmt);
+    m_sending = true;
+    return {};
+}
+
+std::optional<QSqlError> MariaDbBulkInsert::finish()
+{
+    if (!std::exchange(m_sending, false) || m_sender->wait())
+        return {};
+    return statementError("Unable to execute statement");
 }
 
 // The statement lives on the connection it was prepared on: when the connection was opened again (after
@@ -205,6 +293,15 @@ qsizetype MariaDbBulkInsert::runEnd(const QList<QVariantList> &rows, qsizetype f
 }
 
 std::optional<QSqlError> MariaDbBulkInsert::run(const QList<QVariantList> &rows, qsizetype first, qsizetype end)
+{
+    if (auto error = bind(rows, first, end))
+        return error;
+    if (mysql_stmt_execute(m_stmt) != 0)
+        return statementError("Unable to execute statement");
+    return {};
+}
+
+std::optional<QSqlError> MariaDbBulkInsert::bind(const QList<QVariantList> &rows, qsizetype first, qsizetype end)
 {
     Buffers &b = *m_buffers;
     const size_t n = size_t(end - first);
@@ -333,8 +430,6 @@ std::optional<QSqlError> MariaDbBulkInsert::run(const QList<QVariantList> &rows,
     if (mysql_stmt_attr_set(m_stmt, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0
         || mysql_stmt_bind_param(m_stmt, b.binds.data()) != 0)
         return statementError("Unable to bind value");
-    if (mysql_stmt_execute(m_stmt) != 0)
-        return statementError("Unable to execute statement");
     return {};
 }
 

@@ -42,6 +42,12 @@ public:
     // server's error, worded as the Qt driver words a failed statement; the runs sent before the failing
     // one stay (the caller's savepoint undoes them).
     std::optional<QSqlError> insert(const QList<QVariantList> &rows);
+    // Starts inserting rows that fit one run, as insert() does, and returns while the server is still at
+    // them, so that the next rows can be made ready meanwhile; finish() waits for the server's answer.
+    // Until then nothing else may use the connection. Returns a failure found before the rows left.
+    std::optional<QSqlError> start(const QList<QVariantList> &rows);
+    // The answer to the rows start() sent: nothing when they are in, else the server's error.
+    std::optional<QSqlError> finish();
 
 private:
     struct Buffers;
@@ -50,6 +56,8 @@ private:
     // Rows from first on that one run takes.
     qsizetype runEnd(const QList<QVariantList> &rows, qsizetype first) const;
     std::optional<QSqlError> run(const QList<QVariantList> &rows, qsizetype first, qsizetype end);
+    // The run's values into the bound arrays.
+    std::optional<QSqlError> bind(const QList<QVariantList> &rows, qsizetype first, qsizetype end);
     QSqlError statementError(const char *what) const;
 
     const QSqlDatabase &m_db;
@@ -57,6 +65,9 @@ private:
     const std::vector<Column> m_columns;
     st_mysql_stmt *m_stmt = nullptr;
     std::unique_ptr<Buffers> m_buffers;
+    class Sender;
+    std::unique_ptr<Sender> m_sender; // made with the first start()
+    bool m_sending = false;           // from start() to finish()
 };
 
 } // namespace tavro
