@@ -126,10 +126,19 @@ if [ -s "$work/maria/mariadb.url" ]; then
   "$bin/tabulo_io" prepare "$small" "$work/s$small" >/dev/null 2>&1
   "$bin/tabulo_io" export "$work/s$small" >/dev/null 2>&1
   cp "$work/s$small/export.xlsx" "$work/maria/export.xlsx"
+  # Each side through the same way to the server: its socket, and TCP on the loopback.
+  socket_url=$(cat "$work/maria/mariadb-socket.url")
+  port=${url##*:}
+  port=${port%%/*}
   maria_round() {
-    measure import_mariadb "$small" "$bin/tabulo_io" import "$work/maria" "$url"
+    measure import_mariadb "$small" "$bin/tabulo_io" import "$work/maria" "$socket_url"
     client -e "TRUNCATE TABLE B_Csv"
     measure load_data "$small" timed mariadb --defaults-extra-file="$work/maria/client.cnf" \
+      -e "LOAD DATA LOCAL INFILE '$work/maria/data.csv' INTO TABLE B_Csv FIELDS TERMINATED BY ','"
+    measure import_mariadb_tcp "$small" "$bin/tabulo_io" import "$work/maria" "$url"
+    client -e "TRUNCATE TABLE B_Csv"
+    measure load_data_tcp "$small" timed mariadb --defaults-extra-file="$work/maria/client.cnf" \
+      --protocol=TCP --host=127.0.0.1 --port="$port" \
       -e "LOAD DATA LOCAL INFILE '$work/maria/data.csv' INTO TABLE B_Csv FIELDS TERMINATED BY ','"
   }
   repeat_runs maria_round
@@ -175,17 +184,18 @@ row() {
   a=$(best "$1" "$2") b=$(best "$3" "$4")
   awk -v job="$1" -v rows="$2" -v a="$a" -v b="$b" -v ref="$5" -v mem="$6" 'BEGIN {
     split(a, x, " "); split(b, y, " ")
-    if (a == "") { printf "%-16s %8s %8s %9s  %-34s %8s %7s\n", job, rows, "-", "-", ref, "-", "-"; exit }
+    if (a == "") { printf "%-18s %8s %8s %9s  %-34s %8s %7s\n", job, rows, "-", "-", ref, "-", "-"; exit }
     r = (b != "" && y[1] > 0) ? sprintf("%.2fx", x[1] / y[1]) : "-"
     if (mem != "" && b != "" && y[2] > 0) r = r sprintf("  mem %.2fx", x[2] / y[2])
-    printf "%-16s %8s %8.2f %9.1f  %-34s %8s %7s\n", job, rows, x[1], x[2], ref, (b == "" ? "-" : sprintf("%.2f", y[1])), r
+    printf "%-18s %8s %8.2f %9.1f  %-34s %8s %7s\n", job, rows, x[1], x[2], ref, (b == "" ? "-" : sprintf("%.2f", y[1])), r
   }'
 }
 echo
 echo "best of $repeat on $(nproc) cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
-printf "%-16s %8s %8s %9s  %-34s %8s %7s\n" job rows seconds "peak MiB" reference "ref s" ratio
+printf "%-18s %8s %8s %9s  %-34s %8s %7s\n" job rows seconds "peak MiB" reference "ref s" ratio
 row import_sqlite $small sqlite_import $small "sqlite3 .import of the CSV"
 row import_mariadb $small load_data $small "LOAD DATA LOCAL INFILE of the CSV"
+row import_mariadb_tcp $small load_data_tcp $small "the same, both through TCP"
 row export $small export_baseline $small "tabulo_export_baseline"
 row export_sql_maria $small export_mariadb $small "export of the table on MariaDB"
 row list_report 10000 report_baseline 10000 "xlsxwriter_baseline"

@@ -180,6 +180,12 @@ int serve(const QString &dir)
                   .arg(url.userName(), url.password(), server.socketPath())
                   .toUtf8());
     cnf.close();
+    // The same server through its socket, the way the client options reach it.
+    QFile socketUrlFile(dir + QStringLiteral("/mariadb-socket.url"));
+    if (!socketUrlFile.open(QIODevice::WriteOnly))
+        return 1;
+    socketUrlFile.write(server.socketUrl().toUtf8());
+    socketUrlFile.close();
     // The URL file appears last: whoever waits for it finds the client options in place.
     urlFile.write(server.url().toUtf8());
     urlFile.close();

@@ -43,9 +43,10 @@ private:
     // Fills values (by target field) from the row; false rejects the row. refusal tells why when a cell
     // cannot be stored.
     bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
-    bool readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const;
+    // Takes the row's values: it is read once.
+    bool readRow(QVariantList &values, ConvertedRow &row, QString &refusal) const;
     // One cell of the row into values; false rejects the row.
-    bool takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
+    bool takeCell(QVariantList &values, int col, QVariant &&value, bool empty, bool unreadable, int row,
                   QString &refusal) const;
     // One warning listing the rows refused for a cell that cannot be stored.
     void reportRefusals();
@@ -408,7 +409,7 @@ bool ImportRun::importRowsOf()
 {
     DataSet *target = m_target;
     // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
-    const RowType emptyRow;
+    RowType emptyRow;
     RowType current;
     RowType ahead;
     bool more = m_sheet.nextRow(ahead);
@@ -479,24 +480,26 @@ bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) 
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
         // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
         if (m_fieldOfColumn[col] >= 0
-            && !takeCell(values, col, row.value(col), row.text(col).isEmpty(), row.unreadable.contains(col), row.index,
+            && !takeCell(values, col, QVariant(row.value(col)), row.text(col).isEmpty(), row.unreadable.contains(col), row.index,
                          refusal))
             return false;
     }
     return true;
 }
 
-bool ImportRun::readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const
+bool ImportRun::readRow(QVariantList &values, ConvertedRow &row, QString &refusal) const
 {
+    ImportedCell none;
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
-        const ImportedCell &cell = row.importedCell(col);
-        if (m_fieldOfColumn[col] >= 0 && !takeCell(values, col, cell.value, cell.empty, cell.unreadable, row.index, refusal))
+        ImportedCell &cell = size_t(col) < row.imported.size() ? row.imported[size_t(col)] : none;
+        if (m_fieldOfColumn[col] >= 0
+            && !takeCell(values, col, std::move(cell.value), cell.empty, cell.unreadable, row.index, refusal))
             return false;
     }
     return true;
 }
 
-bool ImportRun::takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
+bool ImportRun::takeCell(QVariantList &values, int col, QVariant &&value, bool empty, bool unreadable, int row,
                          QString &refusal) const
 {
     const QString &header = m_sheet.header()[col];
@@ -509,7 +512,7 @@ bool ImportRun::takeCell(QVariantList &values, int col, const QVariant &value, b
             refusal = header + QStringLiteral(" 列：") + reason;
             return false;
         }
-        values[m_fieldOfColumn[col]] = value;
+        values[m_fieldOfColumn[col]] = std::move(value);
     }
     return true;
 }

@@ -1199,7 +1199,7 @@ public:
                     value = QString::fromUtf8(Utf8Text::bytesOf(value));
             } else if (value.isNull()) {
                 value = QVariant();
-            } else {
+            } else if (!fieldvalue::hasOwnType(type, value)) {
                 value = fieldvalue::coerce(type, value, m_fields[f].name);
             }
         }

@@ -63,36 +63,30 @@ QDateTime parseDateTime(const QString &input)
     return {};
 }
 
+bool hasOwnType(FieldType type, const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return type == FieldType::String || type == FieldType::Memo;
+    case QMetaType::LongLong:
+        return type == FieldType::Integer;
+    case QMetaType::Double:
+        return type == FieldType::Float || type == FieldType::Currency;
+    case QMetaType::QDate:
+        return type == FieldType::Date && static_cast<const QDate *>(value.constData())->isValid();
+    case QMetaType::Bool:
+        return type == FieldType::Boolean;
+    default:
+        return false;
+    }
+}
+
 QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName)
 {
     if (value.isNull() || !value.isValid())
         return {};
-    // A value that already has the field's own type stays as it is (imports store typed values by the
-    // hundred thousand).
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        if (type == FieldType::String || type == FieldType::Memo)
-            return value;
-        break;
-    case QMetaType::LongLong:
-        if (type == FieldType::Integer)
-            return value;
-        break;
-    case QMetaType::Double:
-        if (type == FieldType::Float || type == FieldType::Currency)
-            return value;
-        break;
-    case QMetaType::QDate:
-        if (type == FieldType::Date && value.toDate().isValid())
-            return value;
-        break;
-    case QMetaType::Bool:
-        if (type == FieldType::Boolean)
-            return value;
-        break;
-    default:
-        break;
-    }
+    if (hasOwnType(type, value))
+        return value;
     const bool emptyText = value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
     switch (type) {
     case FieldType::String:

@@ -8,6 +8,9 @@
 // the connection and the grid model.
 namespace tavro::fieldvalue {
 
+// Whether value already has the type a field of type holds, so that coerce() leaves it as it is
+// (imports store typed values by the hundred thousand).
+bool hasOwnType(FieldType type, const QVariant &value);
 // value made to fit a field of type; empty text becomes null for non-text fields.
 // Throws DbError when the value cannot be read as the type.
 QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName);
