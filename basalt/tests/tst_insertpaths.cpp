@@ -194,10 +194,13 @@ private slots:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<int>("largeRows"); // rows of a megabyte of text before the failing one
+        QTest::addColumn<bool>("split");    // sent in two halves, the next rows added in between
         for (const QString &backend : {QStringLiteral("sqlite"), QStringLiteral("mariadb"), QStringLiteral("odbc")}) {
             const QByteArray b = backend.toUtf8();
-            QTest::addRow("%s: one run", b.data()) << backend << 0;
-            QTest::addRow("%s: failure in a later run", b.data()) << backend << 3;
+            QTest::addRow("%s: one run", b.data()) << backend << 0 << false;
+            QTest::addRow("%s: failure in a later run", b.data()) << backend << 3 << false;
+            QTest::addRow("%s: one run in two halves", b.data()) << backend << 0 << true;
+            QTest::addRow("%s: later run in two halves", b.data()) << backend << 3 << true;
         }
     }
 
@@ -221,12 +224,33 @@ private slots:
                 row[1] = nameOf(5);
             inserter->add(row);
         }
-        const QString message = failureOf([&] { inserter->send(); });
+        QFETCH(bool, split);
+        QString message;
+        if (split) {
+            // Only MariaDB's bulk run of rows that fit one run goes on aside; the others fail at once.
+            bool inFlight = false;
+            message = failureOf([&] { inFlight = inserter->startSend(); });
+            QCOMPARE(inFlight, backend == QLatin1String("mariadb") && largeRows == 0);
+            // While the server is at the rows nothing else may use the connection; the next rows wait
+            // for the next send.
+            if (inFlight) {
+                const QString busy = failureOf([&] { c->ExecSQL(QStringLiteral("SELECT 1")); });
+                QCOMPARE(busy, QStringLiteral("数据库连接正忙：上一批数据仍在写入。"));
+            }
+            for (int i = 41; i <= 45; ++i)
+                inserter->add(kindRow(i));
+            if (inFlight)
+                message = failureOf([&] { inserter->finishSend(); });
+            QVERIFY(c->InTransaction());
+            inserter->send();
+        } else {
+            message = failureOf([&] { inserter->send(); });
+            QVERIFY(c->InTransaction());
+            sendRows(*inserter, 41, 45);
+        }
         QVERIFY2(message.startsWith(QStringLiteral("数据库错误：记录重复，已有相同的值")), qPrintable(message));
         if (backend != QLatin1String("sqlite")) // SQLite names the column, not the value
             QVERIFY2(message.contains(nameOf(5)), qPrintable(message));
-        QVERIFY(c->InTransaction());
-        sendRows(*inserter, 41, 45);
         c->CommitTrans();
 
         QStringList expected;
@@ -238,8 +262,16 @@ private slots:
     // The statement an inserter keeps is made again on the connection a server restart reopened; a
     // restart inside the caller's transaction fails the send and ends the transaction, so that nothing
     // half-written is committed.
+    void inserterOutlivesAServerRestart_data()
+    {
+        QTest::addColumn<bool>("split"); // the last rows sent in two halves
+        QTest::newRow("send") << false;
+        QTest::newRow("two halves") << true;
+    }
+
     void inserterOutlivesAServerRestart()
     {
+        QFETCH(bool, split);
         TAVRO_OWN_MARIADB(server);
         auto c = SqlConnection::open(server.url());
         createKinds(*c, QStringLiteral("T_Inserted"));
@@ -257,8 +289,18 @@ private slots:
         c->BeginTrans();
         sendRows(*inserter, 7, 8);
         QVERIFY2(server.restart(), qPrintable(server.error()));
-        const QString message = failureOf([&] { sendRows(*inserter, 9, 10); });
+        const QString message = failureOf([&] {
+            if (!split) {
+                sendRows(*inserter, 9, 10);
+                return;
+            }
+            inserter->add(kindRow(9));
+            inserter->add(kindRow(10));
+            inserter->startSend();
+            inserter->finishSend();
+        });
         QVERIFY2(message.startsWith(QStringLiteral("数据库错误：与数据库服务器的连接已断开")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("未完成的事务已撤销")), qPrintable(message));
         QVERIFY(!c->InTransaction());
         QCOMPARE(tableNames(*c, QStringLiteral("T_Inserted")).size(), 6);
     }

@@ -288,21 +288,23 @@ bool ImportRun::savePoint(DataSet &target, int row)
     return keepOn(row);
 }
 
-// A batch is written while the next one is read; its progress is told once it is written, at the next
-// batch's end. The progress runs events while no batch is in writing: whatever they do with the
+// A batch the database writes aside is written while the next one is read; its progress is told once
+// it is written, at the next batch's end. The progress runs events while no batch is in writing: whatever they do with the
 // connection finds it free.
 bool ImportRun::savePoint(ImportWriter &writer, int row)
 {
     if (!settleBatch(writer))
         return false;
+    bool inWriting = false;
     try {
-        writer.endBatch(m_result.imported, row + 1);
+        inWriting = writer.endBatch(m_result.imported, row + 1);
     } catch (const std::exception &e) {
         m_stopReason = QString::fromUtf8(e.what());
         return false;
     }
     m_batchInWriting = {row, m_result.imported, m_result.rejectedRows.size(), m_unreadable.size()};
-    return true;
+    // Written already: its progress comes now, as it always did.
+    return inWriting || settleBatch(writer);
 }
 
 bool ImportRun::settleBatch(ImportWriter &writer)

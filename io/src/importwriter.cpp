@@ -33,19 +33,25 @@ void ImportWriter::add(QVariantList &&values)
     m_inserter->add(std::move(values));
 }
 
-void ImportWriter::endBatch(int rows, int nextRow)
+bool ImportWriter::endBatch(int rows, int nextRow)
 {
     settle();
-    if (m_ended - m_saved >= RowsPerCommit)
-        commit();
     if (!m_callerTransaction && !m_inTransaction) {
         m_connection.BeginTrans();
         m_inTransaction = true;
     }
-    m_inserter->startSend();
-    m_writing = true;
     m_writingEnded = rows;
     m_writingNextRow = nextRow;
+    m_writing = true;
+    try {
+        if (m_inserter->startSend())
+            return true;
+    } catch (...) {
+        m_writing = false;
+        throw;
+    }
+    settle();
+    return false;
 }
 
 void ImportWriter::settle()
@@ -55,6 +61,8 @@ void ImportWriter::settle()
     m_inserter->finishSend();
     m_ended = m_writingEnded;
     m_endedNextRow = m_writingNextRow;
+    if (m_ended - m_saved >= RowsPerCommit)
+        commit();
 }
 
 void ImportWriter::commit()

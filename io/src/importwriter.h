@@ -29,12 +29,12 @@ public:
     // One accepted row of the open batch.
     void add(QVariantList &&values);
     // The open batch is complete with rows accepted in all; nextRow is the sheet row after it. Its
-    // writing starts; it may still go on when this returns, while the rows of the next batch are added
-    // (settle() waits for it). Throws when a batch cannot be written; finish() then keeps the batches
-    // before it.
-    void endBatch(int rows, int nextRow);
-    // Waits until the batch whose writing endBatch() started is written; throws when it could not be.
-    // The connection is the caller's again when this returns.
+    // writing starts; true when it goes on after this returns, while the rows of the next batch are
+    // added (settle() waits for it). Throws when a batch cannot be written; finish() then keeps the
+    // batches before it.
+    bool endBatch(int rows, int nextRow);
+    // Waits until the batch whose writing endBatch() started is written, and commits when enough rows
+    // are waiting for it; throws when either fails. The connection is the caller's again then.
     void settle();
     // Makes the batches ended so far durable (nothing inside the caller's transaction).
     void commit();

@@ -67,10 +67,15 @@ public:
     // the caller's transaction itself, it is ended, so that committing it fails.
     virtual void send() = 0;
     // send() in two halves, for a caller that has the next rows to make ready while the database writes:
-    // startSend() may return before the rows are written, finishSend() waits until they are and throws as
-    // send() does. In between the connection must not be used by anyone; add() may be called for the
-    // next rows. Each startSend() is followed by a finishSend() before anything else but add().
-    virtual void startSend() { send(); }
+    // startSend() may return before the rows are written (it says so), finishSend() waits until they are
+    // and throws as send() does. In between the connection takes no statement (it throws DbError); add()
+    // may be called for the next rows. Each startSend() is followed by a finishSend() before anything
+    // else but add().
+    virtual bool startSend()
+    {
+        send();
+        return false;
+    }
     virtual void finishSend() {}
 };
 

@@ -197,6 +197,8 @@ struct SqlConnection::Private {
     sqlite3 *sqliteHandle = nullptr; // set for SQLite, whose inserts and reads bypass the Qt driver
     bool directSqliteReads = true;
     int transDepth = 0;
+    // An inserter's bulk run is at the server on a thread of its own: the connection is not to be used.
+    bool bulkRunInFlight = false;
     int lockWaitMs = defaultLockWaitMs;
     dberrortext::ColumnCaption columnCaption;
     std::map<QString, Procedure> procedures; // lower-case name
@@ -279,8 +281,16 @@ struct SqlConnection::Private {
     // A prepared statement is one statement on MySQL whatever its text holds.
     enum class Run { AsGiven, Prepared };
 
+    // A statement while an inserter's run is in flight would meet the run's answer on the wire.
+    void checkFree() const
+    {
+        if (bulkRunInFlight)
+            throw DbError(QStringLiteral("数据库连接正忙：上一批数据仍在写入。"));
+    }
+
     QSqlQuery run(const QString &sql, const QVariantMap &params, Run how = Run::AsGiven)
     {
+        checkFree();
         QSqlQuery query(db);
         bool unsent = false;
         if (attempt(query, sql, params, how, unsent))
@@ -538,6 +548,7 @@ struct SqlConnection::Private {
     // rows, and a Qt query object per statement costs more than the statement.
     void execRaw(const QString &sql)
     {
+        checkFree();
         if (sqliteHandle) {
             SqliteStatement(sqliteHandle, sql).exec({});
             return;
@@ -1183,6 +1194,14 @@ public:
         m_statements.readNewKeys = false;
     }
 
+    // A run still in flight is waited for, so that the connection is free again; the caller that
+    // gave up on it learns nothing more of it.
+    ~Inserter() override
+    {
+        if (std::exchange(m_d.bulkRunInFlight, false))
+            m_bulk->finish();
+    }
+
     // The server's bulk execution sends texts as UTF-8: it takes them so.
     bool takesUtf8Text() const override { return m_bulk != nullptr; }
 
@@ -1211,23 +1230,23 @@ public:
 
     // Rows the server takes in one bulk run are sent while the caller goes on; any others are written
     // here and now.
-    void startSend() override
+    bool startSend() override
     {
         finishSend();
         if (!m_bulk || m_rows.isEmpty() || !takesAllInBulk(m_rows) || !m_bulk->fitsOneRun(m_rows)) {
             send();
-            return;
+            return false;
         }
         // The run holds copies of the values: the rows are done with.
-        const std::optional<QSqlError> error = m_bulk->start(std::exchange(m_rows, {}));
-        if (error)
+        if (const std::optional<QSqlError> error = m_bulk->start(std::exchange(m_rows, {})))
             failSending(*error);
-        m_sending = true;
+        m_d.bulkRunInFlight = true;
+        return true;
     }
 
     void finishSend() override
     {
-        if (!std::exchange(m_sending, false))
+        if (!std::exchange(m_d.bulkRunInFlight, false))
             return;
         if (const std::optional<QSqlError> error = m_bulk->finish())
             failSending(*error);
@@ -1320,8 +1339,10 @@ private:
     // A bulk run that failed was one statement, undone by the server.
     [[noreturn]] void failSending(const QSqlError &error)
     {
+        // Worded before the undoing, which forgets the transaction a lost connection had.
+        const DbError failure = m_d.failure(error);
         undo(false);
-        throw m_d.failure(error);
+        throw failure;
     }
 
     // After a failed send: back to before it, or out of the transaction the database has undone.
@@ -1350,7 +1371,6 @@ private:
     const bool m_together;
     Private::InsertStatements m_statements;
     QList<QVariantList> m_rows;
-    bool m_sending = false; // a bulk run the server may still be at
     QList<QPair<int, QVariant>> m_newKeys;
 };
 
