@@ -199,7 +199,7 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
     // An error value ("#N/A", "#REF!") comes as its code without a value.
     if (!cell.isValid() && text.startsWith(QLatin1Char('#')))
         return refused(QStringLiteral("错误值 ") + text);
-    // The user typed all the digits and the workbook keeps them; only the cell's width cut its text.
+    // The workbook keeps every digit typed: "General" cut only the text, to fit the cell.
     const bool fullDigits = generalNumber && cell.typeId() == QMetaType::Double && std::isfinite(cell.toDouble());
     switch (type) {
     case FieldType::Date:
