@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -144,6 +145,35 @@ bool readNumberText(const QString &text, Number &value)
     return ok;
 }
 
+// A number as the workbook holds it in full, which "General" cuts to what fits its cell: fifteen
+// significant digits, written the way "General" writes them (an exponent as "E+20"), zero unsigned.
+struct FullNumber {
+    char digits[32];
+    int size = 0;
+    double value = 0;
+
+    explicit FullNumber(double number)
+    {
+        const auto written = std::to_chars(digits, digits + sizeof digits, number == 0 ? 0.0 : number,
+                                           std::chars_format::general, 15);
+        size = int(written.ptr - digits);
+        std::replace(digits, written.ptr, 'e', 'E');
+        std::from_chars(digits, written.ptr, value);
+    }
+    QLatin1String text() const { return QLatin1String(digits, size); }
+};
+
+// A whole number as a 64-bit integer, refused beyond them; invalid for a fraction.
+QVariant integerOf(double number, const QString &text)
+{
+    if (number != std::floor(number))
+        return {};
+    // 2^63 is the first double beyond the 64-bit integers; infinities fall outside too.
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
+        return refused(QStringLiteral("整数超出范围 ") + text);
+    return qint64(number);
+}
+
 } // namespace
 
 QDate excelDayToDate(double day)
@@ -164,11 +194,13 @@ FieldType importType(const Field &field)
     return field.DataType();
 }
 
-QVariant importedValue(FieldType type, const QString &text, const QVariant &cell)
+QVariant importedValue(FieldType type, const QString &text, const QVariant &cell, bool generalNumber)
 {
     // An error value ("#N/A", "#REF!") comes as its code without a value.
     if (!cell.isValid() && text.startsWith(QLatin1Char('#')))
         return refused(QStringLiteral("错误值 ") + text);
+    // The workbook keeps every digit typed: "General" cut only the text, to fit the cell.
+    const bool fullDigits = generalNumber && cell.typeId() == QMetaType::Double && std::isfinite(cell.toDouble());
     switch (type) {
     case FieldType::Date:
     case FieldType::Time:
@@ -180,6 +212,8 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
     }
     case FieldType::Float:
     case FieldType::Currency: {
+        if (fullDigits)
+            return FullNumber(cell.toDouble()).value;
         double value = 0;
         if (readNumberText(text, value))
             return value;
@@ -188,23 +222,26 @@ QVariant importedValue(FieldType type, const QString &text, const QVariant &cell
         return {};
     }
     case FieldType::Integer: {
+        if (fullDigits)
+            return integerOf(FullNumber(cell.toDouble()).value, text);
         qint64 value = 0;
         if (readNumberText(text, value))
             return value;
         if (integerText(text))
             return refused(QStringLiteral("整数超出范围 ") + text);
-        if (const double number = cell.toDouble(); cell.typeId() == QMetaType::Double && number == std::floor(number)) {
-            // 2^63 is the first double beyond the 64-bit integers; infinities fall outside too.
-            if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0))
-                return refused(QStringLiteral("整数超出范围 ") + text);
-            return qint64(number);
-        }
+        if (cell.typeId() == QMetaType::Double)
+            return integerOf(cell.toDouble(), text);
         return {};
     }
     case FieldType::Boolean:
         return text == QStringLiteral("是") || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
             || text == QLatin1String("Y") || text == QStringLiteral("√");
     default:
+        if (fullDigits) {
+            // A customer number of twelve digits is kept as those digits, not as "1.23457E+11".
+            const FullNumber full(cell.toDouble());
+            return text == full.text() ? text : QString(full.text());
+        }
         return text;
     }
 }
@@ -216,9 +253,9 @@ QString refusalReason(const QVariant &value)
     return {};
 }
 
-void storeCell(Field &field, const QString &text, const QVariant &cell)
+void storeCell(Field &field, const QString &text, const QVariant &cell, bool generalNumber)
 {
-    if (const QVariant value = importedValue(importType(field), text, cell);
+    if (const QVariant value = importedValue(importType(field), text, cell, generalNumber);
         value.isValid() && refusalReason(value).isNull())
         field.SetValue(value);
 }

@@ -79,7 +79,8 @@ void ImportSheet::convertColumns(const std::vector<Column> &columns)
                 row.texts[col] = text.trimmed().toString();
         }
         for (const Column &c : columns)
-            row.values[c.col] = importedCell(c.type, row.texts[c.col], row.values[c.col], row.error(c.col));
+            row.values[c.col] = importedCell(c.type, row.texts[c.col], row.values[c.col], row.error(c.col),
+                                             row.generalNumber(c.col));
     };
     // The cells are converted here, not on the reading thread: unpacking and parsing the sheet cost
     // more than saving its rows, and the two threads finish sooner with the work shared so.
@@ -139,10 +140,13 @@ bool ImportSheet::readRow(office::SheetRowReader::Row &row)
         row.values.clear();
         row.texts.clear();
         row.errors.clear();
+        row.generalNumbers.assign(size_t(m_reader->columnCount()), false);
         bool holdsValue = false;
         for (int c = 0; c < m_reader->columnCount(); ++c) {
             row.values.append(m_reader->value(row.index, c));
             row.texts.append(m_reader->text(row.index, c));
+            // The legacy reader knows no number formats: it shows every number as "General" does.
+            row.generalNumbers[size_t(c)] = row.values.last().typeId() == QMetaType::Double;
             holdsValue = holdsValue || row.values.last().isValid();
         }
         if (holdsValue)

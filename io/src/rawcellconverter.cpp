@@ -160,14 +160,14 @@ QDate isoDay(double number, bool date1904)
 
 } // namespace
 
-QVariant importedCell(FieldType type, QString &text, const QVariant &cell, const QString &error)
+QVariant importedCell(FieldType type, QString &text, const QVariant &cell, const QString &error, bool generalNumber)
 {
     if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
         text = text.trimmed();
     // An error value is shown by its code, which no conversion takes for a value.
     if (!error.isEmpty())
         text = error;
-    return text.isEmpty() ? QVariant() : importedValue(type, text, cell);
+    return text.isEmpty() ? QVariant() : importedValue(type, text, cell, generalNumber);
 }
 
 ImportedCell RawCellConverter::convert(FieldType type, const office::SheetRowReader::RawRow &row, int col) const
@@ -209,7 +209,7 @@ ImportedCell RawCellConverter::convert(FieldType type, const office::SheetRowRea
             break;
         }
         // Texts the typed conversion does not read at once: as the displayed text would be read.
-        return {importedValue(type, qString(text), qString(row.text(col))), false};
+        return {importedValue(type, qString(text), qString(row.text(col)), false), false};
     }
     case RawCell::Kind::Number: {
         const office::SheetRowReader::Look &look = m_source.look(cell.style);
@@ -251,9 +251,11 @@ ImportedCell RawCellConverter::shown(FieldType type, const office::SheetRowReade
     QVariant value;
     QString text;
     m_source.display(row, col, value, text);
-    const QString error = row.cell(col).kind == RawCell::Kind::Error ? qString(row.text(col)) : QString();
+    const RawCell &cell = row.cell(col);
+    const QString error = cell.kind == RawCell::Kind::Error ? qString(row.text(col)) : QString();
+    const bool generalNumber = cell.kind == RawCell::Kind::Number && m_source.look(cell.style).generalNumbers;
     ImportedCell imported;
-    imported.value = importedCell(type, text, value, error);
+    imported.value = importedCell(type, text, value, error, generalNumber);
     imported.empty = text.isEmpty();
     return imported;
 }

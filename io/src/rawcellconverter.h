@@ -17,8 +17,9 @@ struct ImportedCell {
 };
 
 // The cell of a converted column from what the sheet shows: text is the displayed text, trimmed here
-// (an error value is shown by its code), cell the typed value the reader gives.
-QVariant importedCell(FieldType type, QString &text, const QVariant &cell, const QString &error);
+// (an error value is shown by its code), cell the typed value the reader gives, generalNumber whether
+// it is a number shown by the "General" format.
+QVariant importedCell(FieldType type, QString &text, const QVariant &cell, const QString &error, bool generalNumber);
 
 // Converts the cells of rows as stored to what importedCell() makes of their displayed texts. Most
 // cells are read from their stored bytes, without the text their number format would show or a Qt

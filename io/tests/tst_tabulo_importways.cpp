@@ -10,6 +10,7 @@
 #include "mariadbserver.h"
 #include "sqlitedb.h"
 #include "tavro/io/importjob.h"
+#include "tavro/office/libreoffice.h"
 #include "xlsxfixture.h"
 
 #include <QRegularExpression>
@@ -184,6 +185,86 @@ JobMessages withoutStatementRow(JobMessages messages)
     return messages;
 }
 
+// Numbers under "General" whose text is cut to eleven characters, beside a fixed-decimals format
+// whose text decides; cells as writeStoredSheet() takes them.
+QList<QPair<QString, std::string>> generalNumberRows()
+{
+    return {
+        {QStringLiteral("常规长数"), R"(<c r="B@"><v>1234567890.5</v></c><c r="C@"><v>123456789012</v></c><c r="F@"><v>123456789012</v></c>)"
+                                     R"(<c r="H@"><v>1234567.8912</v></c><c r="I@"><v>3.14159265358979</v></c>)"},
+        {QStringLiteral("常规圆周"), R"(<c r="C@"><v>3.14159265358979</v></c><c r="F@"><v>3.14159265358979</v></c>)"
+                                     R"(<c r="I@"><v>100000000000</v></c>)"},
+        {QStringLiteral("定点小数"), R"(<c r="B@" s="1"><v>1234567890.5</v></c><c r="C@" s="1"><v>12345678.125</v></c>)"
+                                     R"(<c r="F@" s="1"><v>12345678.125</v></c><c r="H@" s="1"><v>12345678.125</v></c>)"},
+        {QStringLiteral("常规负数"), R"(<c r="B@"><v>-1234567890.5</v></c><c r="C@"><v>-123456789012.5</v></c>)"
+                                     R"(<c r="F@"><v>-123456789012</v></c><c r="H@"><v>-1234567.8912</v></c>)"},
+        {QStringLiteral("常规微小"), R"(<c r="B@"><v>1E-7</v></c><c r="C@"><v>1.23456789012345E-7</v></c><c r="F@"><v>1E-7</v></c>)"
+                                     R"(<c r="I@"><v>1.23456789012E-7</v></c>)"},
+        {QStringLiteral("常规十七位"), R"(<c r="B@"><v>2000000000</v></c><c r="C@"><v>12345678901234567</v></c>)"
+                                       R"(<c r="F@"><v>0.30000000000000004</v></c><c r="I@"><v>-0</v></c>)"},
+    };
+}
+
+// A cell as the table keeps it after an import.
+struct Stored {
+    QString row;
+    int column;
+    QVariant value; // invalid: NULL
+};
+
+// What the rows of generalNumberRows() store. Numbers under "General" keep the digits the workbook
+// holds, to fifteen, in number and text columns alike; a fraction is no integer however its text was
+// rounded. Fixed decimals store what they show where the reader knows the format, else the number.
+// Columns: 1 integer, 2 float, 5 text, 7 currency, 8 memo.
+QList<Stored> generalNumbersStored(bool formatsKnown)
+{
+    const double fixed = formatsKnown ? 12345678.13 : 12345678.125;
+    return {
+        {QStringLiteral("常规长数"), 1, QVariant()},
+        {QStringLiteral("常规长数"), 2, 123456789012.0},
+        {QStringLiteral("常规长数"), 5, QStringLiteral("123456789012")},
+        {QStringLiteral("常规长数"), 7, 1234567.8912},
+        {QStringLiteral("常规长数"), 8, QStringLiteral("3.14159265358979")},
+        {QStringLiteral("常规圆周"), 2, 3.14159265358979},
+        {QStringLiteral("常规圆周"), 5, QStringLiteral("3.14159265358979")},
+        {QStringLiteral("常规圆周"), 8, QStringLiteral("100000000000")},
+        {QStringLiteral("定点小数"), 1, QVariant()},
+        {QStringLiteral("定点小数"), 2, fixed},
+        {QStringLiteral("定点小数"), 5, QString::number(fixed, 'g', 15)},
+        {QStringLiteral("定点小数"), 7, fixed},
+        {QStringLiteral("常规负数"), 1, QVariant()},
+        {QStringLiteral("常规负数"), 2, -123456789012.5},
+        {QStringLiteral("常规负数"), 5, QStringLiteral("-123456789012")},
+        {QStringLiteral("常规负数"), 7, -1234567.8912},
+        {QStringLiteral("常规微小"), 1, QVariant()},
+        {QStringLiteral("常规微小"), 2, 1.23456789012345E-7},
+        {QStringLiteral("常规微小"), 5, QStringLiteral("1E-07")},
+        {QStringLiteral("常规微小"), 8, QStringLiteral("1.23456789012E-07")},
+        {QStringLiteral("常规十七位"), 1, 2000000000},
+        {QStringLiteral("常规十七位"), 2, 12345678901234600.0},
+        {QStringLiteral("常规十七位"), 5, QStringLiteral("0.3")},
+        {QStringLiteral("常规十七位"), 8, QStringLiteral("0")},
+    };
+}
+
+// Whether the row named holds the value expected; says what it holds when not.
+bool storedAs(const QHash<QString, QVariantList> &byName, const Stored &expected)
+{
+    const QVariant actual = byName.value(expected.row).value(expected.column);
+    bool same = byName.contains(expected.row);
+    if (!expected.value.isValid())
+        same = same && actual.isNull();
+    else if (expected.value.typeId() == QMetaType::Double)
+        same = same && !actual.isNull() && actual.toDouble() == expected.value.toDouble();
+    else
+        same = same && actual.toString() == expected.value.toString();
+    if (!same)
+        qWarning("%s, column %d: %s, not %s", qPrintable(expected.row), expected.column + 1,
+                 byName.contains(expected.row) ? qPrintable(actual.toString()) : "no row",
+                 expected.value.isValid() ? qPrintable(expected.value.toString()) : "NULL");
+    return same;
+}
+
 // T_Person with a column of each type the import converts to, its runs logged.
 void createTable(IConnection &connection)
 {
@@ -214,6 +295,8 @@ private slots:
     void sameRowsEitherWay();
     void storedCellsEitherWay_data();
     void storedCellsEitherWay();
+    void legacyWorkbookKeepsDigits_data();
+    void legacyWorkbookKeepsDigits();
 };
 
 void TstTabuloImportWays::sameRowsEitherWay_data()
@@ -380,7 +463,7 @@ void TstTabuloImportWays::storedCellsEitherWay()
     createTable(*conn);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("存储.xlsx"));
-    QVERIFY(writeStoredSheet(file, rows));
+    QVERIFY(writeStoredSheet(file, rows + generalNumberRows()));
 
     resetTable(*conn, 0);
     const Outcome viaDataSet = runImport(*conn, file, true, false, -1);
@@ -421,6 +504,43 @@ void TstTabuloImportWays::storedCellsEitherWay()
     // A text that is only spaces leaves the column to its default.
     QCOMPARE(byName.value(QStringLiteral("少见空格")).value(9), QVariant());
     QVERIFY(!byName.contains(QString()));
+
+    for (const Stored &s : generalNumbersStored(true))
+        QVERIFY(storedAs(byName, s));
+    for (const Stored &s : QList<Stored>{{QStringLiteral("长数"), 5, QStringLiteral("3.14159265358979")},
+                                         {QStringLiteral("长数"), 7, 123456789012.0},
+                                         {QStringLiteral("长数"), 8, QStringLiteral("1234567890.123")}})
+        QVERIFY(storedAs(byName, s));
+}
+
+void TstTabuloImportWays::legacyWorkbookKeepsDigits_data()
+{
+    storedCellsEitherWay_data();
+}
+
+// A legacy workbook's rows come only as shown, and its reader shows every number as "General" does,
+// whatever the cell's format: numbers keep their digits there too.
+void TstTabuloImportWays::legacyWorkbookKeepsDigits()
+{
+    if (office::libreOfficeProgram().isEmpty())
+        QSKIP("LibreOffice makes the legacy workbook of this test");
+    TAVRO_OPEN_BACKEND(db, conn);
+    createTable(*conn);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("常规.xlsx"));
+    QVERIFY(writeStoredSheet(xlsx, generalNumberRows()));
+    const office::ConversionResult xls = office::convertWithLibreOffice(xlsx, QStringLiteral("xls"), dir.path());
+    QVERIFY2(xls.ok, qPrintable(xls.error));
+    QCOMPARE(office::spreadsheetKind(xls.outputPath), office::SpreadsheetKind::LegacyXls);
+
+    resetTable(*conn, 0);
+    const Outcome out = runImport(*conn, xls.outputPath, false, false, -1);
+    QCOMPARE(out.result.imported, int(generalNumberRows().size()));
+    QHash<QString, QVariantList> byName;
+    for (const QVariantList &row : out.rows)
+        byName.insert(row[0].toString(), row);
+    for (const Stored &s : generalNumbersStored(false))
+        QVERIFY(storedAs(byName, s));
 }
 
 QTEST_GUILESS_MAIN(TstTabuloImportWays)

@@ -111,6 +111,7 @@ struct SheetRowReader::Data
     void display(const RawRow &row, int col, QVariant &value, QString &text) const;
     void toRow(const RawRow &raw, Row &row) const;
     void findLooks();
+    const Look &lookOf(int style) const;
     bool fail(const QString &message)
     {
         error = message;
@@ -402,8 +403,10 @@ void SheetRowReader::Data::toRow(const RawRow &raw, Row &row) const
     row.texts.clear();
     row.errors.clear();
     row.unreadable.clear();
+    row.generalNumbers.clear();
     for (int col = 0; size_t(col) < raw.cells.size(); ++col) {
-        switch (raw.cells[size_t(col)].kind) {
+        const RawCell &cell = raw.cells[size_t(col)];
+        switch (cell.kind) {
         case RawCell::Kind::Empty:
             continue;
         case RawCell::Kind::Unreadable:
@@ -421,6 +424,10 @@ void SheetRowReader::Data::toRow(const RawRow &raw, Row &row) const
         row.values.resize(col + 1);
         row.texts.resize(col + 1);
         display(raw, col, row.values[col], row.texts[col]);
+        if (cell.kind == RawCell::Kind::Number && lookOf(cell.style).generalNumbers) {
+            row.generalNumbers.resize(size_t(col) + 1);
+            row.generalNumbers[size_t(col)] = true;
+        }
     }
 }
 
@@ -594,11 +601,16 @@ bool SheetRowReader::readRow(Row &row)
     return true;
 }
 
-const SheetRowReader::Look &SheetRowReader::look(int style) const
+const SheetRowReader::Look &SheetRowReader::Data::lookOf(int style) const
 {
     // A style beyond the list has the format of id 0, "General".
     static const Look general;
-    return style >= 0 && size_t(style) < d->looks.size() ? d->looks[size_t(style)] : general;
+    return style >= 0 && size_t(style) < looks.size() ? looks[size_t(style)] : general;
+}
+
+const SheetRowReader::Look &SheetRowReader::look(int style) const
+{
+    return d->lookOf(style);
 }
 
 bool SheetRowReader::date1904() const

@@ -101,6 +101,42 @@ private slots:
             QCOMPARE(seen, rowsWithValues);
     }
 
+    // Only a number under the "General" format is marked: its text may have lost digits, and whoever
+    // converts the row takes the number instead. Rows are read into one Row, so a mark left over from
+    // the row before shows too. Styles of the template: 0 and 1 General, 2 a date, 3 "0.00%", 4 "#,##0.00".
+    void generalNumbersAreMarked()
+    {
+        const QList<QPair<std::string, bool>> cells{
+            {R"(><v>123456789012</v>)", true},
+            {R"( t="inlineStr"><is><t>123456789012</t></is>)", false},
+            {R"( s="4"><v>12345678.125</v>)", false},
+            {R"( s="1"><v>-1E-7</v>)", true},
+            {R"( t="b"><v>1</v>)", false},
+            {R"( s="3"><v>0.125</v>)", false},
+            {R"( s="99"><v>3.14159265358979</v>)", true}, // beyond the styles: General
+            {R"( s="2"><v>43832</v>)", false},
+            {R"( t="e"><v>#N/A</v>)", false},
+            {R"( t="str"><f>A1</f><v>7</v>)", false},
+        };
+        std::string data;
+        for (int r = 0; r < cells.size(); ++r) {
+            const std::string n = std::to_string(r + 1);
+            // A holds a text, so that the row with an error in B is read too.
+            data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>行</t></is></c><c r=\"B" + n + "\"" + cells[r].first
+                + "</c></row>";
+        }
+        SheetRowReader rows;
+        QVERIFY(rows.open(writeParts(QStringLiteral("general.xlsx"), data)));
+        SheetRowReader::Row row;
+        for (int r = 0; r < cells.size(); ++r) {
+            QVERIFY2(rows.readRow(row), qPrintable(rows.errorString()));
+            QCOMPARE(row.index, r);
+            QVERIFY(!row.generalNumber(0));
+            QVERIFY2(row.generalNumber(1) == cells[r].second, cells[r].first.c_str());
+            QVERIFY(!row.generalNumber(2));
+        }
+    }
+
     // Parts that unpack to far more than they take packed, with the bulk where looking for the next tag
     // takes longest. Each byte is looked at a few times at most, however the refills cut the part.
     void searchStaysLinearInThePart_data()
@@ -249,6 +285,7 @@ private slots:
             QCOMPARE(got.index, expected.index);
             QCOMPARE(got.values, expected.values);
             QCOMPARE(got.texts, expected.texts);
+            QCOMPARE(got.generalNumbers, expected.generalNumbers);
             if (++count % 5000 == 1)
                 kept.append(got);
         }

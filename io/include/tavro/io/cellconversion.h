@@ -18,7 +18,10 @@ struct RefusedCell {
 // text; cell is its typed value as the sheet reader gives it (a number, a date, ...). Texts that do
 // not convert, and refused cells, leave the field untouched. Dates follow the workstation format year-month-day with
 // "-"; "2013.06.07", "20130607" and a 5-digit spreadsheet day number are taken too.
-void storeCell(Field &field, const QString &text, const QVariant &cell);
+// generalNumber: cell is a number shown by the "General" format, whose text keeps only what fits
+// eleven characters. Number and text columns then take the number as the workbook holds it, to its
+// fifteen significant digits, not as that text.
+void storeCell(Field &field, const QString &text, const QVariant &cell, bool generalNumber);
 
 // The type an imported cell is converted to for field: its data type, except that an integer column
 // named like a Boolean ("bFlag") takes Booleans.
@@ -27,7 +30,7 @@ FieldType importType(const Field &field);
 // What storeCell stores, without a field: invalid when the text does not convert, a RefusedCell when
 // the cell cannot be stored. Touches nothing shared, so rows can be converted away from the thread
 // that owns the dataset.
-QVariant importedValue(FieldType type, const QString &text, const QVariant &cell);
+QVariant importedValue(FieldType type, const QString &text, const QVariant &cell, bool generalNumber);
 
 // Why a converted value cannot be stored; a null text for any other value.
 QString refusalReason(const QVariant &value);

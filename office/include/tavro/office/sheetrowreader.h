@@ -24,6 +24,9 @@ public:
         QVariantList values; // by column; invalid for empty cells and error values
         QStringList texts;   // the displayed texts, through the cells' number formats
         QStringList errors;  // by column: the code of an error value ("#N/A"), empty for other cells
+        // By column: a number shown by the "General" format. Its text keeps what fits eleven characters
+        // (123456789012 shows as "1.23457E+11"), the value every digit the workbook holds.
+        std::vector<bool> generalNumbers;
         // Columns whose stored content does not read (a number that is no number, a shared text that
         // is not there, a date that is no date); such a cell holds no value and no text.
         QList<int> unreadable;
@@ -44,6 +47,10 @@ public:
         {
             static const QString none;
             return col >= 0 && col < errors.size() ? errors[col] : none;
+        }
+        bool generalNumber(int col) const
+        {
+            return col >= 0 && size_t(col) < generalNumbers.size() && generalNumbers[size_t(col)];
         }
     };
 
