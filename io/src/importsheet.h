@@ -20,13 +20,7 @@ namespace tavro {
 // A row of an .xlsx sheet as stored, with the cells of the imported columns converted (by header
 // column; an empty cell where the row has none).
 struct ConvertedRow : office::SheetRowReader::RawRow {
-    std::vector<ImportedCell> imported;
-
-    const ImportedCell &importedCell(int col) const
-    {
-        static const ImportedCell none;
-        return col >= 0 && size_t(col) < imported.size() ? imported[size_t(col)] : none;
-    }
+    std::vector<ImportedCell> imported; // by column; columns past its end are empty
 };
 
 // The first sheet of the workbook an import reads. A legacy .xls sheet is read whole; an .xlsx sheet
