@@ -694,6 +694,16 @@ private slots:
         QCOMPARE(literal->FieldAt(0).AsInteger(), 1);
         QCOMPARE(literal->FieldAt(1).AsString(), QStringLiteral("四x"));
         QCOMPARE(literal->FieldAt(2).AsString(), QStringLiteral("aÙbc"));
+        // Many characters an ODBC driver may take for halves of pairs, with values beside them and
+        // without: read past the statement's end, they failed it now and then.
+        for (int n : {57, 64, 71, 330, 351, 519, 582}) {
+            const QString text = QStringLiteral("四").repeated(n) + QStringLiteral("Ùx");
+            QCOMPARE(c->OpenQuery(QStringLiteral("SELECT '%1'").arg(text))->FieldAt(0).AsString(), text);
+            const auto withValue = c->OpenQuery(QStringLiteral("SELECT '%1' FROM T_Person WHERE iNo = :k").arg(text),
+                                                {{QStringLiteral("k"), key}});
+            QCOMPARE(withValue->RecordCount(), 1);
+            QCOMPARE(withValue->FieldAt(0).AsString(), text);
+        }
 
         // Dates compare in the database as dates (on SQLite as ISO texts in one form).
         const auto range = c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE dTime > :a AND dTime < :b"),

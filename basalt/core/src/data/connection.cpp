@@ -313,7 +313,7 @@ struct SqlConnection::Private {
         // Exact decimals come back as text otherwise; a double is what the fields hold.
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         unsent = false;
-        if (params.isEmpty() && how == Run::AsGiven)
+        if (params.isEmpty() && how == Run::AsGiven && !(odbcParameters && odbcParameters->misreadUnits(sql) > 0))
             return query.exec(sql);
         QVariantMap named;
         for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -322,7 +322,10 @@ struct SqlConnection::Private {
                 named.insert(placeholder, toDb(it.value()));
         }
         QVariantList values;
-        if (!query.prepare(odbcParameters ? odbcParameters->positional(sql, named, values) : sql)) {
+        // A statement run as given (one the ODBC driver would misread) keeps its text as it is.
+        const bool asGiven = params.isEmpty() && how == Run::AsGiven;
+        if (!(odbcParameters ? odbcParameters->prepare(query, asGiven ? sql : odbcParameters->positional(sql, named, values))
+                             : query.prepare(sql))) {
             unsent = true;
             return false;
         }
@@ -636,14 +639,17 @@ struct SqlConnection::Private {
         auto it = statements.bySignature.find(cacheKey);
         if (it != statements.bySignature.end())
             return it.value();
+        const auto prepare = [&](QSqlQuery &query) {
+            return odbcParameters ? odbcParameters->prepare(query, sql) : query.prepare(sql);
+        };
         QSqlQuery fresh(db);
-        if (!fresh.prepare(sql)) {
+        if (!prepare(fresh)) {
             const QSqlError error = fresh.lastError();
             fresh.clear();
             if (!mayRunAgain(error, true))
                 throw failure(error);
             fresh = QSqlQuery(db);
-            if (!fresh.prepare(sql))
+            if (!prepare(fresh))
                 throw failure(fresh.lastError());
         }
         return statements.bySignature.insert(cacheKey, fresh).value();
@@ -1209,19 +1215,7 @@ public:
 
     void add(QVariantList &&row) override
     {
-        row.resize(m_fields.size());
-        for (qsizetype f = 0; f < m_fields.size(); ++f) {
-            QVariant &value = row[f];
-            const FieldType type = m_fields[f].type;
-            if (Utf8Text::isIn(value) && (type == FieldType::String || type == FieldType::Memo)) {
-                if (!m_bulk)
-                    value = QString::fromUtf8(Utf8Text::bytesOf(value));
-            } else if (value.isNull()) {
-                value = QVariant();
-            } else if (!fieldvalue::hasOwnType(type, value)) {
-                value = fieldvalue::coerce(type, value, m_fields[f].name);
-            }
-        }
+        fieldvalue::coerceRow(m_fields, row, m_bulk != nullptr);
         // An empty key is the database's to make, as a null is.
         if (m_keyField >= 0 && m_keyField < row.size() && isEmptyKey(row[m_keyField]))
             row[m_keyField] = QVariant();

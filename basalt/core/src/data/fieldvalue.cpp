@@ -1,5 +1,7 @@
 #include "fieldvalue.h"
 
+#include "basalt/connection.h"
+
 #include "basalt/datetext.h"
 #include "basalt/dberror.h"
 
@@ -78,6 +80,23 @@ bool hasOwnType(FieldType type, const QVariant &value)
         return type == FieldType::Boolean;
     default:
         return false;
+    }
+}
+
+void coerceRow(const QList<FieldDef> &fields, QVariantList &row, bool keepUtf8)
+{
+    row.resize(fields.size());
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        QVariant &value = row[f];
+        const FieldType type = fields[f].type;
+        if (Utf8Text::isIn(value) && (type == FieldType::String || type == FieldType::Memo)) {
+            if (!keepUtf8)
+                value = QString::fromUtf8(Utf8Text::bytesOf(value));
+        } else if (value.isNull()) {
+            value = QVariant();
+        } else if (!hasOwnType(type, value)) {
+            value = coerce(type, value, fields[f].name);
+        }
     }
 }
 

@@ -11,6 +11,10 @@ namespace tavro::fieldvalue {
 // Whether value already has the type a field of type holds, so that coerce() leaves it as it is
 // (imports store typed values by the hundred thousand).
 bool hasOwnType(FieldType type, const QVariant &value);
+// The values of a row made to fit their fields in place, as coerce() makes each: one per field (values
+// past the fields are dropped, missing ones are null), a null value made the untyped null. A text
+// given as UTF-8 bytes (Utf8Text) for a text field stays so when keepUtf8, else it becomes a QString.
+void coerceRow(const QList<FieldDef> &fields, QVariantList &row, bool keepUtf8);
 // value made to fit a field of type; empty text becomes null for non-text fields.
 // Throws DbError when the value cannot be read as the type.
 QVariant coerce(FieldType type, const QVariant &value, const QString &fieldName);

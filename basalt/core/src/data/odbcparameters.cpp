@@ -12,7 +12,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 namespace tavro {
 
@@ -241,6 +243,7 @@ OdbcParameters::OdbcParameters(const QSqlDatabase &db, Dialect::Kind kind)
     // Asked while nothing else runs on the connection, as the Qt driver asks it when it connects.
     , m_timestampSize(odbcinfo::timestampSize(m_driver))
     , m_utf8Texts(kind == Dialect::Kind::MySQL && sessionTakesUtf8(db))
+    , m_mysql(kind == Dialect::Kind::MySQL)
 {
 }
 
@@ -254,6 +257,34 @@ bool OdbcParameters::needed(const QSqlDatabase &db)
 QString OdbcParameters::positional(const QString &sql, const QVariantMap &named, QVariantList &values) const
 {
     return PlaceholderOrder(m_driver).positional(sql, named, values);
+}
+
+qsizetype OdbcParameters::misreadUnits(const QString &sql) const
+{
+    if (!m_mysql)
+        return 0;
+    return std::count_if(sql.cbegin(), sql.cend(), [](QChar c) {
+        const unsigned low = c.unicode() & 0xFFu;
+        return low >= 0xD8u && low <= 0xDBu;
+    });
+}
+
+bool OdbcParameters::prepare(QSqlQuery &query, const QString &sql) const
+{
+    const qsizetype misread = misreadUnits(sql);
+    if (misread == 0)
+        return query.prepare(sql);
+    // The Qt driver makes the statement; its text is then handed over with as many spaces after its
+    // end as the driver may read past it. The Qt driver runs and reads the statement as any other.
+    if (query.prepare(QStringLiteral("SELECT 1"))) {
+        if (SQLHANDLE statement = statementOf(query)) {
+            std::u16string text(reinterpret_cast<const char16_t *>(sql.utf16()), size_t(sql.size()));
+            text.append(size_t(misread), u' ');
+            if (SQL_SUCCEEDED(SQLPrepareW(statement, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(sql.size()))))
+                return true;
+        }
+    }
+    return query.prepare(sql);
 }
 
 bool OdbcParameters::exec(QSqlQuery &query, const QVariantList &values)

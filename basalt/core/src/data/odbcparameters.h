@@ -29,6 +29,15 @@ public:
     // order (a placeholder without a value gets a null, as the driver gives it).
     QString positional(const QString &sql, const QVariantMap &named, QVariantList &values) const;
 
+    // Prepares sql on query as QSqlQuery::prepare() does. The MariaDB driver measures a wide statement
+    // text as it measures wide values (see value()): for each code unit it takes for half of a pair it
+    // reads a unit past the text's end, failing the statement now and then ("Invalid character value
+    // for cast specification"). Such a text is handed over with spaces to read there.
+    bool prepare(QSqlQuery &query, const QString &sql) const;
+    // How many units past its end the driver reads of sql; a statement with any is prepared, not run
+    // directly.
+    qsizetype misreadUnits(const QString &sql) const;
+
     // Runs the prepared query with values bound to its "?" in order; false with the query's error set
     // as QSqlQuery::exec() leaves it. Throws DbError when the ODBC driver refuses a value.
     bool exec(QSqlQuery &query, const QVariantList &values);
@@ -44,6 +53,7 @@ private:
     bool m_sqlServer;
     int m_timestampSize; // the driver's, for dates with a time
     bool m_utf8Texts; // texts go and come as UTF-8 bytes, not UTF-16 the driver would misread
+    bool m_mysql;     // the MariaDB driver, which misreads wide statement texts
 };
 
 } // namespace tavro

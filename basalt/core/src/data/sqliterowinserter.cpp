@@ -38,19 +38,16 @@ SqliteRowInserter::~SqliteRowInserter() = default;
 
 void SqliteRowInserter::add(const QVariantList &values)
 {
-    const QList<FieldDef> &fields = m_target.fields;
-    m_coerced.resize(fields.size());
-    for (qsizetype f = 0; f < fields.size(); ++f) {
-        const FieldType type = fields[f].type;
-        if (f < values.size() && Utf8Text::isIn(values[f]) && (type == FieldType::String || type == FieldType::Memo))
-            m_coerced[f] = values[f]; // already what the text field binds
-        else
-            m_coerced[f] = f < values.size() && !values[f].isNull() ? fieldvalue::coerce(type, values[f], fields[f].name)
-                                                                    : QVariant();
-    }
+    add(QVariantList(values));
+}
+
+void SqliteRowInserter::add(QVariantList &&values)
+{
+    // A text given as UTF-8 bytes is already what a text field binds.
+    fieldvalue::coerceRow(m_target.fields, values, true);
     const QByteArray *signature = nullptr;
     const QVariantList *written = nullptr;
-    m_target.describe(m_coerced, signature, written);
+    m_target.describe(values, signature, written);
     const size_t rows = m_signatures.size();
     const size_t boundBefore = m_bound.size();
     try {

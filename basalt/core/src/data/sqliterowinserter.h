@@ -42,6 +42,7 @@ public:
 
     bool takesUtf8Text() const override { return true; }
     void add(const QVariantList &values) override;
+    void add(QVariantList &&values) override;
     void send() override;
 
 private:
@@ -51,7 +52,6 @@ private:
     void undo() noexcept;
 
     Target m_target;
-    QVariantList m_coerced;               // of the row being added, kept for its memory
     std::vector<QByteArray> m_signatures; // of the rows added since the last send
     std::vector<qsizetype> m_boundEnd;    // where each row's values end in m_bound
     std::vector<SqliteStatement::Bound> m_bound;
