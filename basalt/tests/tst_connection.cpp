@@ -704,6 +704,11 @@ private slots:
             QCOMPARE(withValue->RecordCount(), 1);
             QCOMPARE(withValue->FieldAt(0).AsString(), text);
         }
+        // A statement the server does not prepare still runs.
+        if (backend != QLatin1String("sqlite")) {
+            c->ExecSQL(QStringLiteral("CREATE PROCEDURE P_Say() SELECT '%1'").arg(QStringLiteral("四").repeated(64)));
+            QCOMPARE(c->CallProcedure(QStringLiteral("P_Say"), {})->FieldAt(0).AsString(), QStringLiteral("四").repeated(64));
+        }
 
         // Dates compare in the database as dates (on SQLite as ISO texts in one form).
         const auto range = c->OpenQuery(QStringLiteral("SELECT vName FROM T_Person WHERE dTime > :a AND dTime < :b"),

@@ -313,8 +313,13 @@ struct SqlConnection::Private {
         // Exact decimals come back as text otherwise; a double is what the fields hold.
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         unsent = false;
-        if (params.isEmpty() && how == Run::AsGiven && !(odbcParameters && odbcParameters->misreadUnits(sql) > 0))
+        if (params.isEmpty() && how == Run::AsGiven) {
+            // A statement the ODBC driver would misread goes prepared; one the server does not prepare
+            // (CREATE PROCEDURE, ...) goes as it always went.
+            if (odbcParameters && odbcParameters->misreadUnits(sql) > 0 && odbcParameters->prepare(query, sql))
+                return odbcParameters->exec(query, {});
             return query.exec(sql);
+        }
         QVariantMap named;
         for (auto it = params.cbegin(); it != params.cend(); ++it) {
             const QString placeholder = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
@@ -322,9 +327,7 @@ struct SqlConnection::Private {
                 named.insert(placeholder, toDb(it.value()));
         }
         QVariantList values;
-        // A statement run as given (one the ODBC driver would misread) keeps its text as it is.
-        const bool asGiven = params.isEmpty() && how == Run::AsGiven;
-        if (!(odbcParameters ? odbcParameters->prepare(query, asGiven ? sql : odbcParameters->positional(sql, named, values))
+        if (!(odbcParameters ? odbcParameters->prepare(query, odbcParameters->positional(sql, named, values))
                              : query.prepare(sql))) {
             unsent = true;
             return false;
