@@ -43,8 +43,7 @@ private:
     // Fills values (by target field) from the row; false rejects the row. refusal tells why when a cell
     // cannot be stored.
     bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
-    // Takes the row's values: it is read once.
-    bool readRow(QVariantList &values, ConvertedRow &row, QString &refusal) const;
+    bool readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const;
     // One cell of the row into values; false rejects the row.
     bool takeCell(QVariantList &values, int col, QVariant &&value, bool empty, bool unreadable, int row,
                   QString &refusal) const;
@@ -411,7 +410,7 @@ bool ImportRun::importRowsOf()
 {
     DataSet *target = m_target;
     // Rows come with one row of look-ahead: the last row holding a value closes the last batch.
-    RowType emptyRow;
+    const RowType emptyRow;
     RowType current;
     RowType ahead;
     bool more = m_sheet.nextRow(ahead);
@@ -489,13 +488,15 @@ bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) 
     return true;
 }
 
-bool ImportRun::readRow(QVariantList &values, ConvertedRow &row, QString &refusal) const
+// The cells are copied, not moved: the reading thread then frees what it allocated when it fills the
+// row again, which its allocator does faster than memory freed by another thread.
+bool ImportRun::readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const
 {
-    ImportedCell none;
+    static const ImportedCell none;
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
-        ImportedCell &cell = size_t(col) < row.imported.size() ? row.imported[size_t(col)] : none;
+        const ImportedCell &cell = size_t(col) < row.imported.size() ? row.imported[size_t(col)] : none;
         if (m_fieldOfColumn[col] >= 0
-            && !takeCell(values, col, std::move(cell.value), cell.empty, cell.unreadable, row.index, refusal))
+            && !takeCell(values, col, QVariant(cell.value), cell.empty, cell.unreadable, row.index, refusal))
             return false;
     }
     return true;
