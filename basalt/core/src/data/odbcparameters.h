@@ -31,8 +31,8 @@ public:
 
     // Prepares sql on query as QSqlQuery::prepare() does. The MariaDB driver measures a wide statement
     // text as it measures wide values (see value()): for each code unit it takes for half of a pair it
-    // reads a unit past the text's end, failing the statement now and then ("Invalid character value
-    // for cast specification"). Such a text is handed over with spaces to read there.
+    // reads a unit past the text's end, and the statement now and then fails on what lies there (the
+    // driver calls it an invalid character value). Such a text is handed over with spaces to read there.
     bool prepare(QSqlQuery &query, const QString &sql) const;
     // How many units past its end the driver reads of sql; a statement with any is prepared, not run
     // directly.
