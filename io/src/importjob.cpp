@@ -45,7 +45,7 @@ private:
     bool readRow(QVariantList &values, const Row &row, QString &refusal) const;
     bool readRow(QVariantList &values, const ConvertedRow &row, QString &refusal) const;
     // One cell of the row into values; false rejects the row.
-    bool takeCell(QVariantList &values, int col, QVariant &&value, bool empty, bool unreadable, int row,
+    bool takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
                   QString &refusal) const;
     // One warning listing the rows refused for a cell that cannot be stored.
     void reportRefusals();
@@ -288,8 +288,8 @@ bool ImportRun::savePoint(DataSet &target, int row)
 }
 
 // A batch the database writes aside is written while the next one is read; its progress is told once
-// it is written, at the next batch's end. The progress runs events while no batch is in writing: whatever they do with the
-// connection finds it free.
+// it is written, at the next batch's end. The progress runs events while no batch is in writing:
+// whatever they do with the connection finds it free.
 bool ImportRun::savePoint(ImportWriter &writer, int row)
 {
     if (!settleBatch(writer))
@@ -481,7 +481,7 @@ bool ImportRun::readRow(QVariantList &values, const Row &row, QString &refusal) 
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
         // Texts come trimmed and values converted to the field's type (or invalid when they do not convert).
         if (m_fieldOfColumn[col] >= 0
-            && !takeCell(values, col, QVariant(row.value(col)), row.text(col).isEmpty(), row.unreadable.contains(col), row.index,
+            && !takeCell(values, col, row.value(col), row.text(col).isEmpty(), row.unreadable.contains(col), row.index,
                          refusal))
             return false;
     }
@@ -496,13 +496,13 @@ bool ImportRun::readRow(QVariantList &values, const ConvertedRow &row, QString &
     for (int col = 0; col < m_fieldOfColumn.size(); ++col) {
         const ImportedCell &cell = size_t(col) < row.imported.size() ? row.imported[size_t(col)] : none;
         if (m_fieldOfColumn[col] >= 0
-            && !takeCell(values, col, QVariant(cell.value), cell.empty, cell.unreadable, row.index, refusal))
+            && !takeCell(values, col, cell.value, cell.empty, cell.unreadable, row.index, refusal))
             return false;
     }
     return true;
 }
 
-bool ImportRun::takeCell(QVariantList &values, int col, QVariant &&value, bool empty, bool unreadable, int row,
+bool ImportRun::takeCell(QVariantList &values, int col, const QVariant &value, bool empty, bool unreadable, int row,
                          QString &refusal) const
 {
     const QString &header = m_sheet.header()[col];
@@ -515,7 +515,7 @@ bool ImportRun::takeCell(QVariantList &values, int col, QVariant &&value, bool e
             refusal = header + QStringLiteral(" 列：") + reason;
             return false;
         }
-        values[m_fieldOfColumn[col]] = std::move(value);
+        values[m_fieldOfColumn[col]] = value;
     }
     return true;
 }
